@@ -1,0 +1,49 @@
+#pragma once
+// BMP export of the field picture: the 8-bit grey file of the grey views and the 24-bit colour
+// file of the others. Encoders build the file in memory; the savers write it safely.
+//
+// Savers return false and set *error to a message for the user ("Cannot create file <path>")
+// when the file cannot be written. They write a temporary file in the target folder and rename
+// it over the target only when it is complete, so a failed save never destroys an existing file.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "field/Raster.h"
+
+namespace orvanel {
+
+// Grey levels read back from MainRaster, indexed [column][row] like FieldMap.
+using GrayPixelsT = std::array<std::array<std::uint8_t, kFieldSize>, kFieldSize>;
+
+// The grey file: width and height rounded down to multiples of 4, 256-entry grey palette,
+// rows bottom-up without padding.
+std::vector<std::uint8_t> EncodeGrayBmp(const GrayPixelsT& gray, std::uint16_t width,
+                                        std::uint16_t height);
+bool WriteGrayBmp(const std::string& fileName, const GrayPixelsT& gray, std::uint16_t width,
+                  std::uint16_t height, std::string* error);
+
+// The colour file: the top-left width x height pixels of a row-major picture whose rows are
+// rasterWidth pixels long, 24 bits, rows bottom-up, each padded to a multiple of 4 bytes.
+std::vector<std::uint8_t> EncodeColourBmp(const TColor* pixels, int rasterWidth, int width,
+                                          int height);
+bool WriteColourBmp(const std::string& fileName, const TColor* pixels, int rasterWidth, int width,
+                    int height, std::string* error);
+
+template <int W, int H>
+std::vector<std::uint8_t> EncodeColourBmp(const Raster<W, H>& raster, int width, int height) {
+  return EncodeColourBmp(raster.pixels.data(), W, width, height);
+}
+template <int W, int H>
+bool WriteColourBmp(const std::string& fileName, const Raster<W, H>& raster, int width, int height,
+                    std::string* error) {
+  return WriteColourBmp(fileName, raster.pixels.data(), W, width, height, error);
+}
+
+// Writes bytes to path through a temporary file in the same folder and a rename.
+bool SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        std::string* error);
+
+}  // namespace orvanel

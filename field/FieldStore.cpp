@@ -1,0 +1,31 @@
+#include "field/FieldStore.h"
+
+#include <cmath>
+
+namespace orvanel {
+
+void BuildLegend(LegendGrid& legend) {
+  constexpr int kRings = 64;
+  // Extended precision with the C library's sinl/cosl: on the axes the sine and cosine are
+  // exactly +-1, so the odd rings land exactly on halves, which then go to the even neighbour.
+  for (int i = 0; i < kRings; ++i) {
+    const long double r = i * 0.5L;
+    for (int j = 0; j < kPhaseSteps; ++j) {
+      const long double t = j * (kPiL / 120.0L);
+      const long long x = Round(32.0L + r * sinl(t));
+      const long long y = Round(32.0L + r * cosl(t));
+      ApSample& s = legend[std::size_t(x)][std::size_t(y)];
+      s.amplitude = static_cast<std::uint8_t>(4 * i + 3);
+      s.phase = static_cast<std::uint8_t>(j);
+    }
+  }
+}
+
+void FillMargins(FieldStore& store) {
+  for (int y = store.LastRow + 1; y < kFieldSize; ++y)
+    for (int x = 0; x < kFieldSize; ++x) store.MainRaster.SetPixel(x, y, kWhite);
+  for (int x = store.LastCol + 1; x < kFieldSize; ++x)
+    for (int y = 0; y < kFieldSize; ++y) store.MainRaster.SetPixel(x, y, kWhite);
+}
+
+}  // namespace orvanel

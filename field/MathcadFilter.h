@@ -1,0 +1,21 @@
+#pragma once
+// The Mathcad compatibility filter: copies a table byte for byte, inserting one blank before
+// every '-' that directly follows a decimal digit, so that "1.5-2.5" reads as two numbers.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvanel {
+
+// The converted copy of a byte sequence.
+std::vector<std::uint8_t> MathcadConvert(const std::vector<std::uint8_t>& source);
+
+// The name of the converted table: "1" appended to the extension (".re" -> ".re1").
+std::string MathcadOutputName(const std::string& fileName);
+
+// Converts fileName into MathcadOutputName(fileName). Reports nothing: a missing or unreadable
+// source gives an empty output; an output that cannot be created is not written.
+void MathcadFilter(const std::string& fileName);
+
+}  // namespace orvanel
