@@ -1,0 +1,436 @@
+#include "viewer/Viewer.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "field/MapFile.h"
+#include "field/ReImImport.h"
+
+namespace orvanel {
+
+namespace {
+
+// A whole number in plain decimal digits with an optional sign, as a spin box reads its text.
+std::optional<int> ParseWholeNumber(const std::string& text) {
+  std::size_t start = 0;
+  if (!text.empty() && text[0] == '+') start = 1;
+  if (start == text.size()) return std::nullopt;
+  int value = 0;
+  const char* first = text.data() + start;
+  const char* last = text.data() + text.size();
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last) return std::nullopt;
+  if (start == 1 && text.size() > 1 && text[1] == '-') return std::nullopt;
+  return value;
+}
+
+std::uint8_t RotatedPhase(std::uint8_t phase, std::uint8_t offset, std::uint8_t previous) {
+  // The three bytes as unsigned 0..255: the sum is never negative, so the plain remainder holds.
+  return static_cast<std::uint8_t>((int(phase) + int(offset) - int(previous) + 480) % kPhaseSteps);
+}
+
+}  // namespace
+
+Viewer::Viewer(ViewerHost* host) : Tables(SharedColourTables()), host_(host) {
+  // Start-up order: the colour tables (above), then the legend.
+  BuildLegend(Store.LegendMap);
+}
+
+void Viewer::Changed() {
+  if (host_) host_->StateChanged();
+}
+
+void Viewer::Report(const std::string& message) {
+  LastError = message;
+  if (host_) host_->ShowError(message);
+}
+
+void Viewer::SetTimer(bool enabled) {
+  if (Timer1Enabled == enabled) return;
+  Timer1Enabled = enabled;
+  Changed();
+}
+
+void Viewer::StopTimer() { SetTimer(false); }
+
+void Viewer::ShowMain() {
+  Image1Picture = Store.MainRaster;
+  Image1HasPicture = true;
+  if (host_) host_->PictureShown(PictureControl::Image1);
+}
+
+void Viewer::ShowLegend() {
+  Image2Picture = Store.LegendRaster;
+  Image2HasPicture = true;
+  if (host_) host_->PictureShown(PictureControl::Image2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and loads
+
+bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile) {
+  if (!commandLineFile) return true;
+  if (!LoadMapFile(*commandLineFile)) return false;
+  // The intensity view is the checked one at start, whatever the other buttons say.
+  IntensityClick();
+  Store.MapLoaded = true;
+  return true;
+}
+
+bool Viewer::LoadMapFile(const std::string& path) {
+  std::string error;
+  if (!orvanel::LoadMapFile(Store, path, &error)) {
+    Report(error);
+    return false;
+  }
+  Caption = "Orvanel " + path;
+  Changed();
+  StopTimer();
+  return true;
+}
+
+bool Viewer::open1Click(const FileDialog& dialog) {
+  const std::optional<std::string> path = dialog ? dialog() : std::nullopt;
+  if (!path) return false;
+  if (!LoadMapFile(*path)) return false;
+  ShowCheckedView();
+  Store.MapLoaded = true;
+  return true;
+}
+
+bool Viewer::N1Click(const FileDialog& dialog) {
+  const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
+  if (!picked) return false;
+  std::string error;
+  if (!ImportReImFiles(Store, *picked, CheckBox1, &error)) {
+    Report(error);
+    return false;
+  }
+  Caption = "Orvanel " + *picked;
+  Changed();
+  StopTimer();
+  ShowCheckedView();
+  Store.MapLoaded = true;
+  return true;
+}
+
+void Viewer::ShowCheckedView() {
+  switch (CheckedView) {
+    case ViewButton::Hologram:
+      HologramClick();
+      break;
+    case ViewButton::FNN:
+      FNNClick();
+      break;
+    case ViewButton::NulLine:
+      NulLineClick();
+      break;
+    case ViewButton::UVcolor:
+      UVcolorClick();
+      break;
+    case ViewButton::YUVcolor:
+      YUVcolorClick();
+      break;
+    case ViewButton::Dynam:
+      DynamClick();
+      break;  // the new field comes with the next tick
+    case ViewButton::Intensity:
+      IntensityClick();
+      break;
+  }
+}
+
+bool Viewer::save1Click(const FileDialog& dialog) {
+  if (!Store.MapLoaded) return false;
+  const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
+  if (!picked) return false;
+  const std::string fileName = WithDefaultExtension(*picked, "bmp");
+  // The timer may have painted while the dialog was open; what is saved is the raster now.
+  StopTimer();
+  const int width = Store.LastCol + 1;
+  const int height = Store.LastRow + 1;
+  std::string error;
+  bool saved = false;
+  if (IsChecked(ViewButton::Intensity) || IsChecked(ViewButton::Hologram)) {
+    for (int x = 0; x < width; ++x)
+      for (int y = 0; y < height; ++y)
+        GrayPixels[std::size_t(x)][std::size_t(y)] =
+            static_cast<std::uint8_t>(RedOf(Store.MainRaster.Pixel(x, y)));
+    saved = WriteGrayBmp(fileName, GrayPixels, static_cast<std::uint16_t>(width),
+                         static_cast<std::uint16_t>(height), &error);
+  } else {
+    saved = WriteColourBmp(fileName, Store.MainRaster, width, height, &error);
+  }
+  if (!saved) Report(error);
+  return saved;
+}
+
+std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return hasExtension ? path : path + "." + extension;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Radio buttons and check boxes
+
+void Viewer::RunClickHandler(ViewButton button) {
+  switch (button) {
+    case ViewButton::Intensity:
+      IntensityClick();
+      break;
+    case ViewButton::Hologram:
+      HologramClick();
+      break;
+    case ViewButton::Dynam:
+      DynamClick();
+      break;
+    case ViewButton::FNN:
+      FNNClick();
+      break;
+    case ViewButton::NulLine:
+      NulLineClick();
+      break;
+    case ViewButton::UVcolor:
+      UVcolorClick();
+      break;
+    case ViewButton::YUVcolor:
+      YUVcolorClick();
+      break;
+  }
+}
+
+void Viewer::SetChecked(ViewButton button) {
+  if (CheckedView == button) return;
+  CheckedView = button;
+  Changed();
+  RunClickHandler(button);
+}
+
+void Viewer::SetRe2(bool checked) {
+  Re2 = checked;
+  Changed();
+  Re2Click();
+}
+
+void Viewer::SetIm2(bool checked) {
+  Im2 = checked;
+  Changed();
+  Im2Click();
+}
+
+void Viewer::SetCheckBox1(bool checked) {
+  CheckBox1 = checked;
+  Changed();
+}
+
+void Viewer::SetHolX(int value) {
+  HolX = value < kHolMin ? kHolMin : value > kHolMax ? kHolMax : value;
+  Changed();
+}
+
+void Viewer::SetHolY(int value) {
+  HolY = value < kHolMin ? kHolMin : value > kHolMax ? kHolMax : value;
+  Changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+void Viewer::IntensityClick() {
+  StopTimer();
+  DrawIntensity(Store, Re2, Im2);
+  ShowMain();
+  ShowLegend();
+}
+
+void Viewer::HologramClick() {
+  StopTimer();
+  // From the Update button in another view this draws once inside the setter, then again here.
+  SetChecked(ViewButton::Hologram);
+  DrawHologram(Store, HolX, HolY, kFieldSize, kFieldSize);
+  ShowMain();
+  ShowLegend();
+}
+
+void Viewer::Re2Click() {
+  SetChecked(ViewButton::Intensity);
+  IntensityClick();
+}
+
+void Viewer::Im2Click() {
+  SetChecked(ViewButton::Intensity);
+  IntensityClick();
+}
+
+void Viewer::FNNClick() {
+  StopTimer();
+  DrawPalette(Store, Tables, Palette::RB);
+  ShowMain();
+  ShowLegend();
+}
+
+void Viewer::UVcolorClick() {
+  StopTimer();
+  DrawPalette(Store, Tables, Palette::UV);
+  ShowMain();
+  ShowLegend();
+}
+
+void Viewer::YUVcolorClick() {
+  StopTimer();
+  DrawPalette(Store, Tables, Palette::YUV);
+  ShowMain();
+  ShowLegend();
+}
+
+void Viewer::NulLineClick() {
+  StopTimer();
+  DrawZeroLines(Store, [this] {
+    if (host_) host_->RepaintImage1Now();
+  });
+  ShowMain();
+  ShowLegend();
+}
+
+void Viewer::DynamClick() { SetTimer(true); }
+
+void Viewer::Timer1Timer() {
+  Store.AnimStep = static_cast<std::uint8_t>(Store.AnimStep == 29 ? 0 : Store.AnimStep + 1);
+  // The screen gets what the previous frame painted; this frame shows on the next tick.
+  ShowMain();
+  ShowLegend();
+  PaintAnimationFrame(Store);
+}
+
+void Viewer::PlayClick() {
+  SetChecked(ViewButton::Dynam);
+  Timer1Timer();
+}
+
+void Viewer::StopClick() {
+  Timer1Timer();
+  StopTimer();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Global phase offset
+
+int Viewer::PhaseValue() const { return ParseWholeNumber(PhaseText).value_or(kPhaseBoxMin); }
+
+void Viewer::SetPhaseText(const std::string& text) {
+  if (text == PhaseText) return;
+  PhaseText = text;
+  Changed();
+  PhaseChange();
+}
+
+void Viewer::SetPhaseValue(int value) {
+  const int clamped = value < kPhaseBoxMin   ? kPhaseBoxMin
+                      : value > kPhaseBoxMax ? kPhaseBoxMax
+                                             : value;
+  const std::string text = std::to_string(clamped);
+  if (text == PhaseText) return;  // the text does not change, so no change event
+  PhaseText = text;
+  Changed();
+  PhaseChange();
+}
+
+void Viewer::PhaseChange() {
+  if (PhaseText.empty()) return;
+  if (PhaseValue() >= kPhaseSteps) {
+    SetPhaseValue(0);
+    return;
+  }
+  if (PhaseValue() < 0) SetPhaseValue(kPhaseSteps - 1);
+}
+
+void Viewer::ApllyClick() {
+  Store.PrevPhaseOffset = Store.PhaseOffset;
+  // An empty box counts as 0; the value stored is the value applied.
+  const int boxValue = PhaseText.empty() ? 0 : PhaseValue();
+  Store.PhaseOffset = static_cast<std::uint8_t>(boxValue & 0xFF);
+  const std::uint8_t offset = Store.PhaseOffset;
+  const std::uint8_t previous = Store.PrevPhaseOffset;
+  for (int x = 0; x <= Store.LastCol; ++x)
+    for (int y = 0; y <= Store.LastRow; ++y) {
+      ApSample& s = Store.FieldMap[std::size_t(x)][std::size_t(y)];
+      s.phase = RotatedPhase(s.phase, offset, previous);
+    }
+  for (auto& column : Store.LegendMap)
+    for (ApSample& s : column) s.phase = RotatedPhase(s.phase, offset, previous);
+
+  if (IsChecked(ViewButton::FNN)) FNNClick();
+  if (IsChecked(ViewButton::NulLine)) NulLineClick();
+  if (IsChecked(ViewButton::UVcolor)) UVcolorClick();
+  if (IsChecked(ViewButton::YUVcolor)) YUVcolorClick();
+  if (IsChecked(ViewButton::Hologram)) HologramClick();
+  if (IsChecked(ViewButton::Dynam)) {
+    IntensityClick();
+    StopClick();
+  }
+  // With only one of Re2 and Im2 checked the intensity depends on the phase: redraw it too.
+  if (IsChecked(ViewButton::Intensity)) IntensityClick();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pointer readout
+
+void Viewer::ShowReadout(ApSample sample) {
+  const int a = sample.amplitude;
+  if (a > 2) {
+    const long long percent = Round((a * 100) * (1.0 / 255));
+    AmplitudeEditText = std::to_string(percent) + "%";
+    const long long sixtieths = Round(sample.phase * 0.5);
+    PhaseEditText = std::to_string(sixtieths) + "/60 Pi";
+  } else {
+    AmplitudeEditText = "0";
+    PhaseEditText = kPhaseUndefined;
+  }
+  Changed();
+}
+
+void Viewer::Image1MouseMove(int x, int y) {
+  if (!Store.MapLoaded) return;
+  ShowLegend();  // a fresh copy wipes the previous marker
+  if (x < 0 || x >= kFieldSize || y < 0 || y >= kFieldSize) {
+    // A drag that has left the picture: there is no sample under the pointer.
+    AmplitudeEditText = kOutOfZone;
+    PhaseEditText = kOutOfZone;
+    Changed();
+    return;
+  }
+  const ApSample sample = Store.FieldMap[std::size_t(x)][std::size_t(y)];
+  const long double angle = sample.phase * kPiL * (1.0L / 120);
+  // Cosine gives the column and sine the row: the marker is the legend point mirrored across
+  // its main diagonal, three eighths of a pixel further out than the legend's own ring.
+  Store.MarkerX = static_cast<std::int32_t>(Round(sample.amplitude * cosl(angle) * 0.125L) + 32);
+  Store.MarkerY = static_cast<std::int32_t>(Round(sample.amplitude * sinl(angle) * 0.125L) + 32);
+  const int mx = Store.MarkerX;
+  const int my = Store.MarkerY;
+  const int marker[8][2] = {{mx + 1, my + 1}, {mx + 1, my},     {mx + 1, my - 1}, {mx - 1, my + 1},
+                            {mx - 1, my},     {mx - 1, my - 1}, {mx, my + 1},     {mx, my - 1}};
+  for (const auto& p : marker)
+    if (Image2Picture.Contains(p[0], p[1])) Image2Picture.SetPixel(p[0], p[1], kRed);
+  if (host_) host_->PictureShown(PictureControl::Image2);
+  ShowReadout(sample);
+}
+
+void Viewer::Image2MouseMove(int x, int y) {
+  if (x < 0 || x >= kLegendSize || y < 0 || y >= kLegendSize) {
+    AmplitudeEditText = kOutOfZone;
+    PhaseEditText = kOutOfZone;
+    Changed();
+    return;
+  }
+  ShowReadout(Store.LegendMap[std::size_t(x)][std::size_t(y)]);
+}
+
+void Viewer::FormMouseMove() {
+  AmplitudeEditText = kOutOfZone;
+  PhaseEditText = kOutOfZone;
+  Changed();
+}
+
+}  // namespace orvanel
