@@ -6,6 +6,7 @@
 // when the file cannot be written. They write a temporary file in the target folder and rename
 // it over the target only when it is complete, so a failed save never destroys an existing file.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,7 @@ bool WriteGrayBmp(const std::string& fileName, const GrayPixelsT& gray, std::uin
 
 // The colour file: the top-left width x height pixels of a row-major picture whose rows are
 // rasterWidth pixels long, 24 bits, rows bottom-up, each padded to a multiple of 4 bytes.
+// A width beyond rasterWidth is cut to it; the picture must hold at least height rows.
 std::vector<std::uint8_t> EncodeColourBmp(const TColor* pixels, int rasterWidth, int width,
                                           int height);
 bool WriteColourBmp(const std::string& fileName, const TColor* pixels, int rasterWidth, int width,
@@ -34,15 +36,17 @@ bool WriteColourBmp(const std::string& fileName, const TColor* pixels, int raste
 
 template <int W, int H>
 std::vector<std::uint8_t> EncodeColourBmp(const Raster<W, H>& raster, int width, int height) {
-  return EncodeColourBmp(raster.pixels.data(), W, width, height);
+  return EncodeColourBmp(raster.pixels.data(), W, width, std::min(height, H));
 }
 template <int W, int H>
 bool WriteColourBmp(const std::string& fileName, const Raster<W, H>& raster, int width, int height,
                     std::string* error) {
-  return WriteColourBmp(fileName, raster.pixels.data(), W, width, height, error);
+  return WriteColourBmp(fileName, raster.pixels.data(), W, width, std::min(height, H), error);
 }
 
-// Writes bytes to path through a temporary file in the same folder and a rename.
+// Writes bytes to path through a temporary file in the same folder and a rename. A replaced file
+// keeps its permissions, a new one gets those of a plain create; a file the user may not write
+// is left alone and reported like any other failure.
 bool SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
                         std::string* error);
 

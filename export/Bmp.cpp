@@ -1,0 +1,186 @@
+#include "export/Bmp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+
+namespace orvanel {
+
+namespace {
+
+constexpr std::uint32_t kFileHeaderSize = 14;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+constexpr std::uint32_t kGreyLevels = 256;
+constexpr std::uint32_t kGreyPaletteSize = kGreyLevels * 4;
+constexpr std::uint32_t kGreyPixelOffset = kHeadersSize + kGreyPaletteSize;  // 1078
+// 72 dpi, what most writers put in a colour BMP.
+constexpr std::int32_t kColourPixelsPerMetre = 2835;
+
+// BMP fields are little-endian whatever the host; written byte by byte.
+class LittleEndianWriter {
+ public:
+  explicit LittleEndianWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  void U8(std::uint8_t v) { out_.push_back(v); }
+  void U16(std::uint16_t v) {
+    U8(std::uint8_t(v & 0xFF));
+    U8(std::uint8_t(v >> 8));
+  }
+  void U32(std::uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) U8(std::uint8_t((v >> shift) & 0xFF));
+  }
+  void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+};
+
+struct BmpLayout {
+  std::uint32_t fileSize;
+  std::uint32_t pixelOffset;
+  std::int32_t width;
+  std::int32_t height;  // positive: rows bottom-up
+  std::uint16_t bitsPerPixel;
+  std::uint32_t imageSize;
+  std::int32_t pixelsPerMetre;
+};
+
+void WriteHeaders(LittleEndianWriter& w, const BmpLayout& layout) {
+  w.U8('B');
+  w.U8('M');
+  w.U32(layout.fileSize);
+  w.U16(0);
+  w.U16(0);
+  w.U32(layout.pixelOffset);
+
+  w.U32(kInfoHeaderSize);
+  w.I32(layout.width);
+  w.I32(layout.height);
+  w.U16(1);  // planes
+  w.U16(layout.bitsPerPixel);
+  w.U32(0);  // no compression
+  w.U32(layout.imageSize);
+  w.I32(layout.pixelsPerMetre);
+  w.I32(layout.pixelsPerMetre);
+  w.U32(0);  // colours used: all that the bit depth allows
+  w.U32(0);  // important colours: all
+}
+
+// The mode a saved file gets: that of the file it replaces, or what a plain create would give.
+mode_t ModeForSavedFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeGrayBmp(const GrayPixelsT& gray, std::uint16_t width,
+                                        std::uint16_t height) {
+  // The grey writer stores whole groups of 4 pixels only, so its rows never need padding.
+  const std::uint32_t w4 = std::min<std::uint32_t>(width, kFieldSize) & ~3u;
+  const std::uint32_t h4 = std::min<std::uint32_t>(height, kFieldSize) & ~3u;
+  const std::uint32_t imageSize = w4 * h4;
+
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(kGreyPixelOffset + imageSize);
+  LittleEndianWriter w(bytes);
+  WriteHeaders(w, {kGreyPixelOffset + imageSize, kGreyPixelOffset, std::int32_t(w4),
+                   std::int32_t(h4), 8, imageSize, 0});
+  for (std::uint32_t level = 0; level < kGreyLevels; ++level) {
+    w.U8(std::uint8_t(level));
+    w.U8(std::uint8_t(level));
+    w.U8(std::uint8_t(level));
+    w.U8(0);
+  }
+  for (std::uint32_t row = h4; row-- > 0;) {
+    for (std::uint32_t x = 0; x < w4; ++x) w.U8(gray[x][row]);
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> EncodeColourBmp(const TColor* pixels, int rasterWidth, int width,
+                                          int height) {
+  width = std::clamp(width, 0, std::max(rasterWidth, 0));
+  height = std::max(height, 0);
+  const std::uint32_t rowBytes = (3 * std::uint32_t(width) + 3) & ~3u;
+  const std::uint32_t imageSize = rowBytes * std::uint32_t(height);
+
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(kHeadersSize + imageSize);
+  LittleEndianWriter w(bytes);
+  WriteHeaders(w, {kHeadersSize + imageSize, kHeadersSize, width, height, 24, imageSize,
+                   kColourPixelsPerMetre});
+  for (int row = height - 1; row >= 0; --row) {
+    const TColor* line = pixels + std::size_t(row) * std::size_t(rasterWidth);
+    for (int x = 0; x < width; ++x) {
+      w.U8(std::uint8_t(BlueOf(line[x])));
+      w.U8(std::uint8_t(GreenOf(line[x])));
+      w.U8(std::uint8_t(RedOf(line[x])));
+    }
+    for (std::uint32_t pad = 3 * std::uint32_t(width); pad < rowBytes; ++pad) w.U8(0);
+  }
+  return bytes;
+}
+
+bool WriteGrayBmp(const std::string& fileName, const GrayPixelsT& gray, std::uint16_t width,
+                  std::uint16_t height, std::string* error) {
+  return SaveFileAtomically(fileName, EncodeGrayBmp(gray, width, height), error);
+}
+
+bool WriteColourBmp(const std::string& fileName, const TColor* pixels, int rasterWidth, int width,
+                    int height, std::string* error) {
+  return SaveFileAtomically(fileName, EncodeColourBmp(pixels, rasterWidth, width, height), error);
+}
+
+bool SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        std::string* error) {
+  const auto fail = [&] {
+    if (error) *error = "Cannot create file " + path;
+    return false;
+  };
+
+  // The temporary lives in the target's folder so that the final rename stays on one file system.
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return fail();
+  std::string temp = folder + "." + name + ".tmpXXXXXX";
+
+  // Replacing a file the user may not write to would defeat its protection.
+  if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return fail();
+  const mode_t mode = ModeForSavedFile(path);
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return fail();
+
+  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return fail();
+  }
+  return true;
+}
+
+}  // namespace orvanel
