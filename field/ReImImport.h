@@ -2,6 +2,7 @@
 // Import of a complex field from two text tables, the real part and the imaginary part, one
 // number per sample. Position c of line r of the real-part table becomes column c, row r.
 
+#include <cstdint>
 #include <string>
 
 #include "field/ByteSource.h"
@@ -19,6 +20,20 @@ struct TableNames {
 };
 TableNames TableNamesFor(const std::string& pickedName, bool mathcad);
 
+// What the reading loop counted: the longest line and the number of lines (both 8-bit, as the
+// loop counts them), and the largest column and row at which a sample was stored.
+struct ReImCounts {
+  std::uint8_t longestLine = 0;
+  std::uint8_t lineCount = 0;
+  std::uint8_t lastStoredCol = 0;
+  std::uint8_t lastStoredRow = 0;
+};
+
+// The reading loop alone, writing straight into grid. On an overflow it
+// returns false with *error set; the samples before the failing one are then already written.
+bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, ReImCounts* counts,
+                     std::string* error);
+
 // The reading loop and the extent (steps 6 to 10 of the import: samples, LastCol, LastRow,
 // white margins, amplitudes outside the extent zeroed). A null source reads as an empty table.
 // When a value overflows, returns false with *error "Invalid floating point operation" or
@@ -26,7 +41,9 @@ TableNames TableNamesFor(const std::string& pickedName, bool mathcad);
 bool ImportReIm(FieldStore& store, ByteSource* real, ByteSource* imaginary, std::string* error);
 
 // The whole import from a picked real-part file name, running the Mathcad filter first when
-// mathcad is set. A table that is missing or cannot be opened reads as empty.
+// mathcad is set. A table that is missing or cannot be opened reads as empty. A table name that
+// does not exist as written is looked up in its folder without regard to letter case, and in
+// Mathcad mode the converted tables are read under the names the filter wrote.
 bool ImportReImFiles(FieldStore& store, const std::string& pickedName, bool mathcad,
                      std::string* error);
 
