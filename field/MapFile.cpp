@@ -1,0 +1,148 @@
+#include "field/MapFile.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace orvanel {
+
+namespace {
+
+constexpr std::uint64_t kSampleBytes = sizeof(ApSample);
+// A resampled map spreads its picks over display indices 0..kLastDisplayIndex.
+constexpr int kLastDisplayIndex = kFieldSize - 1;
+
+std::uint16_t ReadLittle16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+void PutLittle16(std::uint8_t* p, unsigned v) {
+  p[0] = static_cast<std::uint8_t>(v & 0xFF);
+  p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
+  if (error) *error = sourceName + ": " + problem;
+  return false;
+}
+
+}  // namespace
+
+bool ReadMapSize(ByteSource& source, MapSize* size, std::string* error) {
+  std::array<std::uint8_t, kMapHeaderBytes> header{};
+  const std::size_t got = source.ReadAt(0, header.data(), header.size());
+  if (got < header.size()) {
+    if (error)
+      *error =
+          "the file holds " + std::to_string(got) + " bytes, fewer than the 4-byte header of a map";
+    return false;
+  }
+  size->width = ReadLittle16(header.data());
+  size->height = ReadLittle16(header.data() + 2);
+  return true;
+}
+
+int PickMapIndex(int displayIndex, float scale, int mapSize) {
+  // n / 255 puts the last display index on n itself, one past the end of the map.
+  const long long picked = Round(static_cast<long double>(displayIndex) * scale);
+  if (picked < 0 || mapSize <= 0) return 0;
+  if (picked >= mapSize) return mapSize - 1;
+  return static_cast<int>(picked);
+}
+
+AxisFit FitAxis(std::uint16_t n) {
+  if (n > kFieldSize)
+    return {static_cast<float>(static_cast<long double>(n) / kLastDisplayIndex),
+            static_cast<std::uint8_t>(kLastDisplayIndex)};
+  return {1.0f, static_cast<std::uint8_t>(n == 0 ? 0 : n - 1)};
+}
+
+bool LoadMap(FieldStore& store, ByteSource& source, const std::string& sourceName,
+             std::string* error) {
+  MapSize size;
+  std::string problem;
+  if (!ReadMapSize(source, &size, &problem)) return Refuse(error, sourceName, problem);
+  const std::string sizeText = std::to_string(size.width) + " x " + std::to_string(size.height);
+  if (size.width == 0 || size.height == 0)
+    return Refuse(error, sourceName, "the map is " + sizeText + " samples, which holds no field");
+
+  const std::uint64_t width = size.width;
+  const std::uint64_t needed = kMapHeaderBytes + kSampleBytes * width * size.height;
+  if (source.Size() < needed)
+    return Refuse(error, sourceName,
+                  "a " + sizeText + " map needs " + std::to_string(needed) +
+                      " bytes, the file holds " + std::to_string(source.Size()));
+
+  const AxisFit cols = FitAxis(size.width);
+  const AxisFit rows = FitAxis(size.height);
+  const int shownCols = cols.last + 1;
+  const int shownRows = rows.last + 1;
+
+  std::array<int, kFieldSize> colPick{};
+  for (int x = 0; x < shownCols; ++x) colPick[x] = PickMapIndex(x, cols.scale, size.width);
+
+  // Only the picked rows are read, and of each only the span from the first to the last picked
+  // column, so the cost follows the display size and not the size of the file.
+  const int firstCol = colPick[0];
+  const int lastCol = colPick[shownCols - 1];
+  const std::size_t spanBytes = kSampleBytes * static_cast<std::size_t>(lastCol - firstCol + 1);
+  std::vector<std::uint8_t> rowBuffer(spanBytes);
+  // The picked samples, row by row, gathered before anything in the store changes.
+  std::vector<ApSample> shown(static_cast<std::size_t>(shownCols) * shownRows);
+  for (int y = 0; y < shownRows; ++y) {
+    const std::uint64_t mapRow =
+        static_cast<std::uint64_t>(PickMapIndex(y, rows.scale, size.height));
+    const std::uint64_t offset = kMapHeaderBytes + kSampleBytes * (mapRow * width + firstCol);
+    const std::size_t got = source.ReadAt(offset, rowBuffer.data(), spanBytes);
+    if (got != spanBytes)
+      return Refuse(error, sourceName,
+                    "reading map row " + std::to_string(mapRow) + " stopped after " +
+                        std::to_string(got) + " of " + std::to_string(spanBytes) + " bytes");
+    for (int x = 0; x < shownCols; ++x) {
+      const std::uint8_t* s = rowBuffer.data() + kSampleBytes * (colPick[x] - firstCol);
+      shown[static_cast<std::size_t>(y) * shownCols + x] = ApSample{s[0], s[1]};
+    }
+  }
+
+  store.MapHeader = size;
+  store.ScaleX = cols.scale;
+  store.ScaleY = rows.scale;
+  store.LastCol = cols.last;
+  store.LastRow = rows.last;
+  FillMargins(store);
+  for (int x = 0; x < kFieldSize; ++x) {
+    for (int y = 0; y < kFieldSize; ++y) {
+      ApSample& sample = store.FieldMap[x][y];
+      if (x > store.LastCol || y > store.LastRow)
+        sample.amplitude = 0;  // the phase byte outside the field stays as it was
+      else
+        sample = shown[static_cast<std::size_t>(y) * shownCols + x];
+    }
+  }
+  return true;
+}
+
+bool LoadMapFile(FieldStore& store, const std::string& path, std::string* error) {
+  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
+  if (!file) return false;
+  return LoadMap(store, *file, path, error);
+}
+
+std::vector<std::uint8_t> EncodeMap(const FieldStore& store) {
+  const std::size_t width = std::size_t(store.LastCol) + 1;
+  const std::size_t height = std::size_t(store.LastRow) + 1;
+  std::vector<std::uint8_t> bytes(kMapHeaderBytes + kSampleBytes * width * height);
+  PutLittle16(bytes.data(), static_cast<unsigned>(width));
+  PutLittle16(bytes.data() + 2, static_cast<unsigned>(height));
+  for (std::size_t x = 0; x < width; ++x) {
+    for (std::size_t y = 0; y < height; ++y) {
+      const ApSample& s = store.FieldMap[x][y];
+      std::uint8_t* out = bytes.data() + kMapHeaderBytes + kSampleBytes * (y * width + x);
+      out[0] = s.amplitude;
+      out[1] = s.phase;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace orvanel
