@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "render/ColourTables.h"
+
+namespace orvanel {
+namespace {
+
+struct Rgb {
+  unsigned red, green, blue;
+};
+
+::testing::AssertionResult SameColour(TColor got, Rgb want) {
+  if (got == MakeColor(want.red, want.green, want.blue)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "got (" << RedOf(got) << ", " << GreenOf(got) << ", " << BlueOf(got) << "), want ("
+         << want.red << ", " << want.green << ", " << want.blue << ")";
+}
+
+TEST(YuvTable, TellingEntries) {
+  struct Case {
+    int a, p;
+    Rgb colour;
+  };
+  const Case cases[] = {
+      {255, 0, {255, 230, 0}},  // 229.5 goes to the even 230
+      {255, 1, {255, 227, 3}},   {255, 40, {255, 115, 128}},  {255, 60, {255, 57, 191}},
+      {255, 79, {255, 3, 252}},  {255, 80, {255, 0, 255}},    {255, 120, {128, 115, 255}},
+      {255, 160, {0, 230, 255}}, {255, 200, {128, 230, 128}}, {255, 239, {252, 230, 3}},
+      {128, 0, {128, 115, 0}},   {128, 40, {128, 58, 64}},    {1, 0, {1, 1, 0}},
+      {1, 40, {1, 0, 0}},      // blue 0.5 goes to 0
+      {5, 8, {5, 4, 1}},       // 8/80 as a float is above 0.1
+      {10, 84, {9, 0, 10}},    // 1 - 4/80 as a float is below 0.95
+      {80, 15, {80, 58, 15}},  // (80 * 0.8125) * 0.9 is exactly 58.5 in double
+  };
+  const YuvTableT& table = SharedColourTables().YuvTable;
+  for (const Case& c : cases)
+    EXPECT_TRUE(SameColour(table[c.a][c.p], c.colour)) << "YuvTable[" << c.a << "][" << c.p << "]";
+}
+
+TEST(YuvTable, RowZeroIsBlackAndNoChannelExceedsTheAmplitude) {
+  const YuvTableT& table = SharedColourTables().YuvTable;
+  for (int p = 0; p < kPhaseSteps; ++p) EXPECT_EQ(table[0][p], kBlack) << "p=" << p;
+  for (unsigned a = 0; a < kAmplitudeLevels; ++a)
+    for (int p = 0; p < kPhaseSteps; ++p) {
+      const TColor c = table[a][p];
+      ASSERT_TRUE((c >> 24) == 0 && RedOf(c) <= a && GreenOf(c) <= a && BlueOf(c) <= a)
+          << "YuvTable[" << a << "][" << p << "]";
+    }
+}
+
+TEST(RbPalette, TellingEntries) {
+  struct Case {
+    int p;
+    Rgb colour;
+  };
+  const Case cases[] = {
+      {0, {0, 0, 0}},         {1, {4, 0, 0}},         {24, {48, 0, 0}},  // k = 12.5 -> 12
+      {59, {124, 0, 0}},      {60, {124, 0, 0}},      {61, {128, 4, 4}},
+      {72, {152, 52, 52}},                             // k = 37.5 -> 38
+      {100, {208, 164, 164}}, {120, {248, 244, 244}},  // k = 62.5 -> 62
+      {121, {252, 252, 252}}, {122, {244, 244, 248}}, {150, {132, 132, 192}},
+      {168, {52, 52, 152}},  // k = 87.5 -> 88
+      {179, {12, 12, 132}},   {180, {12, 12, 128}},   {181, {12, 12, 128}},
+      {182, {0, 0, 124}},     {216, {0, 0, 56}},  // k = 112.5 -> 112
+      {239, {0, 0, 8}},
+  };
+  const RbPaletteT& palette = SharedColourTables().RbPalette;
+  for (const Case& c : cases) EXPECT_TRUE(SameColour(palette[c.p], c.colour)) << "p=" << c.p;
+}
+
+TEST(RbPalette, NoEntryHasBitsAboveBlue) {
+  for (TColor c : SharedColourTables().RbPalette) EXPECT_EQ(c & 0xFF000000u, 0u);
+}
+
+TEST(ColourTables, SharedTablesAreTheBuiltOnes) {
+  static YuvTableT yuv;
+  static RbPaletteT rb;
+  BuildYuvTable(yuv);
+  BuildRbPalette(rb);
+  EXPECT_EQ(SharedColourTables().YuvTable, yuv);
+  EXPECT_EQ(SharedColourTables().RbPalette, rb);
+  EXPECT_EQ(&SharedColourTables(), &SharedColourTables());
+}
+
+}  // namespace
+}  // namespace orvanel

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "render/ColourTables.h"
+#include "render/Views.h"
+#include "tests/render/RenderTestSupport.h"
+
+namespace orvanel {
+namespace {
+
+using test::NewStore;
+
+constexpr TColor kUntouched = MakeColor(1, 254, 77);
+
+enum class View { Intensity, Hologram, RB, UV, YUV, ZeroLines, AnimationFrame };
+
+void Draw(FieldStore& store, View view) {
+  const ColourTables& tables = SharedColourTables();
+  switch (view) {
+    case View::Intensity:
+      return DrawIntensity(store, true, true);
+    case View::Hologram:
+      return DrawHologram(store, 3, 20);
+    case View::RB:
+      return DrawPalette(store, tables, Palette::RB);
+    case View::UV:
+      return DrawPalette(store, tables, Palette::UV);
+    case View::YUV:
+      return DrawPalette(store, tables, Palette::YUV);
+    case View::ZeroLines:
+      return DrawZeroLines(store);
+    case View::AnimationFrame:
+      return PaintAnimationFrame(store);
+  }
+}
+
+constexpr View kAllViews[] = {View::Intensity, View::Hologram,      View::RB, View::UV, View::YUV,
+                              View::ZeroLines, View::AnimationFrame};
+
+// A field of 100 x 50 samples: inside, the same pixels as a full-size drawing; outside,
+// whatever was there before.
+TEST(Views, DrawOnlyInsideTheExtent) {
+  for (View view : kAllViews) {
+    auto full = NewStore();
+    auto part = NewStore(99, 49);
+    test::FillVariedField(*full);
+    test::FillVariedField(*part);
+    full->MainRaster.Fill(kUntouched);
+    part->MainRaster.Fill(kUntouched);
+    full->AnimStep = part->AnimStep = 19;  // (99, 49) is in band 20, painted red
+    Draw(*full, view);
+    Draw(*part, view);
+    MainRasterT want = full->MainRaster;
+    for (int x = 0; x < kFieldSize; ++x)
+      for (int y = 0; y < kFieldSize; ++y)
+        if (x > 99 || y > 49) want.SetPixel(x, y, kUntouched);
+    EXPECT_TRUE(test::SameRaster(part->MainRaster, want)) << "view " << int(view);
+    EXPECT_NE(part->MainRaster.Pixel(99, 49), kUntouched) << "view " << int(view);
+  }
+}
+
+TEST(PaletteViews, FieldColours) {
+  struct Case {
+    Palette palette;
+    std::uint8_t a, p;
+    TColor colour;
+  };
+  const Case cases[] = {
+      {Palette::RB, 200, 121, MakeColor(252, 252, 252)}, {Palette::RB, 200, 0, kBlack},
+      {Palette::UV, 1, 40, MakeColor(255, 115, 128)},  // amplitude ignored
+      {Palette::UV, 255, 40, MakeColor(255, 115, 128)},  {Palette::YUV, 1, 40, MakeColor(1, 0, 0)},
+      {Palette::YUV, 128, 40, MakeColor(128, 58, 64)},
+  };
+  for (const Case& c : cases) {
+    auto store = NewStore(0, 0);
+    store->FieldMap[0][0] = {c.a, c.p};
+    DrawPalette(*store, SharedColourTables(), c.palette);
+    EXPECT_EQ(store->MainRaster.Pixel(0, 0), c.colour)
+        << "palette " << int(c.palette) << " A=" << int(c.a) << " p=" << int(c.p);
+  }
+}
+
+TEST(PaletteViews, PhaseBytesPastOneTurnShowTheirPhaseOneTurnLower) {
+  for (Palette palette : {Palette::RB, Palette::UV, Palette::YUV}) {
+    auto store = NewStore(15, 1);
+    for (int k = 0; k < 16; ++k) {
+      store->FieldMap[k][0] = {200, static_cast<std::uint8_t>(k)};
+      store->FieldMap[k][1] = {200, static_cast<std::uint8_t>(240 + k)};
+    }
+    DrawPalette(*store, SharedColourTables(), palette);
+    for (int k = 0; k < 16; ++k)
+      EXPECT_EQ(store->MainRaster.Pixel(k, 1), store->MainRaster.Pixel(k, 0))
+          << "palette " << int(palette) << " p=" << 240 + k;
+  }
+}
+
+// The palette and zero-line views draw the open disc of radius 32 around (32, 32).
+TEST(PaletteViews, LegendDiscBoundary) {
+  struct Case {
+    int x, y;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {0, 32, false}, {32, 0, false}, {64, 32, false}, {32, 64, false},  // distance exactly 32
+      {1, 32, true},  {32, 1, true},  {63, 32, true},  {32, 63, true},
+      {10, 9, true},  {0, 0, false},  {64, 64, false}, {5, 10, false},
+  };
+  for (View view : {View::RB, View::UV, View::YUV, View::ZeroLines}) {
+    auto store = NewStore();
+    test::FillLegend(*store, {255, 30});  // a colour unlike kUntouched in every view
+    store->LegendRaster.Fill(kUntouched);
+    Draw(*store, view);
+    for (const Case& c : cases)
+      EXPECT_EQ(store->LegendRaster.Pixel(c.x, c.y) != kUntouched, c.drawn)
+          << "view " << int(view) << " at (" << c.x << ", " << c.y << ")";
+  }
+}
+
+TEST(PaletteViews, RingOutsideTheDiscKeepsTheEarlierView) {
+  for (auto [earlier, cornerColour] :
+       {std::pair{View::Intensity, kBlack}, {View::Hologram, Grey(64)}})
+    for (View view : {View::RB, View::UV, View::YUV, View::ZeroLines}) {
+      auto store = NewStore();
+      BuildLegend(store->LegendMap);
+      Draw(*store, earlier);
+      const LegendRasterT before = store->LegendRaster;
+      Draw(*store, view);
+      EXPECT_EQ(store->LegendRaster.Pixel(0, 0), cornerColour) << int(earlier) << int(view);
+      for (auto [x, y] : {std::pair{0, 32}, {32, 0}, {64, 32}, {32, 64}, {64, 64}, {5, 10}})
+        EXPECT_EQ(store->LegendRaster.Pixel(x, y), before.Pixel(x, y))
+            << int(earlier) << int(view) << " at (" << x << ", " << y << ")";
+    }
+}
+
+// Legend sample [5][15] is inside the disc but reached by no ring: amplitude 0, phase 0.
+TEST(PaletteViews, UnreachedLegendSampleInsideTheDisc) {
+  struct Case {
+    View view;
+    TColor colour;
+  };
+  const Case cases[] = {{View::ZeroLines, kRed},
+                        {View::RB, kBlack},
+                        {View::YUV, kBlack},
+                        {View::UV, MakeColor(255, 230, 0)}};
+  for (const Case& c : cases) {
+    auto store = NewStore();
+    BuildLegend(store->LegendMap);
+    Draw(*store, c.view);
+    EXPECT_EQ(store->LegendRaster.Pixel(5, 15), c.colour) << "view " << int(c.view);
+  }
+}
+
+TEST(ZeroLineColor, BandsAndGreys) {
+  enum Kind { Red, Blue, GreyLevel };
+  struct Case {
+    std::uint8_t a, p;
+    int w;
+    Kind kind;
+    unsigned level;
+  };
+  const Case cases[] = {
+      {200, 0, 5, Red, 0},           {200, 4, 5, Red, 0},           {200, 5, 5, GreyLevel, 157},
+      {200, 5, 6, Red, 0},           {200, 6, 6, GreyLevel, 157},   {200, 59, 5, GreyLevel, 157},
+      {200, 60, 5, Blue, 0},         {200, 65, 6, Blue, 0},         {200, 66, 5, GreyLevel, 157},
+      {200, 119, 5, GreyLevel, 157}, {200, 120, 5, Red, 0},         {200, 125, 6, Red, 0},
+      {200, 126, 5, GreyLevel, 157}, {200, 179, 5, GreyLevel, 157}, {200, 180, 5, Blue, 0},
+      {200, 185, 6, Blue, 0},        {200, 186, 5, GreyLevel, 157}, {200, 239, 6, GreyLevel, 157},
+      {0, 30, 5, GreyLevel, 0},      {181, 30, 5, GreyLevel, 128},  {182, 30, 5, GreyLevel, 130},
+      {255, 30, 5, GreyLevel, 255},  {200, 240, 6, GreyLevel, 157}, {200, 250, 6, GreyLevel, 157},
+      {200, 255, 6, GreyLevel, 157},
+  };
+  for (const Case& c : cases) {
+    const TColor want = c.kind == Red ? kRed : c.kind == Blue ? kBlue : Grey(c.level);
+    EXPECT_EQ(ZeroLineColor(c.a, c.p, c.w), want)
+        << "A=" << int(c.a) << " p=" << int(c.p) << " w=" << c.w;
+  }
+}
+
+TEST(ZeroLineView, FirstRedBandIsNarrowerInTheFieldThanInTheLegend) {
+  auto store = NewStore(0, 0);
+  store->FieldMap[0][0] = {200, 5};
+  store->LegendMap[32][32] = {200, 5};
+  DrawZeroLines(*store);
+  EXPECT_EQ(store->MainRaster.Pixel(0, 0), Grey(157));
+  EXPECT_EQ(store->LegendRaster.Pixel(32, 32), kRed);
+}
+
+TEST(ZeroLineView, HookRunsBeforeEveryTwentyFifthColumn) {
+  struct Case {
+    int lastCol;
+    std::vector<int> columns;
+  };
+  const Case cases[] = {
+      {255, {0, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250}},
+      {99, {0, 25, 50, 75}},
+      {25, {0, 25}},
+      {24, {0}},
+      {0, {0}},
+  };
+  for (const Case& c : cases) {
+    auto store = NewStore(c.lastCol, 3);
+    test::FillField(*store, {255, 30});
+    store->MainRaster.Fill(kUntouched);
+    // The column about to be drawn is the first one whose top pixel is still untouched.
+    std::vector<int> seen;
+    DrawZeroLines(*store, [&] {
+      int x = 0;
+      while (x < kFieldSize && store->MainRaster.Pixel(x, 0) != kUntouched) ++x;
+      seen.push_back(x);
+    });
+    EXPECT_EQ(seen, c.columns) << "LastCol=" << c.lastCol;
+  }
+}
+
+}  // namespace
+}  // namespace orvanel
