@@ -16,8 +16,9 @@ namespace {
 constexpr const char* kInvalidOperation = "Invalid floating point operation";
 constexpr const char* kOverflow = "Floating point overflow";
 
-// The amplitude is rounded into a signed 32-bit integer before its low byte is kept.
-constexpr long double kAmplitudeLimit = 2147483648.0L;
+// The amplitude is rounded into a signed 32-bit integer before its low byte is kept; from this
+// value on it rounds to 2^31 or more (the half goes to the even 2^31) and no longer fits.
+constexpr long double kAmplitudeLimit = 2147483647.5L;
 constexpr long double kAmplitudeScale = 255.0L;
 // A zero real part is replaced by this small positive value, so that the quotient im / re
 // stays finite and a purely imaginary value gets the phase of +-pi/2.
@@ -95,11 +96,11 @@ bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, R
     const long double squares = re * re + im * im;
     if (std::isnan(squares)) return Fail(error, kInvalidOperation);
     if (std::isinf(squares)) return Fail(error, kOverflow);
-    const long double amplitude = std::nearbyintl(std::sqrt(squares) * kAmplitudeScale);
-    if (amplitude >= kAmplitudeLimit) return Fail(error, kInvalidOperation);
+    const long double scaled = std::sqrt(squares) * kAmplitudeScale;
+    if (scaled >= kAmplitudeLimit) return Fail(error, kInvalidOperation);
     // Magnitudes above 1 are not clipped: only the low byte of the rounded value is kept.
     ApSample& sample = grid[column][row];
-    sample.amplitude = static_cast<std::uint8_t>(static_cast<std::int32_t>(amplitude) & 0xFF);
+    sample.amplitude = static_cast<std::uint8_t>(Round(scaled) & 0xFF);
 
     if (re == 0.0L) re = kTinyRealPart;
     const long double quotient = im / re;

@@ -1,0 +1,150 @@
+// Import of a full 256 x 256 field from two text tables of 17-digit numbers, against NumPy's
+// loadtxt reading the same two tables when NumPy is installed. The tables are written into a
+// temporary folder on first use and removed at exit.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "field/ReImImport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Times np.loadtxt of both tables: one warm-up, then the mean of five runs, in seconds of wall
+// clock and of processor time (the second is steadier on a busy machine).
+constexpr const char* kLoadtxtScript = R"(import sys, time
+try:
+    import numpy as np
+except ImportError:
+    sys.exit(3)
+re_name, im_name = sys.argv[1], sys.argv[2]
+np.loadtxt(re_name); np.loadtxt(im_name)
+runs = 5
+start, start_cpu = time.perf_counter(), time.process_time()
+for _ in range(runs):
+    np.loadtxt(re_name); np.loadtxt(im_name)
+print((time.perf_counter() - start) / runs, (time.process_time() - start_cpu) / runs)
+)";
+
+class BenchTables {
+ public:
+  BenchTables() {
+    std::string pattern = (fs::temp_directory_path() / "orvanel-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder_ = pattern;
+    picked_ = (folder_ / "field.Re").string();
+    std::mt19937_64 random(20240611);
+    std::uniform_real_distribution<double> value(-0.7, 0.7);
+    Write(orvanel::ReplaceExtension(picked_, ".re"), random, value);
+    Write(orvanel::ReplaceExtension(picked_, ".im"), random, value);
+    std::ofstream(folder_ / "loadtxt.py") << kLoadtxtScript;
+  }
+  ~BenchTables() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  const std::string& Picked() const { return picked_; }
+
+  struct Seconds {
+    double wall = -1.0;  // negative when NumPy cannot be run
+    double cpu = -1.0;
+  };
+
+  // Seconds for NumPy to read both tables, measured once.
+  const Seconds& Loadtxt() {
+    if (!loadtxtMeasured_) {
+      loadtxtMeasured_ = true;
+      // The python3 first on the path may be one without NumPy beside the system's own.
+      for (const char* python : {"python3", "/usr/bin/python3"}) {
+        const std::string command = std::string(python) + " '" + (folder_ / "loadtxt.py").string() +
+                                    "' '" + orvanel::ReplaceExtension(picked_, ".re") + "' '" +
+                                    orvanel::ReplaceExtension(picked_, ".im") + "' 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) continue;
+        Seconds seconds;
+        const bool read = std::fscanf(pipe, "%lf %lf", &seconds.wall, &seconds.cpu) == 2;
+        if (pclose(pipe) == 0 && read && seconds.wall > 0.0 && seconds.cpu > 0.0) {
+          loadtxt_ = seconds;
+          break;
+        }
+      }
+    }
+    return loadtxt_;
+  }
+
+ private:
+  // 256 lines of 256 numbers; the last line has no line break, so no further pass is made.
+  static void Write(const std::string& path, std::mt19937_64& random,
+                    std::uniform_real_distribution<double>& value) {
+    std::ofstream out(path, std::ios::binary);
+    char number[40];
+    for (int row = 0; row < orvanel::kFieldSize; ++row) {
+      for (int column = 0; column < orvanel::kFieldSize; ++column) {
+        std::snprintf(number, sizeof number, "%.17f", value(random));
+        out << number << (column + 1 < orvanel::kFieldSize ? " " : "");
+      }
+      if (row + 1 < orvanel::kFieldSize) out << "\r\n";
+    }
+  }
+
+  fs::path folder_;
+  std::string picked_;
+  Seconds loadtxt_;
+  bool loadtxtMeasured_ = false;
+};
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+BenchTables& Tables() {
+  static BenchTables tables;
+  return tables;
+}
+
+void BM_ImportReImFiles(benchmark::State& state) {
+  BenchTables& tables = Tables();
+  auto store = std::make_unique<orvanel::FieldStore>();
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  const double startCpu = ProcessCpuSeconds();
+  for (auto _ : state) {
+    if (!orvanel::ImportReImFiles(*store, tables.Picked(), false, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(store->FieldMap);
+  }
+  const double iterations = double(state.iterations());
+  const double ours =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / iterations;
+  const double oursCpu = (ProcessCpuSeconds() - startCpu) / iterations;
+  if (store->LastCol != orvanel::kFieldSize - 1 || store->LastRow != orvanel::kFieldSize - 1) {
+    state.SkipWithError("the tables did not fill the field");
+    return;
+  }
+  const BenchTables::Seconds& numpy = tables.Loadtxt();
+  if (numpy.wall > 0.0) {
+    state.counters["numpy_loadtxt_s"] = numpy.wall;
+    state.counters["numpy_over_ours"] = numpy.wall / ours;
+    state.counters["numpy_over_ours_cpu"] = numpy.cpu / oursCpu;
+  } else {
+    state.SetLabel("NumPy not available: no loadtxt comparison");
+  }
+}
+BENCHMARK(BM_ImportReImFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
