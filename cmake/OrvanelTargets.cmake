@@ -3,4 +3,8 @@
 function(orvanel_target_options target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Werror -ffp-contract=off -fno-fast-math)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ 12 at -O3 reports a false overlap inside std::string assignment (GCC bug 105329).
+    target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-restrict)
+  endif()
 endfunction()
