@@ -1,0 +1,65 @@
+// Map files: the header reader and the whole load, from the bytes as they stand and from a
+// source that claims the full size but fails part-way.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "field/MapFile.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace orvanel;
+using namespace orvanel::fuzz;
+
+namespace {
+
+ORVANEL_FUZZ_NO_COVERAGE void CheckLoad(ByteSource& source, const std::uint8_t* data,
+                                        std::size_t size) {
+  const FieldStore& before = EarlierStore();
+  static const std::unique_ptr<FieldStore> store = std::make_unique<FieldStore>();
+  *store = before;
+  std::string error;
+  const bool loaded = LoadMap(*store, source, "fuzz.apm", &error);
+  if (!loaded) {
+    ORVANEL_FUZZ_CHECK(Unchanged(*store, before));
+    ORVANEL_FUZZ_CHECK(error.rfind("fuzz.apm", 0) == 0);
+    return;
+  }
+  ORVANEL_FUZZ_CHECK(size >= kMapHeaderBytes);
+  const int w = data[0] | (data[1] << 8);
+  const int h = data[2] | (data[3] << 8);
+  ORVANEL_FUZZ_CHECK(w > 0 && h > 0);
+  ORVANEL_FUZZ_CHECK(store->MapHeader == (MapSize{std::uint16_t(w), std::uint16_t(h)}));
+  ORVANEL_FUZZ_CHECK(store->LastCol == (w > kFieldSize ? kFieldSize - 1 : w - 1));
+  ORVANEL_FUZZ_CHECK(store->LastRow == (h > kFieldSize ? kFieldSize - 1 : h - 1));
+  CheckOutsideExtent(*store, before);
+  // A map that fits is placed 1:1, and every sample shown comes from bytes that were delivered.
+  if (w <= kFieldSize && h <= kFieldSize) {
+    ORVANEL_FUZZ_CHECK(size >= kMapHeaderBytes + 2 * std::size_t(w) * std::size_t(h));
+    for (int x = 0; x < w; ++x)
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* s = data + kMapHeaderBytes + 2 * (std::size_t(y) * w + x);
+        ORVANEL_FUZZ_CHECK(store->FieldMap[x][y] == (ApSample{s[0], s[1]}));
+      }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  MemorySource source(data, size);
+  MapSize header;
+  std::string error;
+  const bool hasHeader = ReadMapSize(source, &header, &error);
+  ORVANEL_FUZZ_CHECK(hasHeader == (size >= kMapHeaderBytes));
+  ORVANEL_FUZZ_CHECK(hasHeader || !error.empty());
+
+  CheckLoad(source, data, size);
+  if (hasHeader) {
+    const std::uint64_t full = kMapHeaderBytes + 2ull * header.width * header.height;
+    ShortReadSource failing(data, size, full > size ? full : size);
+    CheckLoad(failing, data, size);
+  }
+  return 0;
+}
