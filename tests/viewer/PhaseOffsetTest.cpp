@@ -1,0 +1,166 @@
+// The Phase box's wrap rule and Apply: the byte arithmetic of the turn and the redraw.
+
+#include <gtest/gtest.h>
+
+#include "render/Views.h"
+#include "tests/viewer/ViewerTestSupport.h"
+
+namespace orvanel::test {
+namespace {
+
+// Types text into the box, then presses Apply.
+void Apply(Viewer& v, const std::string& boxText) {
+  v.SetPhaseText(boxText);
+  v.ApllyClick();
+}
+
+TEST(PhaseBox, TypedTextWrapsIntoOneTurn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},      {"300", "0"},   {"240", "0"},   {"-", "239"},
+      {"-1", "239"}, {"1.5", "239"}, {"239", "239"}, {"0", "0"},
+  };
+  for (const auto& [typed, shown] : cases) {
+    auto v = std::make_unique<Viewer>();
+    v->SetPhaseText("5");
+    v->SetPhaseText(typed);
+    EXPECT_EQ(v->PhaseText, shown) << "typed '" << typed << "'";
+  }
+}
+
+TEST(PhaseBox, SettingTheValueClampsThenWraps) {
+  struct Case {
+    std::string start;
+    int set;
+    std::vector<std::string> textsSeen;
+  };
+  const Case cases[] = {
+      {"0", 1000, {"249", "0"}},  {"0", -1000, {"-10", "239"}},
+      {"239", 240, {"240", "0"}},  // the up arrow at 239
+      {"0", -1, {"-1", "239"}},    // the down arrow at 0
+      {"0", 120, {"120"}},
+  };
+  for (const Case& c : cases) {
+    RecordingHost host;
+    auto v = std::make_unique<Viewer>(&host);
+    v->SetPhaseText(c.start);
+    std::vector<std::string> seen;
+    host.onStateChanged = [&] { seen.push_back(v->PhaseText); };
+    v->SetPhaseValue(c.set);
+    EXPECT_EQ(seen, c.textsSeen) << "from " << c.start << " set " << c.set;
+  }
+}
+
+TEST(Apply, TurnsAPhaseByTheChangeOfOffsetModuloOneTurn) {
+  struct Case {
+    int phase;
+    std::vector<std::string> boxTexts;
+    int want;
+    int wantOffset;
+  };
+  const Case cases[] = {
+      {239, {"1"}, 0, 1},         {0, {"-1"}, 239, 239},
+      {250, {"0"}, 10, 0},  // a byte past one turn comes back even with no change
+      {100, {"60", "0"}, 100, 0}, {100, {"60", "60"}, 160, 60},
+      {100, {"60", ""}, 100, 0},  // an empty box counts as 0
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    const std::string path = WriteApm(dir, "one.apm", 1, 1, [&](int, int) {
+      return ApSample{200, std::uint8_t(c.phase)};
+    });
+    auto v = std::make_unique<Viewer>();
+    ASSERT_TRUE(v->FormCreate(path));
+    for (const std::string& text : c.boxTexts) Apply(*v, text);
+    EXPECT_EQ(v->Store.FieldMap[0][0], (ApSample{200, std::uint8_t(c.want)}))
+        << "phase " << c.phase << ", " << c.boxTexts.size() << " applies";
+    EXPECT_EQ(v->Store.PhaseOffset, c.wantOffset);
+  }
+}
+
+TEST(Apply, TurnsTheWholeLegendAndOnlyTheVisibleField) {
+  ScratchDir dir;
+  auto v = std::make_unique<Viewer>();
+  LegendGrid built;
+  BuildLegend(built);
+
+  // Before any load the extent is the single sample [0][0].
+  Apply(*v, "60");
+  EXPECT_EQ(v->Store.FieldMap[0][0].phase, 60);
+  EXPECT_EQ(v->Store.FieldMap[1][0].phase, 0);
+  EXPECT_EQ(v->Store.FieldMap[0][1].phase, 0);
+  for (int x = 0; x < kLegendSize; ++x)
+    for (int y = 0; y < kLegendSize; ++y) {
+      const ApSample want{built[x][y].amplitude, std::uint8_t((built[x][y].phase + 60) % 240)};
+      ASSERT_EQ(v->Store.LegendMap[x][y], want) << x << ", " << y;
+    }
+
+  // A 2 x 2 map after a 3 x 3 one: the samples outside the new extent keep their phase.
+  ASSERT_TRUE(v->open1Click(Picks(WriteApm(dir, "big.apm", 3, 3, [](int, int) {
+    return ApSample{90, 50};
+  }))));
+  ASSERT_TRUE(v->open1Click(Picks(WriteApm(dir, "small.apm", 2, 2, [](int, int) {
+    return ApSample{90, 20};
+  }))));
+  // The new field came in as read, while the offset stays 60: the same box turns nothing.
+  Apply(*v, "60");
+  EXPECT_EQ(v->Store.FieldMap[1][1], (ApSample{90, 20}));
+  Apply(*v, "70");
+  EXPECT_EQ(v->Store.FieldMap[1][1], (ApSample{90, 30}));
+  EXPECT_EQ(v->Store.FieldMap[2][2], (ApSample{0, 50}));
+  EXPECT_EQ(v->Store.FieldMap[0][2], (ApSample{0, 50}));
+}
+
+class ApplyRedraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string path = WriteApm(dir, "f.apm", 30, 20, VariedSample);
+    ASSERT_TRUE(v->FormCreate(path));
+  }
+  ScratchDir dir;
+  RecordingHost host;
+  std::unique_ptr<Viewer> v = std::make_unique<Viewer>(&host);
+};
+
+TEST_F(ApplyRedraw, TheSameValueTwiceTurnsNothingButRedraws) {
+  v->SetChecked(ViewButton::FNN);
+  Apply(*v, "60");
+  const FieldGrid field = v->Store.FieldMap;
+  host.Reset();
+  v->ApllyClick();
+  EXPECT_TRUE(v->Store.FieldMap == field);
+  EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
+}
+
+TEST_F(ApplyRedraw, InTheDynamicViewDrawsIntensityThenOneFrameAndStops) {
+  v->SetChecked(ViewButton::Dynam);
+  ASSERT_TRUE(v->Timer1Enabled);
+  host.Reset();
+  Apply(*v, "45");
+
+  EXPECT_TRUE(v->IsChecked(ViewButton::Dynam));
+  EXPECT_FALSE(v->Timer1Enabled);
+  EXPECT_EQ(v->Store.AnimStep, 1);
+  EXPECT_EQ(host.Shown(PictureControl::Image1), 2);
+  // On screen: the intensity of the turned field; in the raster: one frame over it.
+  auto want = DrawnCopy(v->Store, [](FieldStore& s) { DrawIntensity(s, true, true); });
+  EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
+  PaintAnimationFrame(*want);
+  EXPECT_TRUE(SameRaster(v->Store.MainRaster, want->MainRaster));
+}
+
+TEST(Apply, WithOnlyReSquaredCheckedRedrawsTheIntensityWithTheNewPhases) {
+  ScratchDir dir;
+  RecordingHost host;
+  auto v = std::make_unique<Viewer>(&host);
+  ASSERT_TRUE(v->FormCreate(WriteApm(dir, "one.apm", 1, 1, [](int, int) {
+    return ApSample{255, 0};
+  })));
+  v->SetIm2(false);
+  ASSERT_EQ(v->Image1Picture.Pixel(0, 0), Grey(255));
+  Apply(*v, "60");  // a quarter turn: the real part is gone
+  EXPECT_TRUE(v->IsChecked(ViewButton::Intensity));
+  EXPECT_EQ(v->Image1Picture.Pixel(0, 0), Grey(0));
+}
+
+}  // namespace
+}  // namespace orvanel::test

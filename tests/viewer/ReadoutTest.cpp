@@ -1,0 +1,155 @@
+// The pointer readout: the two boxes and the marker on the legend.
+
+#include <gtest/gtest.h>
+
+#include "tests/viewer/ViewerTestSupport.h"
+
+namespace orvanel::test {
+namespace {
+
+constexpr const char* kUndefined = "не определена";
+
+// One row of samples; the pointer visits column i.
+class Readout : public ::testing::Test {
+ protected:
+  void Load(const std::vector<ApSample>& row) {
+    const std::string path = WriteApm(dir, "row.apm", int(row.size()), 1,
+                                      [&](int c, int) { return row[std::size_t(c)]; });
+    ASSERT_TRUE(v->FormCreate(path));
+    host.Reset();
+  }
+  ScratchDir dir;
+  RecordingHost host;
+  std::unique_ptr<Viewer> v = std::make_unique<Viewer>(&host);
+};
+
+TEST_F(Readout, PointerOverTheFieldBeforeALoadChangesNothing) {
+  v->Image1MouseMove(10, 10);
+  EXPECT_EQ(v->AmplitudeEditText, "out of zone");
+  EXPECT_EQ(v->PhaseEditText, "out of zone");
+  EXPECT_TRUE(host.shown.empty());
+  EXPECT_FALSE(v->Image2HasPicture);
+  EXPECT_EQ(v->Store.MarkerX, 0);
+}
+
+TEST_F(Readout, AmplitudeInPercentAndPhaseInSixtiethsOfPi) {
+  struct Case {
+    ApSample sample;
+    const char* amplitude;
+    const char* phase;
+  };
+  const Case cases[] = {
+      {{0, 0}, "0", kUndefined},         {{2, 100}, "0", kUndefined},
+      {{3, 1}, "1%", "0/60 Pi"},         {{128, 3}, "50%", "2/60 Pi"},
+      {{255, 5}, "100%", "2/60 Pi"},     {{200, 7}, "78%", "4/60 Pi"},
+      {{255, 239}, "100%", "120/60 Pi"}, {{254, 120}, "100%", "60/60 Pi"},
+  };
+  std::vector<ApSample> row;
+  for (const Case& c : cases) row.push_back(c.sample);
+  Load(row);
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    v->Image1MouseMove(int(i), 0);
+    EXPECT_EQ(v->AmplitudeEditText, cases[i].amplitude) << "A " << int(row[i].amplitude);
+    EXPECT_EQ(v->PhaseEditText, cases[i].phase) << "P " << int(row[i].phase);
+  }
+}
+
+TEST_F(Readout, MarkerCentreFollowsAmplitudeAndPhase) {
+  struct Case {
+    ApSample sample;
+    int x, y;
+  };
+  const Case cases[] = {
+      {{255, 0}, 64, 32}, {{255, 60}, 32, 64}, {{255, 120}, 0, 32},
+      {{4, 0}, 32, 32},   {{12, 0}, 34, 32},   {{20, 0}, 34, 32},  // halves go to even
+      {{2, 180}, 32, 32},  // drawn even where the readout says "undefined"
+  };
+  std::vector<ApSample> row;
+  for (const Case& c : cases) row.push_back(c.sample);
+  Load(row);
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    v->Image1MouseMove(int(i), 0);
+    EXPECT_EQ(v->Store.MarkerX, cases[i].x)
+        << "A " << int(row[i].amplitude) << " P " << int(row[i].phase);
+    EXPECT_EQ(v->Store.MarkerY, cases[i].y)
+        << "A " << int(row[i].amplitude) << " P " << int(row[i].phase);
+  }
+}
+
+TEST_F(Readout, MarkerIsARedRingOnTheShownCopyOnly) {
+  Load({{255, 120}, {255, 0}});
+  const LegendRasterT legend = v->Store.LegendRaster;
+  v->Image1MouseMove(0, 0);  // a marker at (0, 32), wiped by the next move
+  host.Reset();
+  v->Image1MouseMove(1, 0);  // centre (64, 32): the column 65 falls outside the picture
+
+  EXPECT_GE(host.Shown(PictureControl::Image2), 1);
+  EXPECT_TRUE(SameRaster(v->Store.LegendRaster, legend));
+  LegendRasterT want = legend;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      if ((dx || dy) && want.Contains(64 + dx, 32 + dy)) want.SetPixel(64 + dx, 32 + dy, kRed);
+  ASSERT_NE(legend.Pixel(64, 32), kRed);
+  EXPECT_TRUE(SameRaster(v->Image2Picture, want));
+}
+
+TEST_F(Readout, OutsideTheLoadedFieldAmplitudeIsZero) {
+  Load({{255, 30}, {255, 30}});
+  v->Image1MouseMove(100, 100);
+  EXPECT_EQ(v->AmplitudeEditText, "0");
+  EXPECT_EQ(v->PhaseEditText, kUndefined);
+  EXPECT_EQ(v->Store.MarkerX, 32);
+  EXPECT_EQ(v->Store.MarkerY, 32);
+}
+
+TEST_F(Readout, ADragFarOutsideThePictureReadsNoSample) {
+  Load({{255, 30}});
+  for (const auto& [x, y] : {std::pair{-5, 300},
+                             {100000, -100000},
+                             {256, 0},
+                             {0, 256},
+                             {-1, -1},
+                             {INT32_MIN, INT32_MAX}}) {
+    v->Image1MouseMove(0, 0);
+    v->Image1MouseMove(x, y);
+    EXPECT_EQ(v->AmplitudeEditText, "out of zone") << x << ", " << y;
+    EXPECT_EQ(v->PhaseEditText, "out of zone") << x << ", " << y;
+    v->Image2MouseMove(x, y);
+    EXPECT_EQ(v->AmplitudeEditText, "out of zone") << x << ", " << y;
+  }
+}
+
+TEST_F(Readout, LegendReadsBeforeALoadAndLeavesTheMarker) {
+  const std::tuple<int, int, const char*, const char*> cases[] = {
+      {32, 32, "3%", "120/60 Pi"},  // amplitude 7, phase 239
+      {64, 32, "100%", "30/60 Pi"},
+      {0, 0, "0", kUndefined},  // a corner outside the rings
+  };
+  for (const auto& [x, y, amplitude, phase] : cases) {
+    v->Image2MouseMove(x, y);
+    EXPECT_EQ(v->AmplitudeEditText, amplitude) << x << ", " << y;
+    EXPECT_EQ(v->PhaseEditText, phase) << x << ", " << y;
+  }
+
+  Load({{255, 0}});
+  v->Image1MouseMove(0, 0);
+  const LegendRasterT withMarker = v->Image2Picture;
+  host.Reset();
+  v->Image2MouseMove(64, 32);
+  EXPECT_TRUE(host.shown.empty());
+  EXPECT_TRUE(SameRaster(v->Image2Picture, withMarker));
+  EXPECT_EQ(v->Store.MarkerX, 64);
+  EXPECT_EQ(v->AmplitudeEditText, "100%");
+}
+
+TEST_F(Readout, WindowBackgroundShowsOutOfZone) {
+  Load({{255, 30}});
+  v->Image1MouseMove(0, 0);
+  ASSERT_EQ(v->AmplitudeEditText, "100%");
+  v->FormMouseMove();
+  EXPECT_EQ(v->AmplitudeEditText, "out of zone");
+  EXPECT_EQ(v->PhaseEditText, "out of zone");
+}
+
+}  // namespace
+}  // namespace orvanel::test

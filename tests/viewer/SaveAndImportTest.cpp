@@ -1,0 +1,159 @@
+// File, Save and File, Open Re, Im through the viewer.
+
+#include <gtest/gtest.h>
+
+#include "render/Views.h"
+#include "tests/viewer/ViewerTestSupport.h"
+
+namespace orvanel::test {
+namespace {
+
+constexpr int kMapWidth = 62;  // grey files keep 60 x 4 of it
+constexpr int kMapHeight = 7;
+
+class Save : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(v->FormCreate(WriteApm(dir, "f.apm", kMapWidth, kMapHeight, VariedSample)));
+    host.Reset();
+  }
+  ScratchDir dir;
+  RecordingHost host;
+  std::unique_ptr<Viewer> v = std::make_unique<Viewer>(&host);
+};
+
+TEST(SaveBeforeALoad, ShowsNoDialog) {
+  auto v = std::make_unique<Viewer>();
+  int dialogs = 0;
+  EXPECT_FALSE(v->save1Click([&] {
+    ++dialogs;
+    return std::optional<std::string>("/nowhere.bmp");
+  }));
+  EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(Save, CancelledDialogSavesNothingAndLeavesTheTimer) {
+  v->SetChecked(ViewButton::Dynam);
+  EXPECT_FALSE(v->save1Click(Cancelled));
+  EXPECT_TRUE(v->Timer1Enabled);
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 1);
+}
+
+TEST_F(Save, GreyViewsSaveTheRedByteAndColourViewsThePixelAsMainRasterHoldsIt) {
+  const std::pair<ViewButton, bool> cases[] = {
+      {ViewButton::Intensity, true}, {ViewButton::Hologram, true}, {ViewButton::FNN, false},
+      {ViewButton::NulLine, false},  {ViewButton::UVcolor, false}, {ViewButton::YUVcolor, false},
+      {ViewButton::Dynam, false},
+  };
+  for (const auto& [view, grey] : cases) {
+    SCOPED_TRACE(static_cast<int>(view));
+    v->SetChecked(view);
+    if (view == ViewButton::Dynam) {
+      v->Timer1Timer();
+      v->Timer1Timer();
+      // The raster is one frame ahead of the screen, and the file takes the raster.
+      ASSERT_FALSE(v->Store.MainRaster == v->Image1Picture);
+    }
+    const std::string path = dir.File("out.bmp");
+    ASSERT_TRUE(v->save1Click(Picks(path)));
+    EXPECT_FALSE(v->Timer1Enabled);
+
+    const Bytes file = ReadFileBytes(path);
+    ASSERT_GE(file.size(), 54u);
+    const BmpView bmp{file};
+    const MainRasterT& raster = v->Store.MainRaster;
+    if (grey) {
+      ASSERT_EQ(file.size(), 1078u + 60 * 4);
+      ASSERT_EQ(bmp.Width(), 60u);
+      ASSERT_EQ(bmp.Height(), 4u);
+      ASSERT_EQ(bmp.Bits(), 8);
+      for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 4; ++y)
+          ASSERT_EQ(bmp.GreyLevel(x, y), RedOf(raster.Pixel(x, y))) << x << ", " << y;
+    } else {
+      ASSERT_EQ(file.size(), 54u + kMapHeight * 188);  // 62 * 3 bytes padded to 188
+      ASSERT_EQ(bmp.Width(), unsigned(kMapWidth));
+      ASSERT_EQ(bmp.Height(), unsigned(kMapHeight));
+      ASSERT_EQ(bmp.Bits(), 24);
+      for (int x = 0; x < kMapWidth; ++x)
+        for (int y = 0; y < kMapHeight; ++y)
+          ASSERT_EQ(bmp.Colour(x, y), raster.Pixel(x, y)) << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(Save, ANameWithoutExtensionGetsBmp) {
+  std::filesystem::create_directory(dir.File("a.d"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"pic", "pic.bmp"}, {"pic.x", "pic.x"}, {"a.d/pic", "a.d/pic.bmp"}};
+  for (const auto& [picked, saved] : cases) {
+    ASSERT_TRUE(v->save1Click(Picks(dir.File(picked)))) << picked;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File(saved))) << picked;
+  }
+}
+
+TEST_F(Save, AFileThatCannotBeCreatedIsReportedAndNothingIsReplaced) {
+  // A folder where the file should go stands for a name that cannot be written.
+  std::filesystem::create_directory(dir.File("taken.bmp"));
+  WriteText(dir.File("taken.bmp/keep"), "kept");
+  const std::string targets[] = {dir.File("missing/out.bmp"), dir.File("taken.bmp")};
+  for (const ViewButton view : {ViewButton::Intensity, ViewButton::YUVcolor})
+    for (const std::string& target : targets) {
+      SCOPED_TRACE(target);
+      v->SetChecked(view);
+      host.Reset();
+      EXPECT_FALSE(v->save1Click(Picks(target)));
+      ASSERT_EQ(host.errors.size(), 1u);
+      EXPECT_EQ(host.errors[0], "Cannot create file " + target);
+    }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+  EXPECT_EQ(ReadFileBytes(dir.File("taken.bmp/keep")), (Bytes{'k', 'e', 'p', 't'}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// File, Open Re, Im
+
+TEST(ReImThroughTheViewer, ImportsSetsTheCaptionAndRedrawsTheCheckedView) {
+  ScratchDir dir;
+  WriteText(dir.File("f.re"), "1 0\r\n-1 0\r\n");
+  WriteText(dir.File("f.im"), "0 1 0 0");
+  RecordingHost host;
+  auto v = std::make_unique<Viewer>(&host);
+  v->SetChecked(ViewButton::FNN);
+  host.Reset();
+
+  ASSERT_TRUE(v->N1Click(Picks(dir.File("f.re"))));
+  EXPECT_EQ(v->Caption, "Orvanel " + dir.File("f.re"));
+  EXPECT_TRUE(v->Store.MapLoaded);
+  EXPECT_EQ(v->Store.FieldMap[0][0], (ApSample{255, 0}));
+  EXPECT_EQ(v->Store.FieldMap[1][0], (ApSample{255, 60}));
+  EXPECT_EQ(v->Store.FieldMap[0][1], (ApSample{255, 120}));
+  EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
+  const auto want =
+      DrawnCopy(v->Store, [](FieldStore& s) { DrawPalette(s, SharedColourTables(), Palette::RB); });
+  EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
+}
+
+TEST(ReImThroughTheViewer, AnOverflowIsReportedAndChangesNothing) {
+  ScratchDir dir;
+  WriteText(dir.File("f.re"), "0.5 1e5000\r\n");
+  WriteText(dir.File("f.im"), "0.5 0");
+  RecordingHost host;
+  auto v = std::make_unique<Viewer>(&host);
+  const auto before = std::make_unique<FieldStore>(v->Store);
+
+  EXPECT_FALSE(v->N1Click(Picks(dir.File("f.re"))));
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_TRUE(host.errors[0] == "Floating point overflow" ||
+              host.errors[0] == "Invalid floating point operation")
+      << host.errors[0];
+  EXPECT_EQ(v->Caption, " Orvanel");
+  EXPECT_FALSE(v->Store.MapLoaded);
+  EXPECT_TRUE(v->Store.FieldMap == before->FieldMap);
+  EXPECT_EQ(v->Store.LastCol, before->LastCol);
+  EXPECT_TRUE(host.shown.empty());
+}
+
+}  // namespace
+}  // namespace orvanel::test

@@ -1,0 +1,381 @@
+// Start-up, the radio-button rule, the redraw after a load and the dynamic-phase view, as the
+// window sees them through the viewer.
+
+#include <gtest/gtest.h>
+
+#include "field/MapFile.h"
+#include "render/Views.h"
+#include "tests/viewer/ViewerTestSupport.h"
+
+namespace orvanel::test {
+namespace {
+
+constexpr int kMapWidth = 62;  // zero-line repaints at columns 0, 25 and 50
+constexpr int kMapHeight = 7;
+
+using Draw = std::function<void(FieldStore&)>;
+
+// The picture each view paints, by the drawing functions alone; null for the dynamic view,
+// which draws nothing when it is chosen.
+Draw ViewDrawing(ViewButton view, int holX = 0, int holY = 20) {
+  switch (view) {
+    case ViewButton::Intensity:
+      return [](FieldStore& s) { DrawIntensity(s, true, true); };
+    case ViewButton::Hologram:
+      return [=](FieldStore& s) { DrawHologram(s, holX, holY); };
+    case ViewButton::FNN:
+      return [](FieldStore& s) { DrawPalette(s, SharedColourTables(), Palette::RB); };
+    case ViewButton::UVcolor:
+      return [](FieldStore& s) { DrawPalette(s, SharedColourTables(), Palette::UV); };
+    case ViewButton::YUVcolor:
+      return [](FieldStore& s) { DrawPalette(s, SharedColourTables(), Palette::YUV); };
+    case ViewButton::NulLine:
+      return [](FieldStore& s) { DrawZeroLines(s); };
+    case ViewButton::Dynam:
+      break;
+  }
+  return nullptr;
+}
+
+const ViewButton kAllViews[] = {ViewButton::Intensity, ViewButton::Hologram, ViewButton::Dynam,
+                                ViewButton::FNN,       ViewButton::NulLine,  ViewButton::UVcolor,
+                                ViewButton::YUVcolor};
+
+std::string ViewName(const ::testing::TestParamInfo<ViewButton>& info) {
+  static const char* const names[] = {"Intensity", "Hologram", "Dynam",   "FNN",
+                                      "NulLine",   "UVcolor",  "YUVcolor"};
+  return names[static_cast<int>(info.param)];
+}
+
+class LoadedViewer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mapPath = WriteApm(dir, "field.apm", kMapWidth, kMapHeight, VariedSample);
+    ASSERT_TRUE(v->FormCreate(mapPath));
+    host.Reset();
+  }
+
+  ::testing::AssertionResult ShowsView(ViewButton view) {
+    const auto want = DrawnCopy(v->Store, ViewDrawing(view, v->HolX, v->HolY));
+    auto main = SameRaster(v->Image1Picture, want->MainRaster);
+    if (!main) return main << " (Image1)";
+    auto legend = SameRaster(v->Image2Picture, want->LegendRaster);
+    if (!legend) return legend << " (Image2)";
+    return ::testing::AssertionSuccess();
+  }
+
+  ScratchDir dir;
+  RecordingHost host;
+  std::unique_ptr<Viewer> v = std::make_unique<Viewer>(&host);
+  std::string mapPath;
+};
+
+TEST(ViewerStart, OpensWithTheWindowsInitialStateAndNoPicture) {
+  RecordingHost host;
+  auto v = std::make_unique<Viewer>(&host);
+  EXPECT_TRUE(v->FormCreate(std::nullopt));
+
+  EXPECT_TRUE(v->IsChecked(ViewButton::Intensity));
+  EXPECT_TRUE(v->Re2);
+  EXPECT_TRUE(v->Im2);
+  EXPECT_FALSE(v->CheckBox1);
+  EXPECT_EQ(v->HolX, 0);
+  EXPECT_EQ(v->HolY, 20);
+  EXPECT_EQ(v->PhaseText, "0");
+  EXPECT_FALSE(v->Timer1Enabled);
+  EXPECT_EQ(v->Caption, " Orvanel");
+  EXPECT_EQ(v->AmplitudeEditText, "out of zone");
+  EXPECT_EQ(v->PhaseEditText, "out of zone");
+  MainRasterT whiteMain;
+  whiteMain.Fill(kWhite);
+  LegendRasterT whiteLegend;
+  whiteLegend.Fill(kWhite);
+  EXPECT_TRUE(SameRaster(v->Store.MainRaster, whiteMain));
+  EXPECT_TRUE(SameRaster(v->Store.LegendRaster, whiteLegend));
+  EXPECT_FALSE(v->Image1HasPicture);
+  EXPECT_FALSE(v->Image2HasPicture);
+  EXPECT_TRUE(host.shown.empty());
+  EXPECT_FALSE(v->Store.MapLoaded);
+  // The legend is built before the window exists.
+  EXPECT_EQ(v->Store.LegendMap[32][32], (ApSample{7, 239}));
+  EXPECT_EQ(v->Store.LegendMap[64][32], (ApSample{255, 60}));
+}
+
+TEST_F(LoadedViewer, FormCreateWithAMapShowsItsIntensityView) {
+  EXPECT_EQ(v->Caption, "Orvanel " + mapPath);
+  EXPECT_TRUE(v->Store.MapLoaded);
+  EXPECT_TRUE(v->IsChecked(ViewButton::Intensity));
+  // The reference: the same map loaded into a fresh store and drawn by the intensity view.
+  auto want = std::make_unique<FieldStore>();
+  BuildLegend(want->LegendMap);
+  std::string error;
+  ASSERT_TRUE(LoadMapFile(*want, mapPath, &error)) << error;
+  DrawIntensity(*want, true, true);
+  EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
+  EXPECT_TRUE(SameRaster(v->Image2Picture, want->LegendRaster));
+}
+
+TEST(ViewerStart, FormCreateWithARefusedMapReportsItAndChangesNothing) {
+  ScratchDir dir;
+  const std::string shortMap = dir.File("short.apm");
+  WriteFileBytes(shortMap, {10, 0, 10, 0, 1, 2, 3});
+  for (const std::string& path : {shortMap, dir.File("missing.apm")}) {
+    SCOPED_TRACE(path);
+    RecordingHost host;
+    auto v = std::make_unique<Viewer>(&host);
+    EXPECT_FALSE(v->FormCreate(path));
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_NE(host.errors[0].find(path), std::string::npos) << host.errors[0];
+    EXPECT_EQ(v->Caption, " Orvanel");
+    EXPECT_FALSE(v->Store.MapLoaded);
+    EXPECT_EQ(v->Store.LastCol, 0);
+    EXPECT_EQ(v->Store.LastRow, 0);
+    EXPECT_FALSE(v->Image1HasPicture);
+    EXPECT_TRUE(host.shown.empty());
+  }
+}
+
+TEST(ViewerStart, FileOpenInAnEmptyWindowEnablesTheFieldReadout) {
+  ScratchDir dir;
+  auto v = std::make_unique<Viewer>();
+  ASSERT_TRUE(v->open1Click(Picks(WriteApm(dir, "one.apm", 1, 1, [](int, int) {
+    return ApSample{255, 0};
+  }))));
+  EXPECT_TRUE(v->Store.MapLoaded);
+  v->Image1MouseMove(0, 0);
+  EXPECT_EQ(v->AmplitudeEditText, "100%");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The radio-button rule
+
+class EveryView : public LoadedViewer, public ::testing::WithParamInterface<ViewButton> {};
+
+TEST_P(EveryView, CheckingRunsTheHandlerOnceAndCheckingAgainRunsNothing) {
+  const ViewButton view = GetParam();
+  if (view == ViewButton::Intensity) {
+    // Checked from the start: setting it runs nothing.
+    v->SetChecked(view);
+    EXPECT_TRUE(host.shown.empty());
+    return;
+  }
+  v->SetChecked(view);
+  EXPECT_TRUE(v->IsChecked(view));
+  if (view == ViewButton::Dynam) {
+    EXPECT_TRUE(v->Timer1Enabled);
+    EXPECT_TRUE(host.shown.empty()) << "the first frame comes with the first tick";
+  } else {
+    EXPECT_FALSE(v->Timer1Enabled);
+    EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
+    EXPECT_EQ(host.Shown(PictureControl::Image2), 1);
+    EXPECT_TRUE(ShowsView(view));
+  }
+  EXPECT_EQ(host.repaints, view == ViewButton::NulLine ? 3 : 0);
+
+  host.Reset();
+  const bool timer = v->Timer1Enabled;
+  v->SetChecked(view);
+  EXPECT_TRUE(host.shown.empty());
+  EXPECT_EQ(v->Timer1Enabled, timer);
+}
+
+TEST_P(EveryView, FileOpenRedrawsTheNewFieldInTheCheckedView) {
+  const ViewButton view = GetParam();
+  v->SetChecked(view);
+  if (view == ViewButton::Dynam) v->StopClick();  // so that the load has a timer to restart
+  const MainRasterT before = v->Image1Picture;
+  const std::string next = WriteApm(dir, "next.apm", 40, 30, [](int c, int r) {
+    return ApSample{std::uint8_t(200 - 3 * c), std::uint8_t((5 * r + 7 * c) % kPhaseSteps)};
+  });
+  host.Reset();
+
+  ASSERT_TRUE(v->open1Click(Picks(next)));
+  EXPECT_EQ(v->Caption, "Orvanel " + next);
+  EXPECT_TRUE(v->Store.MapLoaded);
+  EXPECT_EQ(v->Store.LastCol, 39);
+  EXPECT_EQ(v->Store.LastRow, 29);
+  EXPECT_TRUE(v->IsChecked(view));
+  if (view == ViewButton::Dynam) {
+    EXPECT_TRUE(v->Timer1Enabled);
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_TRUE(SameRaster(v->Image1Picture, before));
+  } else {
+    EXPECT_FALSE(v->Timer1Enabled);
+    EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
+    EXPECT_TRUE(ShowsView(view));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, EveryView, ::testing::ValuesIn(kAllViews), ViewName);
+
+TEST_F(LoadedViewer, ReOrImBoxDrawsIntensityOnceFromItsOwnViewAndTwiceFromAnother) {
+  v->SetIm2(false);
+  EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
+
+  v->SetChecked(ViewButton::FNN);
+  host.Reset();
+  v->SetRe2(false);
+  EXPECT_TRUE(v->IsChecked(ViewButton::Intensity));
+  EXPECT_EQ(host.Shown(PictureControl::Image1), 2);
+  const auto want = DrawnCopy(v->Store, [](FieldStore& s) { DrawIntensity(s, false, false); });
+  EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
+}
+
+TEST_F(LoadedViewer, UpdateInAPaletteViewChecksHologramAndShowsIt) {
+  v->SetChecked(ViewButton::UVcolor);
+  v->SetHolX(7);
+  v->SetHolY(-3);
+  host.Reset();
+  v->HologramClick();
+  EXPECT_TRUE(v->IsChecked(ViewButton::Hologram));
+  EXPECT_EQ(host.Shown(PictureControl::Image1), 2);  // inside the setter, then itself
+  EXPECT_TRUE(ShowsView(ViewButton::Hologram));
+
+  v->SetHolX(99);  // spin boxes keep to -50..50
+  EXPECT_EQ(v->HolX, 50);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File, Open that changes nothing
+
+TEST_F(LoadedViewer, CancelledOrRefusedOpenKeepsEverything) {
+  v->SetChecked(ViewButton::Dynam);
+  v->Timer1Timer();
+  const auto store = std::make_unique<FieldStore>(v->Store);
+  const MainRasterT picture = v->Image1Picture;
+  const std::string caption = v->Caption;
+
+  const std::string shortMap = dir.File("short.apm");
+  WriteFileBytes(shortMap, {3, 0, 3, 0, 9, 9});
+  const std::string emptyMap = dir.File("empty.apm");
+  WriteFileBytes(emptyMap, {0, 0, 5, 0});
+  const std::string missing = dir.File("missing.apm");
+  for (const std::optional<std::string>& picked :
+       {std::optional<std::string>(), std::optional(shortMap), std::optional(emptyMap),
+        std::optional(missing)}) {
+    SCOPED_TRACE(picked.value_or("cancelled"));
+    host.Reset();
+    EXPECT_FALSE(v->open1Click([&] { return picked; }));
+    EXPECT_EQ(host.errors.size(), picked ? 1u : 0u);
+    if (picked && !host.errors.empty()) {
+      EXPECT_NE(host.errors[0].find(*picked), std::string::npos) << host.errors[0];
+    }
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_EQ(v->Caption, caption);
+    EXPECT_TRUE(v->Store.MapLoaded);
+    EXPECT_TRUE(v->Timer1Enabled);
+    EXPECT_EQ(v->Store.LastCol, store->LastCol);
+    EXPECT_EQ(v->Store.LastRow, store->LastRow);
+    EXPECT_TRUE(v->Store.FieldMap == store->FieldMap);
+    EXPECT_TRUE(SameRaster(v->Store.MainRaster, store->MainRaster));
+    EXPECT_TRUE(SameRaster(v->Image1Picture, picture));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dynamic phase
+
+TEST_F(LoadedViewer, EachTickShowsWhatThePreviousTickPainted) {
+  v->SetChecked(ViewButton::Dynam);
+  const MainRasterT intensity = v->Store.MainRaster;
+  const LegendRasterT legend = v->Store.LegendRaster;
+
+  v->Timer1Timer();
+  EXPECT_TRUE(SameRaster(v->Image1Picture, intensity));
+  EXPECT_TRUE(SameRaster(v->Image2Picture, legend));
+  const MainRasterT firstFrame = v->Store.MainRaster;
+  ASSERT_FALSE(firstFrame == intensity) << "the frame painted nothing";
+
+  v->Timer1Timer();
+  EXPECT_TRUE(SameRaster(v->Image1Picture, firstFrame));
+  EXPECT_EQ(v->Store.AnimStep, 2);
+}
+
+TEST(ViewerDynamic, StepAfter29IsZeroAndPaintsBandOneRedBandZeroGrey) {
+  ScratchDir dir;
+  // Phases 0, 8 and 16 lie in the bands 0, 1 and 2.
+  const std::string path = WriteApm(dir, "bands.apm", 3, 1, [](int c, int) {
+    return ApSample{255, std::uint8_t(8 * c)};
+  });
+  auto v = std::make_unique<Viewer>();
+  ASSERT_TRUE(v->FormCreate(path));
+  v->SetChecked(ViewButton::Dynam);
+  for (int tick = 0; tick < 29; ++tick) v->Timer1Timer();
+  ASSERT_EQ(v->Store.AnimStep, 29);
+  const TColor band2 = v->Store.MainRaster.Pixel(2, 0);
+
+  v->Timer1Timer();
+  EXPECT_EQ(v->Store.AnimStep, 0);
+  EXPECT_EQ(v->Store.MainRaster.Pixel(0, 0), Grey(255));
+  EXPECT_EQ(v->Store.MainRaster.Pixel(1, 0), kRed);
+  EXPECT_EQ(v->Store.MainRaster.Pixel(2, 0), band2);
+}
+
+TEST_F(LoadedViewer, MoveAndStopStepFollowTheRunningState) {
+  struct Case {
+    const char* what;
+    std::function<void(Viewer&)> before;
+    std::function<void(Viewer&)> press;
+    bool timerAfter;
+  };
+  const auto play = [](Viewer& x) { x.PlayClick(); };
+  const auto stop = [](Viewer& x) { x.StopClick(); };
+  const Case cases[] = {
+      {"Move from another view starts it", [](Viewer& x) { x.SetChecked(ViewButton::FNN); }, play,
+       true},
+      {"Move while running keeps it running", [](Viewer& x) { x.SetChecked(ViewButton::Dynam); },
+       play, true},
+      {"Move while stopped stays stopped",
+       [](Viewer& x) {
+         x.SetChecked(ViewButton::Dynam);
+         x.StopClick();
+       },
+       play, false},
+      {"Stop/Step while running stops", [](Viewer& x) { x.SetChecked(ViewButton::Dynam); }, stop,
+       false},
+      {"Stop/Step while stopped stays stopped",
+       [](Viewer& x) {
+         x.SetChecked(ViewButton::Dynam);
+         x.StopClick();
+       },
+       stop, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before(*v);
+    const int step = v->Store.AnimStep;
+    host.Reset();
+    c.press(*v);
+    EXPECT_TRUE(v->IsChecked(ViewButton::Dynam));
+    EXPECT_EQ(v->Timer1Enabled, c.timerAfter);
+    EXPECT_EQ(v->Store.AnimStep, (step + 1) % 30) << "exactly one frame";
+    EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
+    v->SetChecked(ViewButton::Intensity);
+  }
+}
+
+TEST_F(LoadedViewer, EveryOtherViewStopsTheAnimation) {
+  const std::pair<const char*, std::function<void(Viewer&)>> leaves[] = {
+      {"Intensity", [](Viewer& x) { x.SetChecked(ViewButton::Intensity); }},
+      {"Hologram", [](Viewer& x) { x.SetChecked(ViewButton::Hologram); }},
+      {"FNN", [](Viewer& x) { x.SetChecked(ViewButton::FNN); }},
+      {"NulLine", [](Viewer& x) { x.SetChecked(ViewButton::NulLine); }},
+      {"UVcolor", [](Viewer& x) { x.SetChecked(ViewButton::UVcolor); }},
+      {"YUVcolor", [](Viewer& x) { x.SetChecked(ViewButton::YUVcolor); }},
+      {"Update", [](Viewer& x) { x.HologramClick(); }},
+      {"Re2 box", [](Viewer& x) { x.SetRe2(!x.Re2); }},
+  };
+  for (const auto& [name, leave] : leaves) {
+    SCOPED_TRACE(name);
+    v->SetChecked(ViewButton::Dynam);
+    ASSERT_TRUE(v->Timer1Enabled);
+    const int step = v->Store.AnimStep;
+    leave(*v);
+    EXPECT_FALSE(v->Timer1Enabled);
+    EXPECT_FALSE(v->IsChecked(ViewButton::Dynam));
+    EXPECT_EQ(v->Store.AnimStep, step);
+  }
+}
+
+}  // namespace
+}  // namespace orvanel::test
