@@ -1,0 +1,275 @@
+// orvanel-render as a user runs it: usage, errors, and pictures equal to what the window saves
+// when the same steps are taken in it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "export/Bmp.h"
+#include "field/MapFile.h"
+#include "tests/viewer/ViewerTestSupport.h"
+
+extern char** environ;
+
+namespace orvanel::test {
+namespace {
+
+struct Outcome {
+  int status = -1;  // the exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const std::string& path) {
+  const Bytes bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs a program with exactly these arguments (no shell), its output captured in files.
+Outcome RunProgram(const ScratchDir& dir, const std::string& program,
+                   const std::vector<std::string>& args) {
+  const std::string outPath = dir.File(".stdout");
+  const std::string errPath = dir.File(".stderr");
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Outcome outcome;
+  if (spawned != 0) return outcome;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  outcome.out = ReadText(outPath);
+  outcome.err = ReadText(errPath);
+  return outcome;
+}
+
+Outcome Render(const ScratchDir& dir, const std::vector<std::string>& args) {
+  return RunProgram(dir, ORVANEL_RENDER_EXE, args);
+}
+
+int Lines(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// File, Save of the viewer's picture, encoded in memory.
+Bytes SavedPicture(const Viewer& v) {
+  const int width = v.Store.LastCol + 1;
+  const int height = v.Store.LastRow + 1;
+  if (v.IsChecked(ViewButton::Intensity) || v.IsChecked(ViewButton::Hologram)) {
+    auto grey = std::make_unique<GrayPixelsT>();
+    for (int x = 0; x < width; ++x)
+      for (int y = 0; y < height; ++y)
+        (*grey)[x][y] = static_cast<std::uint8_t>(RedOf(v.Store.MainRaster.Pixel(x, y)));
+    return EncodeGrayBmp(*grey, std::uint16_t(width), std::uint16_t(height));
+  }
+  return EncodeColourBmp(v.Store.MainRaster, width, height);
+}
+
+TEST(RenderCli, HelpPrintsTheUsage) {
+  ScratchDir dir;
+  const Outcome o = Render(dir, {"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(Contains(o.out, "usage: orvanel-render INPUT")) << o.out;
+  EXPECT_TRUE(Contains(o.out, "--save-apm")) << o.out;
+}
+
+TEST(RenderCli, UsageErrorsExitTwoWithTheUsageAndWriteNothing) {
+  ScratchDir dir;
+  const std::string map = WriteApm(dir, "in.apm", 4, 4, VariedSample);
+  const std::string out = dir.File("out.bmp");
+  const std::vector<std::vector<std::string>> cases = {
+      {map, "--bogus"},
+      {map, "--view", "sideways"},
+      {map, "--holx", "51"},
+      {map, "--holy", "-51"},
+      {map, "--holy"},
+      {map, "--frames", "3"},
+      {map, "--view", "rb", "--frames", "2"},
+      {map, "--apply", "x"},
+      {map, "--apply", "1.5"},
+      {"--view", "rb"},
+      {map, map},
+  };
+  for (std::vector<std::string> args : cases) {
+    args.insert(args.begin(), {"-o", out});
+    const Outcome o = Render(dir, args);
+    std::string line;
+    for (const std::string& a : args) line += a + ' ';
+    EXPECT_EQ(o.status, 2) << line;
+    EXPECT_TRUE(Contains(o.err, "usage: orvanel-render")) << line << "\n" << o.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << line;
+  }
+}
+
+TEST(RenderCli, AnUnreadableInputOrOutputExitsOneNamingTheFile) {
+  ScratchDir dir;
+  const std::string map = WriteApm(dir, "in.apm", 4, 4, VariedSample);
+  const std::string shortMap = dir.File("short.apm");
+  WriteFileBytes(shortMap, {10, 0, 10, 0, 1, 2, 3, 4, 5, 6});
+  const std::string nowhere = dir.File("no-such-folder/out");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{dir.File("missing.apm")}, dir.File("missing.apm")},
+      {{shortMap}, shortMap},
+      {{dir.File("missing.re")}, dir.File("missing.re")},
+      {{map, "-o", nowhere + ".bmp"}, nowhere + ".bmp"},
+      {{map, "--view", "uv", "-o", nowhere + ".bmp"}, nowhere + ".bmp"},
+      {{map, "--legend", nowhere + ".bmp"}, nowhere + ".bmp"},
+      {{map, "--save-apm", nowhere + ".apm"}, nowhere + ".apm"},
+  };
+  for (const auto& [args, named] : cases) {
+    const Outcome o = Render(dir, args);
+    EXPECT_EQ(o.status, 1) << named;
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_TRUE(Contains(o.err, named)) << o.err;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures: the program against the viewer driven by the same steps
+
+struct Steps {
+  const char* view;
+  ViewButton button;
+  std::vector<std::string> flags;  // --no-re2, --no-im2, --holx N, --holy N
+  std::vector<int> applies;
+  int frames;
+};
+
+class Pictures : public ::testing::TestWithParam<Steps> {};
+
+TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
+  const Steps& s = GetParam();
+  ScratchDir dir;
+  const std::string map = WriteApm(dir, "in.apm", 70, 45, VariedSample);
+  std::vector<std::string> args = {map, "--view", s.view};
+  args.insert(args.end(), s.flags.begin(), s.flags.end());
+  for (int n : s.applies) args.insert(args.end(), {"--apply", std::to_string(n)});
+  if (s.frames) args.insert(args.end(), {"--frames", std::to_string(s.frames)});
+  args.insert(args.end(), {"-o", dir.File("out.bmp"), "--legend", dir.File("legend.bmp"),
+                           "--save-apm", dir.File("out.apm")});
+  const Outcome o = Render(dir, args);
+  ASSERT_EQ(o.status, 0) << o.err;
+
+  auto v = std::make_unique<Viewer>();
+  for (std::size_t i = 0; i < s.flags.size(); ++i) {
+    if (s.flags[i] == "--no-re2") v->SetRe2(false);
+    if (s.flags[i] == "--no-im2") v->SetIm2(false);
+    if (s.flags[i] == "--holx") v->SetHolX(std::stoi(s.flags[++i]));
+    if (s.flags[i] == "--holy") v->SetHolY(std::stoi(s.flags[++i]));
+  }
+  ASSERT_TRUE(v->FormCreate(map));
+  v->SetChecked(s.button);
+  for (int n : s.applies) {
+    v->SetPhaseValue(n);
+    v->ApllyClick();
+  }
+  for (int i = 0; i < s.frames; ++i) v->Timer1Timer();
+
+  EXPECT_TRUE(ReadFileBytes(dir.File("out.bmp")) == SavedPicture(*v));
+  const Bytes legend = ReadFileBytes(dir.File("legend.bmp"));
+  EXPECT_TRUE(legend == EncodeColourBmp(v->Store.LegendRaster, kLegendSize, kLegendSize));
+  ASSERT_GE(legend.size(), 54u);
+  EXPECT_EQ(BmpView{legend}.Width(), 65u);
+  EXPECT_EQ(BmpView{legend}.Height(), 65u);
+  EXPECT_EQ(BmpView{legend}.Bits(), 24);
+
+  auto reloaded = std::make_unique<FieldStore>();
+  std::string error;
+  ASSERT_TRUE(LoadMapFile(*reloaded, dir.File("out.apm"), &error)) << error;
+  EXPECT_EQ(reloaded->LastCol, v->Store.LastCol);
+  EXPECT_EQ(reloaded->LastRow, v->Store.LastRow);
+  EXPECT_TRUE(reloaded->FieldMap == v->Store.FieldMap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, Pictures,
+    ::testing::Values(
+        Steps{"intensity", ViewButton::Intensity, {"--no-re2"}, {}, 0},
+        Steps{"hologram", ViewButton::Hologram, {"--holx", "3", "--holy", "-7"}, {30}, 0},
+        Steps{"dynamic", ViewButton::Dynam, {}, {}, 5},
+        Steps{"dynamic", ViewButton::Dynam, {"--no-im2"}, {60, 200}, 3},
+        Steps{"rb", ViewButton::FNN, {}, {100, 300}, 0},
+        Steps{"zero", ViewButton::NulLine, {}, {-1}, 0},
+        Steps{"uv", ViewButton::UVcolor, {}, {}, 0},
+        Steps{"yuv", ViewButton::YUVcolor, {"--no-re2"}, {239}, 0}),
+    [](const ::testing::TestParamInfo<Steps>& info) {
+      return std::string(info.param.view) + std::to_string(info.index);
+    });
+
+// ---------------------------------------------------------------------------------------------
+// With orvanel-field
+
+TEST(RenderCli, ReadsTheMapsOfOrvanelField) {
+  ScratchDir dir;
+  const std::string map = dir.File("lg.apm");
+  ASSERT_EQ(
+      RunProgram(dir, ORVANEL_FIELD_EXE, {"--size", "300x200", "--lg", "2", "1", "-o", map}).status,
+      0);
+  const Outcome o = Render(dir, {map, "--view", "yuv", "--save-apm", dir.File("shown.apm")});
+  ASSERT_EQ(o.status, 0) << o.err;
+
+  auto loaded = std::make_unique<FieldStore>();
+  auto shown = std::make_unique<FieldStore>();
+  std::string error;
+  ASSERT_TRUE(LoadMapFile(*loaded, map, &error)) << error;
+  ASSERT_TRUE(LoadMapFile(*shown, dir.File("shown.apm"), &error)) << error;
+  EXPECT_EQ(shown->LastCol, 255);  // resampled to the display width
+  EXPECT_EQ(shown->LastRow, 199);
+  EXPECT_TRUE(shown->FieldMap == loaded->FieldMap);
+}
+
+TEST(RenderCli, ImportsTheTablesOfOrvanelFieldAsItsMap) {
+  ScratchDir dir;
+  constexpr int kWidth = 40;
+  constexpr int kHeight = 30;
+  const std::string map = dir.File("lg.apm");
+  ASSERT_EQ(RunProgram(dir, ORVANEL_FIELD_EXE,
+                       {"--size", "40x30", "--lg", "1", "1", "-o", map, "--re", dir.File("lg.re"),
+                        "--im", dir.File("lg.im")})
+                .status,
+            0);
+  const Outcome o = Render(dir, {dir.File("lg.re"), "--save-apm", dir.File("imported.apm")});
+  ASSERT_EQ(o.status, 0) << o.err;
+
+  const Bytes direct = ReadFileBytes(map);
+  const Bytes imported = ReadFileBytes(dir.File("imported.apm"));
+  ASSERT_EQ(direct.size(), 4u + 2 * kWidth * kHeight);
+  ASSERT_GE(imported.size(), direct.size());
+  const int importedWidth = imported[0] | imported[1] << 8;
+  ASSERT_EQ(importedWidth, kWidth);
+  // Both round the same field, one from doubles, one from its 17-digit decimal text in extended
+  // precision: a value within a rounding error of a half may go either way, by one step.
+  int differing = 0;
+  for (std::size_t i = 4; i < direct.size(); i += 2) {
+    const int da = std::abs(direct[i] - imported[i]);
+    const int dp = std::abs(direct[i + 1] - imported[i + 1]);
+    EXPECT_LE(da, 1) << "sample " << (i - 4) / 2;
+    EXPECT_TRUE(dp <= 1 || dp == kPhaseSteps - 1) << "sample " << (i - 4) / 2;
+    differing += da != 0 || dp != 0;
+  }
+  EXPECT_LT(differing, kWidth * kHeight / 20) << "the two roads should mostly agree exactly";
+}
+
+}  // namespace
+}  // namespace orvanel::test
