@@ -1,5 +1,6 @@
 #include "field/MapFile.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@ namespace {
 constexpr std::uint64_t kSampleBytes = sizeof(ApSample);
 // A resampled map spreads its picks over display indices 0..kLastDisplayIndex.
 constexpr int kLastDisplayIndex = kFieldSize - 1;
+// Consecutive rows are read together up to this many bytes; a longer row is read on its own.
+constexpr std::size_t kReadBudget = std::size_t(64) << 10;
 
 std::uint16_t ReadLittle16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -44,7 +47,8 @@ bool ReadMapSize(ByteSource& source, MapSize* size, std::string* error) {
 
 int PickMapIndex(int displayIndex, float scale, int mapSize) {
   // n / 255 puts the last display index on n itself, one past the end of the map.
-  const long long picked = Round(static_cast<long double>(displayIndex) * scale);
+  const long long picked =
+      scale == 1.0f ? displayIndex : Round(static_cast<long double>(displayIndex) * scale);
   if (picked < 0 || mapSize <= 0) return 0;
   if (picked >= mapSize) return mapSize - 1;
   return static_cast<int>(picked);
@@ -80,28 +84,40 @@ bool LoadMap(FieldStore& store, ByteSource& source, const std::string& sourceNam
 
   std::array<int, kFieldSize> colPick{};
   for (int x = 0; x < shownCols; ++x) colPick[x] = PickMapIndex(x, cols.scale, size.width);
+  std::array<std::uint64_t, kFieldSize> rowPick{};
+  for (int y = 0; y < shownRows; ++y)
+    rowPick[y] = static_cast<std::uint64_t>(PickMapIndex(y, rows.scale, size.height));
 
-  // Only the picked rows are read, and of each only the span from the first to the last picked
-  // column, so the cost follows the display size and not the size of the file.
-  const int firstCol = colPick[0];
-  const int lastCol = colPick[shownCols - 1];
-  const std::size_t spanBytes = kSampleBytes * static_cast<std::size_t>(lastCol - firstCol + 1);
-  std::vector<std::uint8_t> rowBuffer(spanBytes);
-  // The picked samples, row by row, gathered before anything in the store changes.
-  std::vector<ApSample> shown(static_cast<std::size_t>(shownCols) * shownRows);
-  for (int y = 0; y < shownRows; ++y) {
-    const std::uint64_t mapRow =
-        static_cast<std::uint64_t>(PickMapIndex(y, rows.scale, size.height));
-    const std::uint64_t offset = kMapHeaderBytes + kSampleBytes * (mapRow * width + firstCol);
-    const std::size_t got = source.ReadAt(offset, rowBuffer.data(), spanBytes);
-    if (got != spanBytes)
+  // Only the picked rows are read, so the cost follows the display size and not the size of the
+  // file. Picked rows that follow each other in the file (all of them for a map that fits) are
+  // read together, up to a small buffer.
+  const std::size_t rowBytes = kSampleBytes * size.width;
+  const int rowsPerRead = static_cast<int>(std::max<std::size_t>(1, kReadBudget / rowBytes));
+  std::vector<std::uint8_t> buffer(rowBytes * std::min(rowsPerRead, shownRows));
+  // The picked samples, gathered before anything in the store changes. On the stack, so that
+  // repeated loads reuse the same memory instead of faulting in fresh pages each time.
+  std::array<ApSample, std::size_t(kFieldSize) * kFieldSize> shown;
+  for (int y = 0; y < shownRows;) {
+    int count = 1;
+    while (y + count < shownRows && count < rowsPerRead && rowPick[y + count] == rowPick[y] + count)
+      ++count;
+    const std::size_t want = rowBytes * count;
+    const std::size_t got =
+        source.ReadAt(kMapHeaderBytes + rowPick[y] * rowBytes, buffer.data(), want);
+    if (got != want)
       return Refuse(error, sourceName,
-                    "reading map row " + std::to_string(mapRow) + " stopped after " +
-                        std::to_string(got) + " of " + std::to_string(spanBytes) + " bytes");
-    for (int x = 0; x < shownCols; ++x) {
-      const std::uint8_t* s = rowBuffer.data() + kSampleBytes * (colPick[x] - firstCol);
-      shown[static_cast<std::size_t>(y) * shownCols + x] = ApSample{s[0], s[1]};
+                    "reading map rows " + std::to_string(rowPick[y]) + ".." +
+                        std::to_string(rowPick[y] + count - 1) + " stopped after " +
+                        std::to_string(got) + " of " + std::to_string(want) + " bytes");
+    for (int k = 0; k < count; ++k) {
+      const std::uint8_t* row = buffer.data() + rowBytes * k;
+      ApSample* out = shown.data() + std::size_t(y + k) * kFieldSize;
+      for (int x = 0; x < shownCols; ++x) {
+        const std::uint8_t* s = row + kSampleBytes * colPick[x];
+        out[x] = ApSample{s[0], s[1]};
+      }
     }
+    y += count;
   }
 
   store.MapHeader = size;
@@ -116,7 +132,7 @@ bool LoadMap(FieldStore& store, ByteSource& source, const std::string& sourceNam
       if (x > store.LastCol || y > store.LastRow)
         sample.amplitude = 0;  // the phase byte outside the field stays as it was
       else
-        sample = shown[static_cast<std::size_t>(y) * shownCols + x];
+        sample = shown[std::size_t(y) * kFieldSize + x];
     }
   }
   return true;
