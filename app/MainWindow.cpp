@@ -1,0 +1,453 @@
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+#include "app/AboutSplash.h"
+#include "app/PhaseSpinBox.h"
+#include "app/PictureBox.h"
+#include "app/Pictures.h"
+
+using orvanel::PictureControl;
+using orvanel::ViewButton;
+
+namespace {
+
+constexpr int kFontPixels = 11;
+constexpr int kSquareFontPixels = 13;  // Re2 and Im2, whose captions carry a superscript two
+const char* const kSquareCaptionRe = "Re\u00B2+";
+const char* const kSquareCaptionIm = "Im\u00B2";
+
+// The window's own surface. Pointer moves reach it from its bare background and, untracked,
+// from the controls on it; only the first are the window's own.
+class FormSurface : public QWidget {
+ public:
+  explicit FormSurface(std::function<void()> onBareMove, QWidget* parent)
+      : QWidget(parent), onBareMove_(std::move(onBareMove)) {
+    setMouseTracking(true);
+  }
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!childAt(event->position().toPoint())) onBareMove_();
+    event->accept();
+  }
+
+ private:
+  std::function<void()> onBareMove_;
+};
+
+std::size_t Index(ViewButton button) { return std::size_t(button); }
+
+std::optional<std::string> ChosenPath(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  return QFile::encodeName(path).toStdString();
+}
+
+QString DroppedMap(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().isEmpty()) return {};
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile()) return {};
+  const QString path = url.toLocalFile();
+  return QFileInfo(path).suffix().compare("apm", Qt::CaseInsensitive) == 0 ? path : QString();
+}
+
+}  // namespace
+
+TForm1::TForm1(orvanel::Viewer& viewer, QWidget* parent) : QMainWindow(parent), viewer_(viewer) {
+  setObjectName("Form1");
+  CreateControls();
+  CreateMenu();
+  CreateDialogs();
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(orvanel::kTimerIntervalMs);
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    viewer_.Timer1Timer();
+    Sync();
+  });
+
+  setWindowIcon(
+      QPixmap::fromImage(orvanel::LegendIcon(viewer_.Store.LegendMap, viewer_.Tables.YuvTable)));
+  setAcceptDrops(true);
+  // A fixed frame: the client area keeps its size, and so does the window around it.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+
+  viewer_.SetHost(this);
+  Sync();
+}
+
+TForm1::~TForm1() { viewer_.SetHost(nullptr); }
+
+void TForm1::Place(QWidget* control, const char* name, int left, int top, int width, int height) {
+  control->setObjectName(name);
+  control->setGeometry(left, top, width, height);
+}
+
+void TForm1::CreateControls() {
+  auto* surface = new FormSurface(
+      [this] {
+        viewer_.FormMouseMove();
+        ShowReadout(true);
+        Sync();
+      },
+      this);
+  surface->setObjectName("Form1Surface");
+  surface->setFixedSize(kClientWidth, kClientHeight);
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPixelSize(kFontPixels);
+  surface->setFont(font);
+  setCentralWidget(surface);
+
+  // Labels and static texts size themselves to their text, as the captions were laid out for.
+  const auto label = [surface, this](const char* name, const char* text, int left, int top,
+                                     int width, int height) {
+    auto* l = new QLabel(QString::fromUtf8(text), surface);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setMinimumWidth(width);
+    Place(l, name, left, top, width, height);
+    return l;
+  };
+  const auto picture = [surface, this](const char* name, int left, int top, int size) {
+    auto* p = new PictureBox(surface);
+    Place(p, name, left, top, size, size);
+    p->setCursor(Qt::CrossCursor);
+    p->setMouseTracking(true);
+    return p;
+  };
+  auto* group = new QButtonGroup(this);
+  group->setExclusive(true);
+  const auto radio = [surface, group, this](ViewButton id, const char* name, const char* text,
+                                            int left, int top, int width, int height) {
+    auto* b = new QRadioButton(QString::fromUtf8(text), surface);
+    Place(b, name, left, top, width, height);
+    group->addButton(b, int(id));
+    viewButtons_[Index(id)] = b;
+    connect(b, &QRadioButton::clicked, this, [this, id] {
+      viewer_.SetChecked(id);
+      Sync();
+    });
+  };
+  const auto button = [surface, this](const char* name, const char* text, int left, int top,
+                                      int width, int height, void (orvanel::Viewer::*handler)()) {
+    auto* b = new QPushButton(QString::fromUtf8(text), surface);
+    Place(b, name, left, top, width, height);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, handler] {
+      (viewer_.*handler)();
+      Sync();
+    });
+    return b;
+  };
+  const auto holSpin = [surface, this](const char* name, int left, int top,
+                                       void (orvanel::Viewer::*setter)(int)) {
+    auto* s = new QSpinBox(surface);
+    Place(s, name, left, top, 41, 22);
+    s->setRange(orvanel::kHolMin, orvanel::kHolMax);
+    connect(s, &QSpinBox::valueChanged, this, [this, setter](int value) {
+      (viewer_.*setter)(value);
+      Sync();
+    });
+    return s;
+  };
+  const auto checkBox = [surface, this](const char* name, const char* text, int left, int top,
+                                        int width, int height,
+                                        void (orvanel::Viewer::*setter)(bool)) {
+    auto* c = new QCheckBox(QString::fromUtf8(text), surface);
+    Place(c, name, left, top, width, height);
+    connect(c, &QCheckBox::clicked, this, [this, setter](bool checked) {
+      (viewer_.*setter)(checked);
+      Sync();
+    });
+    return c;
+  };
+
+  Image1 = picture("Image1", 8, 24, orvanel::kFieldSize);
+  connect(Image1, &PictureBox::MouseMoved, this, [this](int x, int y) {
+    viewer_.Image1MouseMove(x, y);
+    // Before a field is loaded a move over the field changes nothing, typed text included.
+    ShowReadout(viewer_.Store.MapLoaded);
+    Sync();
+  });
+  label("AmplitudeLabel", "Current amplitude", 240, 352, 82, 13);
+  label("PhaseLabel", "Current phase", 240, 320, 66, 13);
+  label("Label4", "Band per X", 376, 96, 53, 13);
+  label("Label5", "Band per Y", 440, 96, 53, 13);
+  label("Label1", "-View mode-", 296, 48, 58, 13);
+  label("Label6", "Pi/120 Rad", 336, 16, 55, 13);
+  auto* bevel = new QFrame(surface);
+  bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Place(bevel, "Bevel1", 280, 0, 265, 281);
+  Image2 = picture("Image2", 64, 312, orvanel::kLegendSize);
+  connect(Image2, &PictureBox::MouseMoved, this, [this](int x, int y) {
+    viewer_.Image2MouseMove(x, y);
+    ShowReadout(true);
+    Sync();
+  });
+  label("Label7", "Current phase", 448, 16, 66, 13);
+  radio(ViewButton::FNN, "FNN", "RB phase palette", 292, 168, 105, 25);
+  radio(ViewButton::NulLine, "NulLine", "Re, Im nul line", 292, 192, 113, 25);
+  radio(ViewButton::UVcolor, "UVcolor", "UV phase palette", 292, 215, 113, 33);
+  radio(ViewButton::YUVcolor, "YUVcolor", "YUV amplitude-phase palette", 292, 249, 161, 22);
+  radio(ViewButton::Dynam, "Dynam", "Dynamic phase", 292, 135, 113, 33);
+  radio(ViewButton::Hologram, "Hologram", "Hologram", 292, 103, 77, 33);
+  Play = button("Play", "Move", 392, 144, 49, 18, &orvanel::Viewer::PlayClick);
+  radio(ViewButton::Intensity, "Intensity", "Intensity", 292, 72, 69, 25);
+  Stop = button("Stop", "Stop/Step", 448, 144, 65, 18, &orvanel::Viewer::StopClick);
+  AmplitudeEdit = new QLineEdit(surface);
+  Place(AmplitudeEdit, "AmplitudeEdit", 168, 352, 65, 21);
+  PhaseEdit = new QLineEdit(surface);
+  Place(PhaseEdit, "PhaseEdit", 168, 320, 65, 21);
+  PhaseEdit->setReadOnly(true);
+  QPalette black = PhaseEdit->palette();
+  black.setColor(QPalette::Text, Qt::black);
+  PhaseEdit->setPalette(black);
+  HolX = holSpin("HolX", 376, 112, &orvanel::Viewer::SetHolX);
+  HolY = holSpin("HolY", 440, 112, &orvanel::Viewer::SetHolY);
+  HolUpdate = button("HolUpdate", "Update", 488, 112, 41, 20, &orvanel::Viewer::HologramClick);
+  Phase = new PhaseSpinBox(
+      orvanel::kPhaseBoxMin, orvanel::kPhaseBoxMax, [this] { return viewer_.PhaseValue(); },
+      surface);
+  Place(Phase, "Phase", 288, 8, 41, 22);
+  connect(Phase, &PhaseSpinBox::TextChanged, this, [this](const QString& text) {
+    viewer_.SetPhaseText(text.toStdString());
+    Sync();
+  });
+  Aplly = button("Aplly", "Apply", 400, 8, 41, 25, &orvanel::Viewer::ApllyClick);
+  label("StaticText1", "Complex field", 104, 0, 66, 17);
+  label("StaticText2", "Legend with one helical dislocation", 8, 288, 169, 17);
+  Re2 = checkBox("Re2", kSquareCaptionRe, 376, 72, 97, 17, &orvanel::Viewer::SetRe2);
+  Im2 = checkBox("Im2", kSquareCaptionIm, 432, 72, 57, 17, &orvanel::Viewer::SetIm2);
+  QFont squareFont = font;
+  squareFont.setPixelSize(kSquareFontPixels);
+  Re2->setFont(squareFont);
+  Im2->setFont(squareFont);
+  label("Adit", "-Aditional-", 400, 48, 50, 17);
+  CheckBox1 = checkBox("CheckBox1", "Mathcad compatibility mode", 392, 328, 153, 17,
+                       &orvanel::Viewer::SetCheckBox1);
+
+  surface->setFont(FittingFont(font));
+  for (QLabel* l : surface->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    l->resize(std::max(l->minimumWidth(), l->sizeHint().width()), l->height());
+  }
+
+  QWidget* previous = nullptr;
+  for (const char* name : {"FNN", "NulLine", "UVcolor", "YUVcolor", "Dynam", "Hologram", "Play",
+                           "Intensity", "Stop", "AmplitudeEdit", "PhaseEdit", "HolX", "HolY",
+                           "HolUpdate", "Phase", "Aplly", "Re2", "Im2", "CheckBox1"}) {
+    auto* next = surface->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    if (previous) setTabOrder(previous, next);
+    previous = next;
+  }
+}
+
+// The captions were laid out for a narrow bitmap font. A wider desktop font keeps its height and
+// is condensed until every caption fits beside its indicator.
+QFont TForm1::FittingFont(QFont font) const {
+  const QStyle* style = QApplication::style();
+  const int radioIndent = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                          style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
+  const int checkIndent = style->pixelMetric(QStyle::PM_IndicatorWidth) +
+                          style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) + 2;
+  std::vector<std::pair<const QAbstractButton*, int>> captions;
+  for (const QRadioButton* b : viewButtons_) captions.emplace_back(b, b->width() - radioIndent);
+  // Move lies over the right end of the Dynamic phase button.
+  const QRadioButton* dynam = viewButtons_[Index(ViewButton::Dynam)];
+  captions.emplace_back(dynam, Play->x() - dynam->x() - radioIndent);
+  captions.emplace_back(CheckBox1, CheckBox1->width() - checkIndent);
+  for (const int stretch : {100, 94, 87, 81, 75}) {
+    font.setStretch(stretch);
+    const QFontMetrics metrics(font);
+    if (std::all_of(captions.begin(), captions.end(), [&metrics](const auto& caption) {
+          return metrics.horizontalAdvance(caption.first->text()) <= caption.second;
+        })) {
+      break;
+    }
+  }
+  return font;
+}
+
+void TForm1::CreateMenu() {
+  QMenu* file1 = menuBar()->addMenu("&File");
+  file1->setObjectName("file1");
+  const auto item = [this](QMenu* menu, const char* name, const char* caption) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(name);
+    return action;
+  };
+  QAction* save1 = item(file1, "save1", "&Save");
+  save1->setShortcut(QKeySequence::Save);
+  connect(save1, &QAction::triggered, this, &TForm1::save1Click);
+  QAction* open1 = item(file1, "open1", "&Open");
+  open1->setShortcut(QKeySequence::Open);
+  connect(open1, &QAction::triggered, this, &TForm1::open1Click);
+  connect(item(file1, "N1", "Open Re, Im"), &QAction::triggered, this, &TForm1::N1Click);
+  file1->addSeparator()->setObjectName("Exit1");
+  QAction* exit2 = item(file1, "Exit2", "E&xit");
+  exit2->setShortcut(QKeySequence::Quit);
+  connect(exit2, &QAction::triggered, this, &TForm1::Exit2Click);
+
+  // Options has no items; choosing it does nothing.
+  menuBar()->addAction("&Options")->setObjectName("options1");
+
+  QMenu* help1 = menuBar()->addMenu("&Help");
+  help1->setObjectName("help1");
+  item(help1, "legend1", "&Legend");
+  help1->addSeparator()->setObjectName("about1");
+  connect(item(help1, "About2", "&About"), &QAction::triggered, this, &TForm1::About2Click);
+}
+
+void TForm1::CreateDialogs() {
+  OpenDialog1 = [this] {
+    return ChosenPath(
+        QFileDialog::getOpenFileName(this, "Open APM", QString(), "Amplitude-phase map (*.apm)"));
+  };
+  OpenDialog2 = [this] {
+    return ChosenPath(
+        QFileDialog::getOpenFileName(this, QString(), QString(), "Real part (*.Re *.re)"));
+  };
+  SaveDialog1 = [this]() -> std::optional<std::string> {
+    QFileDialog dialog(this, "Save BMP", QString(), "*.bmp");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("bmp");
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+      return std::nullopt;
+    }
+    return ChosenPath(dialog.selectedFiles().first());
+  };
+  ShowMessage = [this](const QString& text) {
+    // Not modal to the program: the handler that failed has already run to its end.
+    auto* box = new QMessageBox(QMessageBox::Critical, "Orvanel", text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  };
+}
+
+void TForm1::FormCreate(const std::optional<std::string>& commandLineFile) {
+  viewer_.FormCreate(commandLineFile);
+  Sync();
+}
+
+void TForm1::CreateScrnFrm() {
+  if (!scrnFrm_) scrnFrm_ = new TScrnFrm(viewer_.Tables, this);
+}
+
+void TForm1::open1Click() {
+  viewer_.open1Click(OpenDialog1);
+  Sync();
+}
+
+void TForm1::N1Click() {
+  viewer_.N1Click(OpenDialog2);
+  Sync();
+}
+
+void TForm1::save1Click() {
+  viewer_.save1Click(SaveDialog1);
+  Sync();
+}
+
+void TForm1::Exit2Click() { close(); }
+
+void TForm1::About2Click() {
+  CreateScrnFrm();
+  scrnFrm_->show();
+  scrnFrm_->raise();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedMap(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString path = DroppedMap(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  viewer_.open1Click([path] { return ChosenPath(path); });
+  Sync();
+}
+
+void TForm1::Sync() {
+  setWindowTitle(QString::fromStdString(viewer_.Caption));
+  for (std::size_t i = 0; i < viewButtons_.size(); ++i) {
+    const QSignalBlocker block(viewButtons_[i]);
+    viewButtons_[i]->setChecked(viewer_.CheckedView == ViewButton(i));
+  }
+  for (auto [box, checked] : {std::pair{Re2, viewer_.Re2}, std::pair{Im2, viewer_.Im2},
+                              std::pair{CheckBox1, viewer_.CheckBox1}}) {
+    const QSignalBlocker block(box);
+    box->setChecked(checked);
+  }
+  for (auto [spin, value] : {std::pair{HolX, viewer_.HolX}, std::pair{HolY, viewer_.HolY}}) {
+    // Only a real change: rewriting the text would spoil a number being typed.
+    if (spin->value() == value) continue;
+    const QSignalBlocker block(spin);
+    spin->setValue(value);
+  }
+  Phase->ShowText(QString::fromStdString(viewer_.PhaseText));
+  ShowReadout(false);
+  if (viewer_.Timer1Enabled && !Timer1->isActive()) Timer1->start();
+  if (!viewer_.Timer1Enabled && Timer1->isActive()) Timer1->stop();
+}
+
+void TForm1::ShowReadout(bool afterReadout) {
+  const auto show = [afterReadout](QLineEdit* edit, const std::string& text, std::string& shown) {
+    if (!afterReadout && text == shown) return;
+    shown = text;
+    const QString q = QString::fromStdString(text);
+    if (edit->text() != q) edit->setText(q);
+  };
+  show(AmplitudeEdit, viewer_.AmplitudeEditText, shownAmplitudeText_);
+  show(PhaseEdit, viewer_.PhaseEditText, shownPhaseText_);
+}
+
+void TForm1::PictureShown(PictureControl control) {
+  if (control == PictureControl::Image1) {
+    Image1->SetPicture(viewer_.Image1HasPicture ? orvanel::ToQImage(viewer_.Image1Picture)
+                                                : QImage());
+  } else {
+    Image2->SetPicture(viewer_.Image2HasPicture ? orvanel::ToQImage(viewer_.Image2Picture)
+                                                : QImage());
+  }
+}
+
+void TForm1::RepaintImage1Now() {
+  PictureShown(PictureControl::Image1);
+  Image1->repaint();
+}
+
+void TForm1::StateChanged() { Sync(); }
+
+void TForm1::ShowError(const std::string& message) {
+  if (ShowMessage) ShowMessage(QString::fromStdString(message));
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The main window: the widgets of every control at their fixed places, each event forwarded to
+// the viewer's handler of the same name, and whatever the viewer changed reflected back.
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "viewer/Viewer.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTimer;
+class PhaseSpinBox;
+class PictureBox;
+class TScrnFrm;
+
+class TForm1 : public QMainWindow, private orvanel::ViewerHost {
+  Q_OBJECT
+ public:
+  static constexpr int kClientWidth = 550;
+  static constexpr int kClientHeight = 388;
+
+  explicit TForm1(orvanel::Viewer& viewer, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The creation handler, run once the widgets exist: the start-up load when a file is named.
+  void FormCreate(const std::optional<std::string>& commandLineFile);
+  // The About splash, created hidden after the main window.
+  void CreateScrnFrm();
+  TScrnFrm* ScrnFrm() const { return scrnFrm_; }
+
+  // The file dialogs and the message box. Each runs the real dialog unless replaced, which
+  // lets scripted use and tests answer without a modal window.
+  orvanel::FileDialog OpenDialog1;
+  orvanel::FileDialog OpenDialog2;
+  orvanel::FileDialog SaveDialog1;
+  std::function<void(const QString&)> ShowMessage;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenu();
+  void CreateDialogs();
+  QFont FittingFont(QFont font) const;
+  void Place(QWidget* control, const char* name, int left, int top, int width, int height);
+
+  // Menu items.
+  void open1Click();
+  void N1Click();
+  void save1Click();
+  void Exit2Click();
+  void About2Click();
+
+  // Everything the viewer may have changed, onto the widgets.
+  void Sync();
+  // The readout boxes: the viewer's texts, also over what the user typed after a new readout.
+  void ShowReadout(bool afterReadout);
+
+  // ViewerHost
+  void PictureShown(orvanel::PictureControl control) override;
+  void RepaintImage1Now() override;
+  void StateChanged() override;
+  void ShowError(const std::string& message) override;
+
+  orvanel::Viewer& viewer_;
+  TScrnFrm* scrnFrm_ = nullptr;
+
+  PictureBox* Image1 = nullptr;
+  PictureBox* Image2 = nullptr;
+  std::array<QRadioButton*, 7> viewButtons_{};
+  QPushButton* Play = nullptr;
+  QPushButton* Stop = nullptr;
+  QPushButton* HolUpdate = nullptr;
+  QPushButton* Aplly = nullptr;
+  QLineEdit* AmplitudeEdit = nullptr;
+  QLineEdit* PhaseEdit = nullptr;
+  QSpinBox* HolX = nullptr;
+  QSpinBox* HolY = nullptr;
+  PhaseSpinBox* Phase = nullptr;
+  QCheckBox* Re2 = nullptr;
+  QCheckBox* Im2 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  std::string shownAmplitudeText_;
+  std::string shownPhaseText_;
+};

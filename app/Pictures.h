@@ -1,0 +1,36 @@
+#pragma once
+// Qt images of the program's pictures: the rasters the picture controls show, and the two
+// pictures the program draws for itself, its icon and the credits of the About splash.
+
+#include <QImage>
+
+#include "field/FieldStore.h"
+#include "field/Raster.h"
+#include "render/ColourTables.h"
+
+namespace orvanel {
+
+template <int W, int H>
+QImage ToQImage(const Raster<W, H>& raster) {
+  QImage image(W, H, QImage::Format_RGB32);
+  // Rasters and QImages both keep a picture row by row.
+  for (int y = 0; y < H; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < W; ++x) {
+      const TColor c = raster.Pixel(x, y);
+      line[x] = qRgb(int(RedOf(c)), int(GreenOf(c)), int(BlueOf(c)));
+    }
+  }
+  return image;
+}
+
+constexpr int kIconSize = 64;
+// The legend disc in the YUV amplitude-phase palette, transparent around it.
+QImage LegendIcon(const LegendGrid& legend, const YuvTableT& yuv);
+
+constexpr int kSplashPictureWidth = 395;
+constexpr int kSplashPictureHeight = 220;
+// The credits: a vortex in the YUV palette beside the program's name, 256 colours.
+QImage SplashPicture(const YuvTableT& yuv);
+
+}  // namespace orvanel

@@ -1,0 +1,81 @@
+// Orvanel: a viewer of two-dimensional complex optical fields.
+//
+//   orvanel [MAP.apm]             the window, with the map loaded when one is named
+//   orvanel --write-icon FILE     writes the program icon as PNG (used by the build)
+//   orvanel --grab FILE [MAP]     writes a picture of the window as PNG, without a display
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/AboutSplash.h"
+#include "app/MainWindow.h"
+#include "app/PictureBox.h"
+#include "app/Pictures.h"
+#include "viewer/Viewer.h"
+
+namespace {
+
+int WriteIcon(const char* path) {
+  const orvanel::Viewer viewer;
+  const QImage icon = orvanel::LegendIcon(viewer.Store.LegendMap, viewer.Tables.YuvTable);
+  if (!icon.save(QString::fromLocal8Bit(path), "PNG")) {
+    std::cerr << "orvanel: cannot write the icon to " << path << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+// The window as it looks with the pointer resting on the field picture.
+int GrabWindow(TForm1& form, const QString& path) {
+  form.show();
+  QApplication::processEvents();
+  if (auto* image1 = form.centralWidget()->findChild<PictureBox*>("Image1")) {
+    const QPointF at(150, 92);
+    QMouseEvent move(QEvent::MouseMove, at, image1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(image1, &move);
+  }
+  QApplication::processEvents();
+  if (!form.grab().save(path, "PNG")) {
+    std::cerr << "orvanel: cannot write " << path.toStdString() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--write-icon") == 0) return WriteIcon(argv[2]);
+  const bool grab = argc >= 3 && std::strcmp(argv[1], "--grab") == 0;
+  if (grab && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+
+  QApplication app(argc, argv);
+  // Start-up: the colour tables and the legend first, then the main window, then the splash.
+  orvanel::Viewer viewer;
+  app.setWindowIcon(
+      QPixmap::fromImage(orvanel::LegendIcon(viewer.Store.LegendMap, viewer.Tables.YuvTable)));
+  TForm1 form(viewer);
+
+  const QStringList arguments = QApplication::arguments();
+  const int fileArgument = grab ? 3 : 1;
+  std::optional<std::string> file;
+  if (arguments.size() > fileArgument) {
+    file = QFile::encodeName(arguments[fileArgument]).toStdString();
+  }
+  form.FormCreate(file);
+  form.CreateScrnFrm();
+
+  if (grab) return GrabWindow(form, arguments[2]);
+  form.show();
+  return app.exec();
+}
