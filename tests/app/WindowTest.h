@@ -1,0 +1,129 @@
+#pragma once
+// A main window over its own viewer, and a second viewer driven directly by the handlers: the
+// window must show what the reference shows after the same steps.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/PictureBox.h"
+#include "app/Pictures.h"
+#include "viewer/Viewer.h"
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() {
+    form.ShowMessage = [this](const QString& text) { messages.push_back(text); };
+    form.CreateScrnFrm();
+  }
+
+  template <class T = QWidget>
+  T* Control(const char* name) {
+    T* control = form.centralWidget()->findChild<T*>(name);
+    if (!control) ADD_FAILURE() << "no control " << name;
+    return control;
+  }
+  QAction* MenuItem(const char* name) { return form.findChild<QAction*>(name); }
+  QTimer* Timer1() { return form.findChild<QTimer*>("Timer1"); }
+
+  // A map file: width and height as little-endian 16-bit words, then amplitude and phase
+  // bytes row by row.
+  std::string WriteMap(const QString& name, int width, int height,
+                       const std::function<orvanel::ApSample(int, int)>& sample) {
+    QByteArray bytes;
+    for (int v : {width & 0xFF, width >> 8, height & 0xFF, height >> 8}) bytes.append(char(v));
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        const orvanel::ApSample s = sample(column, row);
+        bytes.append(char(s.amplitude));
+        bytes.append(char(s.phase));
+      }
+    }
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path.toStdString();
+  }
+
+  // 20 x 12 samples of varied amplitude and phase; (3, 2) is full amplitude at phase 239 and
+  // (5, 1) has amplitude 2, below what the readout reports.
+  std::string WriteFixtureMap(const QString& name = "field.apm") {
+    return WriteMap(name, 20, 12, [](int x, int y) -> orvanel::ApSample {
+      if (x == 3 && y == 2) return {255, 239};
+      if (x == 5 && y == 1) return {2, 100};
+      return {std::uint8_t((x * 13 + y * 29) % 256), std::uint8_t((x * 11 + y * 17) % 240)};
+    });
+  }
+
+  // Loads the map into the window (start-up load) and into the reference.
+  void StartWith(const std::string& map) {
+    form.FormCreate(map);
+    reference.FormCreate(map);
+  }
+
+  // A click on the indicator of a radio button or check box, or the middle of a push button.
+  void Click(const char* name) {
+    auto* button = Control<QAbstractButton>(name);
+    const bool checkable = button->isCheckable();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                      checkable ? QPoint(7, button->height() / 2) : button->rect().center());
+  }
+
+  void Tick() {
+    QTimer* timer = Timer1();
+    ASSERT_TRUE(timer->isActive());
+    QTimerEvent tick(timer->timerId());
+    QCoreApplication::sendEvent(timer, &tick);
+  }
+
+  static void MoveOver(QWidget* widget, QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+  }
+
+  // The pixels the picture control puts on screen against a raster.
+  template <int W, int H>
+  ::testing::AssertionResult Shows(const char* name, const orvanel::Raster<W, H>& raster) {
+    const QImage shown = Control(name)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.width() < W || shown.height() < H) {
+      return ::testing::AssertionFailure()
+             << name << " is " << shown.width() << "x" << shown.height();
+    }
+    int wrong = 0;
+    auto failure = ::testing::AssertionFailure();
+    for (int x = 0; x < W; ++x) {
+      for (int y = 0; y < H; ++y) {
+        const orvanel::TColor c = raster.Pixel(x, y);
+        const QRgb expected =
+            qRgb(int(orvanel::RedOf(c)), int(orvanel::GreenOf(c)), int(orvanel::BlueOf(c)));
+        const QRgb got = shown.pixel(x, y) | 0xFF000000u;
+        if (got != expected && ++wrong <= 5) {
+          failure << name << " (" << x << ", " << y << ") shows " << std::hex << got
+                  << " instead of " << expected << std::dec << "\n";
+        }
+      }
+    }
+    if (wrong == 0) return ::testing::AssertionSuccess();
+    return failure << wrong << " pixels differ";
+  }
+
+  QTemporaryDir dir;
+  orvanel::Viewer viewer;
+  TForm1 form{viewer};
+  orvanel::Viewer reference;
+  std::vector<QString> messages;
+};

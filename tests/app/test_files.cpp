@@ -1,0 +1,110 @@
+// File, Open, a dropped map, File, Save and a refused map, with the dialogs answered by the test.
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QUrl>
+
+#include "WindowTest.h"
+
+namespace {
+
+QByteArray Contents(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(WindowTest, OpenLoadsTheMapIntoTheCheckedView) {
+  const std::string map = WriteFixtureMap();
+  form.FormCreate(std::nullopt);
+  Click("Hologram");
+  form.OpenDialog1 = [] { return std::optional<std::string>(); };
+  MenuItem("open1")->trigger();
+  EXPECT_EQ(form.windowTitle(), " Orvanel");
+
+  form.OpenDialog1 = [&map] { return std::optional<std::string>(map); };
+  MenuItem("open1")->trigger();
+  reference.SetChecked(orvanel::ViewButton::Hologram);
+  reference.open1Click([&map] { return std::optional<std::string>(map); });
+  EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
+  EXPECT_TRUE(Control<QRadioButton>("Hologram")->isChecked());
+  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+}
+
+TEST_F(WindowTest, ADroppedMapOpensAsFileOpenDoes) {
+  const std::string map = WriteFixtureMap();
+  form.FormCreate(std::nullopt);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(map))});
+  QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+
+  reference.open1Click([&map] { return std::optional<std::string>(map); });
+  EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
+  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+
+  // Other files are not taken.
+  QMimeData text;
+  text.setUrls({QUrl::fromLocalFile(dir.filePath("notes.txt"))});
+  QDragEnterEvent refused({10, 10}, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  refused.setAccepted(false);
+  QApplication::sendEvent(&form, &refused);
+  EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(WindowTest, SaveWritesTheShownViewUnderTheChosenName) {
+  StartWith(WriteFixtureMap());
+  for (const char* view : {"Intensity", "UVcolor"}) {
+    SCOPED_TRACE(view);
+    if (std::string(view) != "Intensity") {
+      Click(view);
+      reference.SetChecked(orvanel::ViewButton::UVcolor);
+    }
+    const std::string chosen = dir.filePath(QString("window-") + view).toStdString();
+    form.SaveDialog1 = [&chosen] { return std::optional<std::string>(chosen); };
+    MenuItem("save1")->trigger();
+    const std::string expected = dir.filePath(QString("direct-") + view).toStdString();
+    reference.save1Click([&expected] { return std::optional<std::string>(expected); });
+    // The dialog's default extension.
+    const QByteArray written = Contents(chosen + ".bmp");
+    EXPECT_FALSE(written.isEmpty());
+    EXPECT_EQ(written, Contents(expected + ".bmp"));
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowTest, ARefusedMapIsReportedAndTheFieldStays) {
+  StartWith(WriteFixtureMap());
+  const orvanel::MainRasterT before = viewer.Image1Picture;
+  const QString title = form.windowTitle();
+  // The header promises 30 x 30 samples; the file holds three.
+  const std::string shortMap = WriteMap("short.apm", 3, 1, [](int, int) {
+    return orvanel::ApSample{200, 10};
+  });
+  QFile file(QString::fromStdString(shortMap));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.write(QByteArray("\x1e\x00\x1e\x00", 4));
+  file.close();
+
+  form.OpenDialog1 = [&shortMap] { return std::optional<std::string>(shortMap); };
+  MenuItem("open1")->trigger();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains(QFileInfo(QString::fromStdString(shortMap)).fileName()))
+      << messages[0].toStdString();
+  EXPECT_EQ(form.windowTitle(), title);
+  EXPECT_TRUE(Shows("Image1", before));
+}
+
+TEST_F(WindowTest, ExitClosesTheWindow) {
+  form.show();
+  Click("Dynam");
+  MenuItem("Exit2")->trigger();
+  EXPECT_FALSE(form.isVisible());
+}

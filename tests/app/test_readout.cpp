@@ -1,0 +1,85 @@
+// Pointer moves over the two pictures and the window background reach the readout boxes and
+// the legend marker.
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "WindowTest.h"
+
+class ReadoutTest : public WindowTest {
+ protected:
+  QString AmplitudeText() { return Control<QLineEdit>("AmplitudeEdit")->text(); }
+  QString PhaseText() { return Control<QLineEdit>("PhaseEdit")->text(); }
+};
+
+TEST_F(ReadoutTest, NothingHappensOverTheFieldBeforeALoad) {
+  form.FormCreate(std::nullopt);
+  Control<QLineEdit>("AmplitudeEdit")->setText("typed");
+  MoveOver(Control("Image1"), {3, 2});
+  EXPECT_EQ(AmplitudeText(), "typed");
+  EXPECT_EQ(PhaseText(), "out of zone");
+  EXPECT_TRUE(Control<PictureBox>("Image2")->Picture().isNull());
+  // The legend can be read before any field is loaded.
+  MoveOver(Control("Image2"), {32, 40});
+  reference.Image2MouseMove(32, 40);
+  EXPECT_EQ(AmplitudeText().toStdString(), reference.AmplitudeEditText);
+  EXPECT_EQ(PhaseText().toStdString(), reference.PhaseEditText);
+}
+
+TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
+  StartWith(WriteFixtureMap());
+  MoveOver(Control("Image1"), {3, 2});
+  EXPECT_EQ(AmplitudeText(), "100%");
+  EXPECT_EQ(PhaseText(), "120/60 Pi");
+  reference.Image1MouseMove(3, 2);
+  EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+  // The marker is a red ring around (MarkerX, MarkerY), here at the legend's right edge.
+  const QImage legend = Control("Image2")->grab().toImage();
+  EXPECT_EQ(legend.pixel(viewer.Store.MarkerX - 1, viewer.Store.MarkerY), qRgb(255, 0, 0));
+  EXPECT_EQ(legend.pixel(viewer.Store.MarkerX, viewer.Store.MarkerY + 1), qRgb(255, 0, 0));
+
+  MoveOver(Control("Image1"), {5, 1});
+  EXPECT_EQ(AmplitudeText(), "0");
+  EXPECT_EQ(PhaseText(), QString::fromUtf8("не определена"));
+
+  // Over the legend: its own sample, and the marker of the last field move stays.
+  reference.Image1MouseMove(5, 1);
+  MoveOver(Control("Image2"), {40, 20});
+  reference.Image2MouseMove(40, 20);
+  EXPECT_EQ(AmplitudeText().toStdString(), reference.AmplitudeEditText);
+  EXPECT_EQ(PhaseText().toStdString(), reference.PhaseEditText);
+  EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+}
+
+TEST_F(ReadoutTest, OnlyTheBareBackgroundIsOutOfZone) {
+  StartWith(WriteFixtureMap());
+  MoveOver(Control("Image1"), {3, 2});
+  // A label and the frame of the control column are controls, not background.
+  MoveOver(Control("AmplitudeLabel"), {2, 2});
+  MoveOver(Control("Bevel1"), {200, 270});
+  EXPECT_EQ(AmplitudeText(), "100%");
+  MoveOver(form.centralWidget(), {300, 300});
+  EXPECT_EQ(AmplitudeText(), "out of zone");
+  EXPECT_EQ(PhaseText(), "out of zone");
+}
+
+TEST_F(ReadoutTest, DraggingFromTheFieldFarOutsideIsSafe) {
+  StartWith(WriteFixtureMap());
+  auto* image1 = Control("Image1");
+  QTest::mousePress(image1, Qt::LeftButton, Qt::NoModifier, {3, 2});
+  for (const QPoint at : {QPoint(-40, 10), QPoint(10, -1), QPoint(256, 3), QPoint(900, 700)}) {
+    MoveOver(image1, at, Qt::LeftButton);
+  }
+  QTest::mouseRelease(image1, Qt::LeftButton, Qt::NoModifier, {900, 700});
+  // Back inside, the readout works as before.
+  MoveOver(image1, {3, 2});
+  EXPECT_EQ(AmplitudeText(), "100%");
+}
+
+TEST_F(ReadoutTest, ANewReadoutReplacesTypedText) {
+  StartWith(WriteFixtureMap());
+  MoveOver(Control("Image1"), {3, 2});
+  Control<QLineEdit>("AmplitudeEdit")->setText("typed");
+  MoveOver(Control("Image1"), {3, 2});
+  EXPECT_EQ(AmplitudeText(), "100%");
+}

@@ -1,0 +1,212 @@
+// The main window's binding: start-up state, the view buttons, the animation controls and the
+// phase offset box, each checked against a viewer driven directly.
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "WindowTest.h"
+
+using orvanel::ViewButton;
+
+namespace {
+
+struct ViewCase {
+  const char* name;
+  ViewButton button;
+};
+
+const ViewCase kViews[] = {
+    {"Hologram", ViewButton::Hologram}, {"Dynam", ViewButton::Dynam},
+    {"FNN", ViewButton::FNN},           {"NulLine", ViewButton::NulLine},
+    {"UVcolor", ViewButton::UVcolor},   {"YUVcolor", ViewButton::YUVcolor},
+};
+
+void PrintTo(const ViewCase& view, std::ostream* os) { *os << view.name; }
+
+}  // namespace
+
+TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
+  form.FormCreate(std::nullopt);
+  EXPECT_EQ(form.windowTitle(), " Orvanel");
+  EXPECT_EQ(form.centralWidget()->size(), QSize(TForm1::kClientWidth, TForm1::kClientHeight));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  for (const char* name :
+       {"Intensity", "Hologram", "Dynam", "FNN", "NulLine", "UVcolor", "YUVcolor"}) {
+    EXPECT_EQ(Control<QRadioButton>(name)->isChecked(), std::string(name) == "Intensity") << name;
+  }
+  EXPECT_TRUE(Control<QCheckBox>("Re2")->isChecked());
+  EXPECT_TRUE(Control<QCheckBox>("Im2")->isChecked());
+  EXPECT_FALSE(Control<QCheckBox>("CheckBox1")->isChecked());
+  EXPECT_EQ(Control<QCheckBox>("Re2")->text(), QString::fromUtf8("Re\u00B2+"));
+  EXPECT_EQ(Control<QSpinBox>("HolX")->value(), 0);
+  EXPECT_EQ(Control<QSpinBox>("HolY")->value(), 20);
+  EXPECT_EQ(Control<QAbstractSpinBox>("Phase")->text(), "0");
+  EXPECT_EQ(Control<QLineEdit>("AmplitudeEdit")->text(), "out of zone");
+  EXPECT_EQ(Control<QLineEdit>("PhaseEdit")->text(), "out of zone");
+  EXPECT_TRUE(Control<QLineEdit>("PhaseEdit")->isReadOnly());
+  EXPECT_FALSE(Control<QLineEdit>("AmplitudeEdit")->isReadOnly());
+  EXPECT_FALSE(Timer1()->isActive());
+  EXPECT_EQ(Timer1()->interval(), 100);
+  EXPECT_TRUE(Control<PictureBox>("Image1")->Picture().isNull());
+  EXPECT_TRUE(Control<PictureBox>("Image2")->Picture().isNull());
+  EXPECT_EQ(Control<QWidget>("Image1")->geometry(), QRect(8, 24, 256, 256));
+  EXPECT_EQ(Control<QWidget>("Image2")->geometry(), QRect(64, 312, 65, 65));
+
+  // Clicking the checked button runs nothing: still no picture.
+  Click("Intensity");
+  EXPECT_TRUE(Control<PictureBox>("Image1")->Picture().isNull());
+}
+
+TEST_F(WindowTest, FocusFollowsTheOrderOfTheControls) {
+  const std::vector<QString> order = {
+      "FNN",       "NulLine", "UVcolor",       "YUVcolor",  "Dynam",    "Hologram", "Play",
+      "Intensity", "Stop",    "AmplitudeEdit", "PhaseEdit", "HolX",     "HolY",     "HolUpdate",
+      "Phase",     "Aplly",   "Re2",           "Im2",       "CheckBox1"};
+  std::vector<QString> seen;
+  QWidget* w = Control("FNN");
+  do {
+    if (std::find(order.begin(), order.end(), w->objectName()) != order.end() &&
+        std::find(seen.begin(), seen.end(), w->objectName()) == seen.end()) {
+      seen.push_back(w->objectName());
+    }
+    w = w->nextInFocusChain();
+  } while (w != Control("FNN"));
+  EXPECT_EQ(seen, order);
+}
+
+class ViewButtonTest : public WindowTest, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(ViewButtonTest, DrawsItsView) {
+  StartWith(WriteFixtureMap());
+  Click(GetParam().name);
+  reference.SetChecked(GetParam().button);
+
+  EXPECT_TRUE(Control<QRadioButton>(GetParam().name)->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>("Intensity")->isChecked());
+  EXPECT_EQ(Timer1()->isActive(), GetParam().button == ViewButton::Dynam);
+  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ViewButtonTest, ::testing::ValuesIn(kViews),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, ButtonsCheckTheirViewByTheRadioButtonRule) {
+  StartWith(WriteFixtureMap());
+  // Move from the intensity view checks Dynamic phase, which starts the animation.
+  Click("Play");
+  EXPECT_TRUE(Control<QRadioButton>("Dynam")->isChecked());
+  EXPECT_TRUE(Timer1()->isActive());
+  // Update from another view checks Hologram, which stops it and draws the hologram.
+  Click("HolUpdate");
+  reference.HologramClick();
+  EXPECT_TRUE(Control<QRadioButton>("Hologram")->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>("Dynam")->isChecked());
+  EXPECT_FALSE(Timer1()->isActive());
+  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  // The tilt boxes feed the hologram.
+  Control<QSpinBox>("HolX")->setValue(7);
+  Click("HolUpdate");
+  reference.SetHolX(7);
+  reference.HologramClick();
+  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+}
+
+TEST_F(WindowTest, MoveAndStopStepShowEachFrameOneTickLate) {
+  StartWith(WriteFixtureMap());
+  Click("Play");
+  reference.PlayClick();
+  // The frame painted by Move is in the raster, not yet on screen.
+  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  EXPECT_FALSE(Shows("Image1", viewer.Store.MainRaster));
+
+  for (int tick = 0; tick < 3; ++tick) {
+    const orvanel::MainRasterT painted = viewer.Store.MainRaster;
+    const orvanel::LegendRasterT paintedLegend = viewer.Store.LegendRaster;
+    Tick();
+    EXPECT_TRUE(Shows("Image1", painted));
+    EXPECT_TRUE(Shows("Image2", paintedLegend));
+    EXPECT_TRUE(Timer1()->isActive());
+  }
+
+  const orvanel::MainRasterT painted = viewer.Store.MainRaster;
+  Click("Stop");
+  EXPECT_FALSE(Timer1()->isActive());
+  EXPECT_TRUE(Shows("Image1", painted));
+  // Move in the stopped dynamic view adds one frame and leaves the timer off.
+  const orvanel::MainRasterT next = viewer.Store.MainRaster;
+  Click("Play");
+  EXPECT_FALSE(Timer1()->isActive());
+  EXPECT_TRUE(Shows("Image1", next));
+}
+
+TEST_F(WindowTest, PhaseBoxWrapsTypedTextAndArrowsIntoOneTurn) {
+  auto* phase = Control<QAbstractSpinBox>("Phase");
+  auto* edit = phase->findChild<QLineEdit*>();
+  const auto type = [&](const char* text) {
+    edit->selectAll();
+    QTest::keyClicks(phase, text);
+    return phase->text();
+  };
+  EXPECT_EQ(type("300"), "0");
+  EXPECT_EQ(type("-"), "239");
+  EXPECT_EQ(type("12."), "239");
+  EXPECT_EQ(type("x"), "239");  // refused
+  EXPECT_EQ(type("45"), "45");
+  type("239");
+  QTest::keyClick(phase, Qt::Key_Up);
+  EXPECT_EQ(phase->text(), "0");
+  QTest::keyClick(phase, Qt::Key_Down);
+  EXPECT_EQ(phase->text(), "239");
+  QTest::keyClick(phase, Qt::Key_Down);
+  EXPECT_EQ(phase->text(), "238");
+  // Enter keeps the text as it stands.
+  edit->selectAll();
+  QTest::keyClick(phase, Qt::Key_Backspace);
+  QTest::keyClick(phase, Qt::Key_Return);
+  EXPECT_EQ(phase->text(), "");
+  EXPECT_EQ(viewer.PhaseText, "");
+}
+
+TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
+  StartWith(WriteFixtureMap());
+  Click("YUVcolor");
+  auto* phase = Control<QAbstractSpinBox>("Phase");
+  phase->findChild<QLineEdit*>()->selectAll();
+  QTest::keyClicks(phase, "60");
+  Click("Aplly");
+
+  reference.SetChecked(ViewButton::YUVcolor);
+  reference.SetPhaseText("6");
+  reference.SetPhaseText("60");
+  reference.ApllyClick();
+  EXPECT_EQ(viewer.Store.PhaseOffset, 60);
+  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+
+  // Apply in the running dynamic view stops the animation.
+  Click("Dynam");
+  EXPECT_TRUE(Timer1()->isActive());
+  Click("Aplly");
+  EXPECT_FALSE(Timer1()->isActive());
+  EXPECT_TRUE(Control<QRadioButton>("Dynam")->isChecked());
+}
+
+TEST_F(WindowTest, IntensityBoxesSwitchTheirTerm) {
+  StartWith(WriteFixtureMap());
+  Click("Re2");
+  reference.SetRe2(false);
+  EXPECT_FALSE(viewer.Re2);
+  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  Click("Im2");
+  Click("Re2");
+  reference.SetIm2(false);
+  reference.SetRe2(true);
+  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  Click("CheckBox1");
+  EXPECT_TRUE(viewer.CheckBox1);
+}
