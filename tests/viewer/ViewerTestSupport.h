@@ -4,6 +4,7 @@
 // and plain readers of the two BMP layouts.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +21,8 @@
 
 namespace orvanel::test {
 
-// A folder of its own for every test, removed at its end: the test programs run in parallel.
+// A folder of its own for every test and process, removed at its end: test programs, and the
+// same program from several build folders, run in parallel.
 class ScratchDir {
  public:
   ScratchDir() {
@@ -28,14 +30,13 @@ class ScratchDir {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    path_ = std::filesystem::path(::testing::TempDir()) / ("orvanel-" + name);
+    path_ = std::filesystem::path(::testing::TempDir()) /
+            ("orvanel-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
   ~ScratchDir() {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   ScratchDir(const ScratchDir&) = delete;
