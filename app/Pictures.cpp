@@ -99,12 +99,12 @@ QImage SplashPicture(const YuvTableT& yuv) {
     text.setPixelSize(13);
     painter.setFont(text);
     painter.drawText(QRect(208, 92, 180, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     "A viewer of complex optical fields");
+                     "A viewer of complex\noptical fields");
     painter.setPen(QColor(150, 150, 150));
     text.setPixelSize(11);
     painter.setFont(text);
     painter.drawText(QRect(208, 140, 180, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     "Intensity, hologram, phase palettes, zero lines, dynamic phase");
+                     "Intensity, hologram, phase\npalettes, zero lines and\nthe dynamic phase");
     painter.setPen(QColor(100, 100, 100));
     painter.drawText(QRect(208, 192, 180, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      "A key or a click closes this");
