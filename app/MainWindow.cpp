@@ -441,10 +441,7 @@ void TForm1::PictureShown(PictureControl control) {
   }
 }
 
-void TForm1::RepaintImage1Now() {
-  PictureShown(PictureControl::Image1);
-  Image1->repaint();
-}
+void TForm1::RepaintImage1Now() { Image1->repaint(); }
 
 void TForm1::StateChanged() { Sync(); }
 
