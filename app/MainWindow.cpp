@@ -158,34 +158,33 @@ void TForm1::CreateControls() {
     });
   };
   const auto button = [surface, this](const char* name, const char* text, int left, int top,
-                                      int width, int height, void (orvanel::Viewer::*handler)()) {
+                                      int width, int height, std::function<void()> handler) {
     auto* b = new QPushButton(QString::fromUtf8(text), surface);
     Place(b, name, left, top, width, height);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this, handler] {
-      (viewer_.*handler)();
+      handler();
       Sync();
     });
     return b;
   };
   const auto holSpin = [surface, this](const char* name, int left, int top,
-                                       void (orvanel::Viewer::*setter)(int)) {
+                                       std::function<void(int)> setter) {
     auto* s = new QSpinBox(surface);
     Place(s, name, left, top, 41, 22);
     s->setRange(orvanel::kHolMin, orvanel::kHolMax);
     connect(s, &QSpinBox::valueChanged, this, [this, setter](int value) {
-      (viewer_.*setter)(value);
+      setter(value);
       Sync();
     });
     return s;
   };
   const auto checkBox = [surface, this](const char* name, const char* text, int left, int top,
-                                        int width, int height,
-                                        void (orvanel::Viewer::*setter)(bool)) {
+                                        int width, int height, std::function<void(bool)> setter) {
     auto* c = new QCheckBox(QString::fromUtf8(text), surface);
     Place(c, name, left, top, width, height);
     connect(c, &QCheckBox::clicked, this, [this, setter](bool checked) {
-      (viewer_.*setter)(checked);
+      setter(checked);
       Sync();
     });
     return c;
@@ -220,9 +219,9 @@ void TForm1::CreateControls() {
   radio(ViewButton::YUVcolor, "YUVcolor", "YUV amplitude-phase palette", 292, 249, 161, 22);
   radio(ViewButton::Dynam, "Dynam", "Dynamic phase", 292, 135, 113, 33);
   radio(ViewButton::Hologram, "Hologram", "Hologram", 292, 103, 77, 33);
-  Play = button("Play", "Move", 392, 144, 49, 18, &orvanel::Viewer::PlayClick);
+  Play = button("Play", "Move", 392, 144, 49, 18, [this] { viewer_.PlayClick(); });
   radio(ViewButton::Intensity, "Intensity", "Intensity", 292, 72, 69, 25);
-  Stop = button("Stop", "Stop/Step", 448, 144, 65, 18, &orvanel::Viewer::StopClick);
+  Stop = button("Stop", "Stop/Step", 448, 144, 65, 18, [this] { viewer_.StopClick(); });
   AmplitudeEdit = new QLineEdit(surface);
   Place(AmplitudeEdit, "AmplitudeEdit", 168, 352, 65, 21);
   PhaseEdit = new QLineEdit(surface);
@@ -231,9 +230,9 @@ void TForm1::CreateControls() {
   QPalette black = PhaseEdit->palette();
   black.setColor(QPalette::Text, Qt::black);
   PhaseEdit->setPalette(black);
-  HolX = holSpin("HolX", 376, 112, &orvanel::Viewer::SetHolX);
-  HolY = holSpin("HolY", 440, 112, &orvanel::Viewer::SetHolY);
-  HolUpdate = button("HolUpdate", "Update", 488, 112, 41, 20, &orvanel::Viewer::HologramClick);
+  HolX = holSpin("HolX", 376, 112, [this](int v) { viewer_.SetHolX(v); });
+  HolY = holSpin("HolY", 440, 112, [this](int v) { viewer_.SetHolY(v); });
+  HolUpdate = button("HolUpdate", "Update", 488, 112, 41, 20, [this] { viewer_.HologramClick(); });
   Phase = new PhaseSpinBox(
       orvanel::kPhaseBoxMin, orvanel::kPhaseBoxMax, [this] { return viewer_.PhaseValue(); },
       surface);
@@ -242,18 +241,18 @@ void TForm1::CreateControls() {
     viewer_.SetPhaseText(text.toStdString());
     Sync();
   });
-  Aplly = button("Aplly", "Apply", 400, 8, 41, 25, &orvanel::Viewer::ApllyClick);
+  Aplly = button("Aplly", "Apply", 400, 8, 41, 25, [this] { viewer_.ApllyClick(); });
   label("StaticText1", "Complex field", 104, 0, 66, 17);
   label("StaticText2", "Legend with one helical dislocation", 8, 288, 169, 17);
-  Re2 = checkBox("Re2", kSquareCaptionRe, 376, 72, 97, 17, &orvanel::Viewer::SetRe2);
-  Im2 = checkBox("Im2", kSquareCaptionIm, 432, 72, 57, 17, &orvanel::Viewer::SetIm2);
+  Re2 = checkBox("Re2", kSquareCaptionRe, 376, 72, 97, 17, [this](bool v) { viewer_.SetRe2(v); });
+  Im2 = checkBox("Im2", kSquareCaptionIm, 432, 72, 57, 17, [this](bool v) { viewer_.SetIm2(v); });
   QFont squareFont = font;
   squareFont.setPixelSize(kSquareFontPixels);
   Re2->setFont(squareFont);
   Im2->setFont(squareFont);
   label("Adit", "-Aditional-", 400, 48, 50, 17);
   CheckBox1 = checkBox("CheckBox1", "Mathcad compatibility mode", 392, 328, 153, 17,
-                       &orvanel::Viewer::SetCheckBox1);
+                       [this](bool v) { viewer_.SetCheckBox1(v); });
 
   surface->setFont(FittingFont(font));
   for (QLabel* l : surface->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {

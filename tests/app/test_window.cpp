@@ -78,7 +78,9 @@ TEST_F(WindowTest, FocusFollowsTheOrderOfTheControls) {
   EXPECT_EQ(seen, order);
 }
 
-class ViewButtonTest : public WindowTest, public ::testing::WithParamInterface<ViewCase> {};
+// The parameter base first: behind the large window fixture it would lie too far from the start
+// of the object for the sanitizer's type check.
+class ViewButtonTest : public ::testing::WithParamInterface<ViewCase>, public WindowTest {};
 
 TEST_P(ViewButtonTest, DrawsItsView) {
   StartWith(WriteFixtureMap());
