@@ -18,7 +18,8 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, void* dest, std::size_t c
 }
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe would wait for a writer and hang the window.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
     return nullptr;
@@ -31,6 +32,11 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::strin
   }
   if (S_ISDIR(st.st_mode)) {
     if (error) *error = "cannot open " + path + ": it is a folder";
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (error) *error = "cannot open " + path + ": it is not a regular file";
     ::close(fd);
     return nullptr;
   }

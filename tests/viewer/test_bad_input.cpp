@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +50,12 @@ Bytes MapHeader(unsigned width, unsigned height) {
 void WriteSparseMap(const fs::path& path, unsigned width, unsigned height, std::uint64_t size) {
   WriteBytes(path, MapHeader(width, height));
   ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0) << path;
+}
+
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 class RecordingHost : public ViewerHost {
@@ -125,6 +133,14 @@ const std::vector<BadInputCase>& Cases() {
          return folder / "dir.apm";
        },
        {"{}", "folder"}},
+      // A named pipe with no writer would block an open that waits for one.
+      {"PipeAsMap",
+       Action::Open,
+       [](const fs::path& folder) {
+         EXPECT_EQ(mkfifo((folder / "pipe.apm").c_str(), 0600), 0);
+         return folder / "pipe.apm";
+       },
+       {"{}", "not a regular file"}},
       {"UnreadableMap",
        Action::Open,
        [](const fs::path& folder) {
@@ -215,6 +231,16 @@ const std::vector<BadInputCase>& Cases() {
        [](const fs::path& folder) {
          fs::create_directory(folder / "dir.re");
          return folder / "dir.re";
+       },
+       {},
+       0,
+       0,
+       {{0, 0, {0, 0}}}},
+      {"PipeAsTable",
+       Action::OpenReIm,
+       [](const fs::path& folder) {
+         EXPECT_EQ(mkfifo((folder / "pipe.re").c_str(), 0600), 0);
+         return folder / "pipe.re";
        },
        {},
        0,
@@ -343,6 +369,8 @@ TEST_P(BadInput, IsRefusedCleanlyOrReadByTheRules) {
 
   const auto dialog = [&] { return std::optional<std::string>(path.string()); };
   bool succeeded = false;
+  // A handler that blocks (on a pipe, say) ends the test program instead of hanging the run.
+  alarm(30);
   switch (c.action) {
     case Action::Open:
       succeeded = viewer_.open1Click(dialog);
@@ -356,6 +384,7 @@ TEST_P(BadInput, IsRefusedCleanlyOrReadByTheRules) {
       succeeded = viewer_.save1Click(dialog);
       break;
   }
+  alarm(0);
 
   EXPECT_EQ(ReadBytes(folder_ / "good.bmp"), goodOutput);
   if (c.messageParts.empty()) {
@@ -409,7 +438,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInput, testing::ValuesIn(Cases()),
 TEST_F(BadInput, LargestMapLoadsWithoutTakingItsSizeInMemory) {
   const fs::path path = folder_ / "largest.apm";
   WriteSparseMap(path, 65535, 65535, 4 + 2ull * 65535 * 65535);
+  const long peakBefore = PeakResidentKiB();
   ASSERT_TRUE(viewer_.open1Click([&] { return path.string(); })) << viewer_.LastError;
+  EXPECT_LT(PeakResidentKiB() - peakBefore, 256 * 1024) << "KiB more at the peak";
   EXPECT_EQ(viewer_.Store.LastCol, kFieldSize - 1);
   EXPECT_EQ(viewer_.Store.LastRow, kFieldSize - 1);
   EXPECT_EQ(viewer_.Store.MapHeader, (MapSize{65535, 65535}));
