@@ -115,29 +115,9 @@ bool Viewer::N1Click(const FileDialog& dialog) {
 }
 
 void Viewer::ShowCheckedView() {
-  switch (CheckedView) {
-    case ViewButton::Hologram:
-      HologramClick();
-      break;
-    case ViewButton::FNN:
-      FNNClick();
-      break;
-    case ViewButton::NulLine:
-      NulLineClick();
-      break;
-    case ViewButton::UVcolor:
-      UVcolorClick();
-      break;
-    case ViewButton::YUVcolor:
-      YUVcolorClick();
-      break;
-    case ViewButton::Dynam:
-      DynamClick();
-      break;  // the new field comes with the next tick
-    case ViewButton::Intensity:
-      IntensityClick();
-      break;
-  }
+  // Each view's redraw after a load is its button's own handler; the dynamic view's only
+  // restarts the timer, and the new field comes with the next tick.
+  RunClickHandler(CheckedView);
 }
 
 bool Viewer::save1Click(const FileDialog& dialog) {

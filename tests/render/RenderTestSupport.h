@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "tests/support/RasterCompare.h"
 #include "field/FieldStore.h"
 
 namespace orvanel::test {
@@ -35,17 +36,5 @@ inline void FillLegend(FieldStore& store, ApSample s) {
   for (auto& column : store.LegendMap) column.fill(s);
 }
 
-template <int W, int H>
-::testing::AssertionResult SameRaster(const Raster<W, H>& got, const Raster<W, H>& want) {
-  std::ostringstream diff;
-  int differing = 0;
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y)
-      if (got.Pixel(x, y) != want.Pixel(x, y) && ++differing <= 5)
-        diff << " (" << x << ", " << y << "): 0x" << std::hex << got.Pixel(x, y) << " not 0x"
-             << want.Pixel(x, y) << std::dec;
-  if (differing == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differing << " pixels differ, first:" << diff.str();
-}
 
 }  // namespace orvanel::test

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RasterCompare.h"
 #include "viewer/Viewer.h"
 
 namespace orvanel::test {
@@ -127,18 +128,6 @@ struct RecordingHost : ViewerHost {
   }
 };
 
-template <int W, int H>
-::testing::AssertionResult SameRaster(const Raster<W, H>& got, const Raster<W, H>& want) {
-  std::ostringstream diff;
-  int differing = 0;
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y)
-      if (got.Pixel(x, y) != want.Pixel(x, y) && ++differing <= 5)
-        diff << " (" << x << ", " << y << "): 0x" << std::hex << got.Pixel(x, y) << " not 0x"
-             << want.Pixel(x, y) << std::dec;
-  if (differing == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differing << " pixels differ, first:" << diff.str();
-}
 
 // The store as a given drawing function leaves it, drawn on a copy.
 inline std::unique_ptr<FieldStore> DrawnCopy(const FieldStore& store,
