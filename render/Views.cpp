@@ -8,7 +8,6 @@ namespace {
 
 constexpr double kPhaseStep = kPi / 120.0;  // radians per phase step
 constexpr double kHologramScale = 63.75;    // 255 / 4: the brightest fringe, |1 + 1|^2, is 255
-constexpr double kLegendTiltPerRow = 2.0 / 3.0;
 constexpr int kBands = 30;  // the animation cuts the circle into bands of 8 phase steps
 constexpr int kBandShift = 3;
 constexpr int kZeroLineColumnStride = 25;
