@@ -1,6 +1,7 @@
 #include "field/MathcadFilter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,7 +58,14 @@ void MathcadFilter(const std::string& fileName) {
   std::string ignored;  // the filter reports nothing: a missing source gives an empty output
   const std::unique_ptr<FileSource> source = FileSource::Open(fileName, &ignored);
   const std::string outName = MathcadOutputName(fileName);
-  const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Non-blocking, and regular files only: a named pipe under the converted name must neither
+  // hang the import nor receive the table.
+  int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  struct stat outStat {};
+  if (out >= 0 && (::fstat(out, &outStat) != 0 || !S_ISREG(outStat.st_mode))) {
+    ::close(out);
+    out = -1;
+  }
   if (source) {
     std::vector<std::uint8_t> in(kChunkBytes);
     std::vector<std::uint8_t> converted;

@@ -246,6 +246,17 @@ const std::vector<BadInputCase>& Cases() {
        0,
        0,
        {{0, 0, {0, 0}}}},
+      {"PipeUnderTheConvertedName",
+       Action::OpenReImMathcad,
+       [](const fs::path& folder) {
+         std::ofstream(folder / "p.re") << "1 0\r";
+         EXPECT_EQ(mkfifo((folder / "p.re1").c_str(), 0600), 0);
+         return folder / "p.re";
+       },
+       {},
+       0,
+       0,
+       {{0, 0, {0, 0}}}},
 
       // Saves that cannot create the file.
       {"SaveUnderARegularFile",
