@@ -23,11 +23,12 @@ double Laguerre(int p, double a, double t) {
 
 }  // namespace
 
-FieldModel::FieldModel(const FieldSpec& spec)
-    : spec_(spec), unit_(static_cast<double>(std::max(spec.width, spec.height))) {
-  for (const Vortex& v : spec_.vortices) {
-    const double dx = (v.x * spec_.width - 0.5 * spec_.width) / unit_;
-    const double dy = (v.y * spec_.height - 0.5 * spec_.height) / unit_;
+FieldModel::FieldModel(const FieldDescription& description)
+    : description_(description),
+      unit_(static_cast<double>(std::max(description.width, description.height))) {
+  for (const Vortex& v : description_.vortices) {
+    const double dx = (v.x * description_.width - 0.5 * description_.width) / unit_;
+    const double dy = (v.y * description_.height - 0.5 * description_.height) / unit_;
     cores_.emplace_back(dy, dx);
   }
 }
@@ -36,14 +37,14 @@ FieldModel::FieldModel(const FieldSpec& spec)
 // and grows counter-clockwise on screen, as the phase of the legend does; a beam of charge +1
 // then looks like the legend.
 std::complex<double> FieldModel::Position(int x, int y) const {
-  const double dx = (x + 0.5 - 0.5 * spec_.width) / unit_;
-  const double dy = (y + 0.5 - 0.5 * spec_.height) / unit_;
+  const double dx = (x + 0.5 - 0.5 * description_.width) / unit_;
+  const double dy = (y + 0.5 - 0.5 * description_.height) / unit_;
   return {dy, dx};
 }
 
 std::complex<double> FieldModel::At(int x, int y) const {
   const std::complex<double> z = Position(x, y);
-  switch (spec_.beam) {
+  switch (description_.beam) {
     case Beam::kLaguerreGauss:
       return LaguerreGauss(z);
     case Beam::kVortices:
@@ -51,38 +52,38 @@ std::complex<double> FieldModel::At(int x, int y) const {
     case Beam::kGauss:
       break;
   }
-  return std::exp(-std::norm(z) / (spec_.waist * spec_.waist));
+  return std::exp(-std::norm(z) / (description_.waist * description_.waist));
 }
 
 // (sqrt(2) r / w)^|l| L_p^|l|(2 r^2 / w^2) exp(-r^2 / w^2) exp(i l phi), the power and the
 // Gaussian taken together as one exponential so that high charges far out give 0, not inf * 0.
 std::complex<double> FieldModel::LaguerreGauss(std::complex<double> z) const {
-  const int order = std::abs(spec_.charge);
-  const double rho2 = std::norm(z) / (spec_.waist * spec_.waist);
+  const int order = std::abs(description_.charge);
+  const double rho2 = std::norm(z) / (description_.waist * description_.waist);
   double logRadial = -rho2;
   if (order > 0) {
     if (rho2 == 0.0) return 0.0;
     logRadial += 0.5 * order * std::log(2.0 * rho2);
   }
-  const double radial = std::exp(logRadial) * Laguerre(spec_.radialOrder, order, 2.0 * rho2);
-  return std::polar(1.0, spec_.charge * std::arg(z)) * radial;
+  const double radial = std::exp(logRadial) * Laguerre(description_.radialOrder, order, 2.0 * rho2);
+  return std::polar(1.0, description_.charge * std::arg(z)) * radial;
 }
 
 // A Gaussian envelope times (z - z_k) for each vortex of sign +1 and its conjugate for sign -1:
 // each factor carries one turn of phase around its core.
 std::complex<double> FieldModel::Vortices(std::complex<double> z) const {
-  std::complex<double> value = std::exp(-std::norm(z) / (spec_.waist * spec_.waist));
+  std::complex<double> value = std::exp(-std::norm(z) / (description_.waist * description_.waist));
   for (std::size_t k = 0; k < cores_.size(); ++k) {
     const std::complex<double> d = z - cores_[k];
-    value *= spec_.vortices[k].sign < 0 ? std::conj(d) : d;
+    value *= description_.vortices[k].sign < 0 ? std::conj(d) : d;
   }
   return value;
 }
 
 double FieldModel::MaxMagnitude() const {
   double largest = 0.0;
-  for (int y = 0; y < spec_.height; ++y)
-    for (int x = 0; x < spec_.width; ++x) largest = std::max(largest, std::abs(At(x, y)));
+  for (int y = 0; y < description_.height; ++y)
+    for (int x = 0; x < description_.width; ++x) largest = std::max(largest, std::abs(At(x, y)));
   return largest;
 }
 

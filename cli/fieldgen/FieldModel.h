@@ -21,7 +21,7 @@ struct Vortex {
 
 enum class Beam { kGauss, kLaguerreGauss, kVortices };
 
-struct FieldSpec {
+struct FieldDescription {
   int width = 256;
   int height = 256;
   Beam beam = Beam::kGauss;
@@ -33,9 +33,9 @@ struct FieldSpec {
 
 class FieldModel {
  public:
-  explicit FieldModel(const FieldSpec& spec);
+  explicit FieldModel(const FieldDescription& description);
 
-  const FieldSpec& Spec() const { return spec_; }
+  const FieldDescription& Description() const { return description_; }
   // The unnormalised complex field at pixel (x, y).
   std::complex<double> At(int x, int y) const;
   // The largest magnitude over every pixel of the picture: a full pass over the field.
@@ -46,7 +46,7 @@ class FieldModel {
   std::complex<double> LaguerreGauss(std::complex<double> z) const;
   std::complex<double> Vortices(std::complex<double> z) const;
 
-  FieldSpec spec_;
+  FieldDescription description_;
   double unit_;  // pixels per unit length: the larger side of the picture
   std::vector<std::complex<double>> cores_;
 };

@@ -22,8 +22,8 @@
 namespace {
 
 using orvanel::fieldgen::Beam;
+using orvanel::fieldgen::FieldDescription;
 using orvanel::fieldgen::FieldModel;
-using orvanel::fieldgen::FieldSpec;
 using orvanel::fieldgen::Vortex;
 
 constexpr const char* kProgram = "orvanel-field";
@@ -112,7 +112,7 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 }
 
 struct Options {
-  FieldSpec spec;
+  FieldDescription description;
   std::string mapPath;
   std::string rePath;
   std::string imPath;
@@ -139,19 +139,20 @@ Options ParseOptions(int argc, char** argv) {
       const std::string_view size = next("--size");
       const std::size_t x = size.find('x');
       if (x == std::string_view::npos) throw UsageError{"--size takes WxH, e.g. 256x256"};
-      options.spec.width = ParseInt(size.substr(0, x), "the width", 1, kMaxSide);
-      options.spec.height = ParseInt(size.substr(x + 1), "the height", 1, kMaxSide);
+      options.description.width = ParseInt(size.substr(0, x), "the width", 1, kMaxSide);
+      options.description.height = ParseInt(size.substr(x + 1), "the height", 1, kMaxSide);
     } else if (arg == "--lg") {
       chooseBeam(Beam::kLaguerreGauss, "--lg");
-      options.spec.charge = ParseInt(next("--lg"), "the charge L", -kMaxCharge, kMaxCharge);
-      options.spec.radialOrder = ParseInt(next("--lg"), "the radial order P", 0, kMaxRadialOrder);
+      options.description.charge = ParseInt(next("--lg"), "the charge L", -kMaxCharge, kMaxCharge);
+      options.description.radialOrder =
+          ParseInt(next("--lg"), "the radial order P", 0, kMaxRadialOrder);
     } else if (arg == "--gauss") {
       chooseBeam(Beam::kGauss, "--gauss");
     } else if (arg == "--vortex") {
       chooseBeam(Beam::kVortices, "--vortex");
       const std::string_view x = next("--vortex");
       const std::string_view y = next("--vortex");
-      options.spec.vortices.push_back(ParseVortex(x, y, next("--vortex")));
+      options.description.vortices.push_back(ParseVortex(x, y, next("--vortex")));
     } else if (arg == "--vortices") {
       chooseBeam(Beam::kVortices, "--vortices");
       for (std::string_view item : Split(next("--vortices"), ';')) {
@@ -160,10 +161,10 @@ Options ParseOptions(int argc, char** argv) {
         if (parts.size() != 3)
           throw UsageError{"each vortex of --vortices is X,Y,SIGN, not \"" + std::string(item) +
                            "\""};
-        options.spec.vortices.push_back(ParseVortex(parts[0], parts[1], parts[2]));
+        options.description.vortices.push_back(ParseVortex(parts[0], parts[1], parts[2]));
       }
     } else if (arg == "--waist") {
-      options.spec.waist = ParseDouble(next("--waist"), "the waist", kMinWaist, kMaxWaist);
+      options.description.waist = ParseDouble(next("--waist"), "the waist", kMinWaist, kMaxWaist);
     } else if (arg == "-o") {
       options.mapPath = next("-o");
     } else if (arg == "--re") {
@@ -175,8 +176,8 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (options.help) return options;
-  options.spec.beam = beam.value_or(Beam::kGauss);
-  if (options.spec.vortices.size() > kMaxVortices)
+  options.description.beam = beam.value_or(Beam::kGauss);
+  if (options.description.vortices.size() > kMaxVortices)
     throw UsageError{"at most " + std::to_string(kMaxVortices) + " vortices"};
   if (options.rePath.empty() != options.imPath.empty())
     throw UsageError{"--re and --im go together"};
@@ -252,7 +253,7 @@ int ReportWriteError(const Output& out) {
 }
 
 int Generate(const Options& options) {
-  const FieldSpec& spec = options.spec;
+  const FieldDescription& description = options.description;
   std::vector<std::unique_ptr<Output>> outputs;
   Output* map = nullptr;
   Output* re = nullptr;
@@ -269,7 +270,7 @@ int Generate(const Options& options) {
     }
   }
 
-  const FieldModel model(spec);
+  const FieldModel model(description);
   // Normalising needs the largest magnitude before the first row goes out, so the field is
   // evaluated twice rather than held in memory.
   const double largest = model.MaxMagnitude();
@@ -279,15 +280,17 @@ int Generate(const Options& options) {
   std::string reLine, imLine;
   if (map) {
     const std::uint8_t header[orvanel::kMapHeaderBytes] = {
-        static_cast<std::uint8_t>(spec.width & 0xFF), static_cast<std::uint8_t>(spec.width >> 8),
-        static_cast<std::uint8_t>(spec.height & 0xFF), static_cast<std::uint8_t>(spec.height >> 8)};
+        static_cast<std::uint8_t>(description.width & 0xFF),
+        static_cast<std::uint8_t>(description.width >> 8),
+        static_cast<std::uint8_t>(description.height & 0xFF),
+        static_cast<std::uint8_t>(description.height >> 8)};
     map->Write(header, sizeof header);
-    mapRow.resize(2 * std::size_t(spec.width));
+    mapRow.resize(2 * std::size_t(description.width));
   }
-  for (int y = 0; y < spec.height; ++y) {
+  for (int y = 0; y < description.height; ++y) {
     reLine.clear();
     imLine.clear();
-    for (int x = 0; x < spec.width; ++x) {
+    for (int x = 0; x < description.width; ++x) {
       const std::complex<double> value = model.At(x, y);
       if (map) {
         const orvanel::ApSample s = orvanel::fieldgen::ToSample(value, largest);
