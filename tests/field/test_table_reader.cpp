@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <utility>
@@ -158,10 +160,23 @@ TEST(TableReader, PointIsTheDecimalSeparatorInEveryLocale) {
     }
   }
   if (!found) {
-    std::setlocale(LC_ALL, previous.c_str());
-    GTEST_SKIP() << "no locale with a decimal comma is installed on this machine";
+    // No such locale installed: compile one from the system's locale sources into a folder of
+    // the test's own, which glibc reads through LOCPATH.
+    const std::string folder = ::testing::TempDir() + "orvanel-locale";
+    std::filesystem::create_directories(folder);
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0 && ::setenv("LOCPATH", folder.c_str(), 1) == 0 &&
+        std::setlocale(LC_ALL, "de_DE.UTF-8") &&
+        std::localeconv()->decimal_point == std::string(","))
+      found = true;
   }
-  MemorySource source = SourceOf("1.5 -2.25e1 1,5 0.1");
+  if (!found) {
+    std::setlocale(LC_ALL, previous.c_str());
+    GTEST_SKIP() << "no locale with a decimal comma is installed, and localedef could not make one";
+  }
+  const std::string bytes = "1.5 -2.25e1 1,5 0.1";
+  MemorySource source = SourceOf(bytes);
   TableReader table(&source);
   const long double values[] = {table.ReadTableNumber(), table.ReadTableNumber(),
                                 table.ReadTableNumber(), table.ReadTableNumber()};
