@@ -8,6 +8,7 @@
 
 #include "field/ByteSource.h"
 #include "field/FieldStore.h"
+#include "tests/support/ShortReadSource.h"
 
 namespace orvanel::fuzz {
 
@@ -72,19 +73,6 @@ ORVANEL_FUZZ_NO_COVERAGE inline void CheckOutsideExtent(const FieldStore& after,
     }
 }
 
-// Claims more bytes than it delivers, like a file that shrinks or fails while it is read.
-class ShortReadSource final : public ByteSource {
- public:
-  ShortReadSource(const std::uint8_t* data, std::size_t size, std::uint64_t claimed)
-      : inner_(data, size), claimed_(claimed) {}
-  std::uint64_t Size() const override { return claimed_; }
-  std::size_t ReadAt(std::uint64_t offset, void* dest, std::size_t count) override {
-    return inner_.ReadAt(offset, dest, count);
-  }
-
- private:
-  MemorySource inner_;
-  std::uint64_t claimed_;
-};
+using orvanel::ShortReadSource;
 
 }  // namespace orvanel::fuzz

@@ -11,15 +11,15 @@
 #include <tuple>
 #include <vector>
 
-#include "ExportTestUtil.h"
 #include "export/Bmp.h"
+#include "tests/support/Files.h"
 
 namespace orvanel {
 namespace {
 
-using testing_export::ReadFileBytes;
-using testing_export::ScratchFolder;
-using testing_export::WriteFileBytes;
+using test::ReadFileBytes;
+using test::ScratchDir;
+using test::WriteFileBytes;
 
 std::string Quoted(const std::string& s) {
   std::string out = "'";
@@ -94,9 +94,9 @@ TEST_P(BmpReadBack, DecodesToTheSavedPicture) {
   if (reader == Reader::kImageMagick && !HaveImageMagick())
     GTEST_SKIP() << "ImageMagick's convert (imagemagick) is not installed";
 
-  ScratchFolder folder;
+  ScratchDir folder;
   ASSERT_TRUE(folder.ok());
-  const std::string bmp = folder / "picture.bmp";
+  const std::string bmp = folder.File("picture.bmp");
   std::string error;
   int width = picture.width;
   int height = picture.height;
@@ -117,14 +117,14 @@ TEST_P(BmpReadBack, DecodesToTheSavedPicture) {
   const std::vector<std::uint8_t> expected = ExpectedDump(picture, width, height);
 
   if (reader == Reader::kPillow) {
-    const std::string expectedPath = folder / "expected.dump";
+    const std::string expectedPath = folder.File("expected.dump");
     WriteFileBytes(expectedPath, expected);
     const std::string script = std::string(ORVANEL_TEST_DATA_DIR) + "/export/read_bmp.py";
     EXPECT_EQ(RunShell(PythonWithPillow() + " " + Quoted(script) + " " + Quoted(bmp) + " " +
                        Quoted(expectedPath)),
               0);
   } else {
-    const std::string rgb = folder / "decoded.rgb";
+    const std::string rgb = folder.File("decoded.rgb");
     ASSERT_EQ(RunShell("convert " + Quoted(bmp) + " -depth 8 rgb:" + Quoted(rgb)), 0);
     const std::vector<std::uint8_t> decoded = ReadFileBytes(rgb);
     const std::vector<std::uint8_t> pixels(expected.begin() + 8, expected.end());

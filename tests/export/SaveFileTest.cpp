@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "ExportTestUtil.h"
 #include "export/Bmp.h"
+#include "tests/support/Files.h"
 
 namespace orvanel {
 namespace {
 
-using testing_export::ReadFileBytes;
-using testing_export::ScratchFolder;
-using testing_export::WriteFileBytes;
+using test::ReadFileBytes;
+using test::ScratchDir;
+using test::WriteFileBytes;
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
@@ -41,30 +41,30 @@ const std::vector<std::uint8_t> kNewBytes = {'B', 'M', 1, 2, 3};
 const std::vector<std::uint8_t> kOldBytes = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e', '!'};
 
 TEST(SaveFileAtomically, NewFileGetsTheBytesAndPlainPermissions) {
-  ScratchFolder folder;
+  ScratchDir folder;
   ASSERT_TRUE(folder.ok());
   const mode_t oldMask = umask(022);
   std::string error;
-  const bool saved = SaveFileAtomically(folder / "out.bmp", kNewBytes, &error);
+  const bool saved = SaveFileAtomically(folder.File("out.bmp"), kNewBytes, &error);
   umask(oldMask);
 
   ASSERT_TRUE(saved) << error;
-  EXPECT_EQ(ReadFileBytes(folder / "out.bmp"), kNewBytes);
-  EXPECT_EQ(PermissionsOf(folder / "out.bmp"), mode_t(0644));
-  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"out.bmp"});
+  EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), kNewBytes);
+  EXPECT_EQ(PermissionsOf(folder.File("out.bmp")), mode_t(0644));
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.bmp"});
 }
 
 TEST(SaveFileAtomically, ReplacesAnExistingFileKeepingItsPermissions) {
-  ScratchFolder folder;
+  ScratchDir folder;
   ASSERT_TRUE(folder.ok());
-  WriteFileBytes(folder / "out.bmp", kOldBytes);  // longer than the new content
-  chmod((folder / "out.bmp").c_str(), 0640);
+  WriteFileBytes(folder.File("out.bmp"), kOldBytes);  // longer than the new content
+  chmod(folder.File("out.bmp").c_str(), 0640);
 
   std::string error;
-  ASSERT_TRUE(SaveFileAtomically(folder / "out.bmp", kNewBytes, &error)) << error;
-  EXPECT_EQ(ReadFileBytes(folder / "out.bmp"), kNewBytes);
-  EXPECT_EQ(PermissionsOf(folder / "out.bmp"), mode_t(0640));
-  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"out.bmp"});
+  ASSERT_TRUE(SaveFileAtomically(folder.File("out.bmp"), kNewBytes, &error)) << error;
+  EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), kNewBytes);
+  EXPECT_EQ(PermissionsOf(folder.File("out.bmp")), mode_t(0640));
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.bmp"});
 }
 
 // Each case makes the save fail at a different step: the temporary file cannot be made, or the
@@ -79,19 +79,19 @@ void PrintTo(const FailingTarget& c, std::ostream* os) { *os << c.target; }
 class SaveFailure : public ::testing::TestWithParam<FailingTarget> {};
 
 TEST_P(SaveFailure, ReportsTheFileAndLeavesTheFolderAsItWas) {
-  ScratchFolder folder;
+  ScratchDir folder;
   ASSERT_TRUE(folder.ok());
-  WriteFileBytes(folder / "plain", kOldBytes);
-  std::filesystem::create_directory(folder / "sub");
-  const std::vector<std::string> before = FolderEntries(folder.path());
+  WriteFileBytes(folder.File("plain"), kOldBytes);
+  std::filesystem::create_directory(folder.File("sub"));
+  const std::vector<std::string> before = FolderEntries(folder.Path());
 
-  const std::string target = folder / GetParam().target;
+  const std::string target = folder.File(GetParam().target);
   std::string error;
   EXPECT_FALSE(SaveFileAtomically(target, kNewBytes, &error));
   EXPECT_EQ(error, "Cannot create file " + target);
-  EXPECT_EQ(FolderEntries(folder.path()), before);
-  EXPECT_TRUE(FolderEntries(folder / "sub").empty());
-  EXPECT_EQ(ReadFileBytes(folder / "plain"), kOldBytes);
+  EXPECT_EQ(FolderEntries(folder.Path()), before);
+  EXPECT_TRUE(FolderEntries(folder.File("sub")).empty());
+  EXPECT_EQ(ReadFileBytes(folder.File("plain")), kOldBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SaveFailure,
@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, SaveFailure,
 // A write that stops half-way (here the file-size limit, which holds for root too) must not touch
 // the file being replaced.
 TEST(SaveFileAtomically, FailedWriteKeepsTheExistingFile) {
-  ScratchFolder folder;
+  ScratchDir folder;
   ASSERT_TRUE(folder.ok());
-  WriteFileBytes(folder / "out.bmp", kOldBytes);
+  WriteFileBytes(folder.File("out.bmp"), kOldBytes);
 
   rlimit oldLimit{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
@@ -116,31 +116,31 @@ TEST(SaveFileAtomically, FailedWriteKeepsTheExistingFile) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string error;
   const bool saved =
-      SaveFileAtomically(folder / "out.bmp", std::vector<std::uint8_t>(4096, 7), &error);
+      SaveFileAtomically(folder.File("out.bmp"), std::vector<std::uint8_t>(4096, 7), &error);
   setrlimit(RLIMIT_FSIZE, &oldLimit);
   signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(saved);
-  EXPECT_EQ(error, "Cannot create file " + (folder / "out.bmp"));
-  EXPECT_EQ(ReadFileBytes(folder / "out.bmp"), kOldBytes);
-  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"out.bmp"});
+  EXPECT_EQ(error, "Cannot create file " + folder.File("out.bmp"));
+  EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), kOldBytes);
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.bmp"});
 }
 
 TEST(SaveFileAtomically, ReadOnlyFileIsNotReplaced) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  ScratchFolder folder;
+  ScratchDir folder;
   ASSERT_TRUE(folder.ok());
-  WriteFileBytes(folder / "out.bmp", kOldBytes);
-  chmod((folder / "out.bmp").c_str(), 0444);
+  WriteFileBytes(folder.File("out.bmp"), kOldBytes);
+  chmod(folder.File("out.bmp").c_str(), 0444);
 
   std::string error;
-  EXPECT_FALSE(SaveFileAtomically(folder / "out.bmp", kNewBytes, &error));
-  EXPECT_EQ(ReadFileBytes(folder / "out.bmp"), kOldBytes);
-  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"out.bmp"});
+  EXPECT_FALSE(SaveFileAtomically(folder.File("out.bmp"), kNewBytes, &error));
+  EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), kOldBytes);
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.bmp"});
 }
 
 TEST(BmpWriters, SaveTheEncodedFileOrReportTheName) {
-  ScratchFolder folder;
+  ScratchDir folder;
   ASSERT_TRUE(folder.ok());
   const auto gray = std::make_unique<GrayPixelsT>();
   (*gray)[1][2] = 200;
@@ -148,12 +148,12 @@ TEST(BmpWriters, SaveTheEncodedFileOrReportTheName) {
   raster.SetPixel(1, 2, kRed);
 
   std::string error;
-  ASSERT_TRUE(WriteGrayBmp(folder / "g.bmp", *gray, 8, 4, &error)) << error;
-  EXPECT_EQ(ReadFileBytes(folder / "g.bmp"), EncodeGrayBmp(*gray, 8, 4));
-  ASSERT_TRUE(WriteColourBmp(folder / "c.bmp", raster, 5, 3, &error)) << error;
-  EXPECT_EQ(ReadFileBytes(folder / "c.bmp"), EncodeColourBmp(raster, 5, 3));
+  ASSERT_TRUE(WriteGrayBmp(folder.File("g.bmp"), *gray, 8, 4, &error)) << error;
+  EXPECT_EQ(ReadFileBytes(folder.File("g.bmp")), EncodeGrayBmp(*gray, 8, 4));
+  ASSERT_TRUE(WriteColourBmp(folder.File("c.bmp"), raster, 5, 3, &error)) << error;
+  EXPECT_EQ(ReadFileBytes(folder.File("c.bmp")), EncodeColourBmp(raster, 5, 3));
 
-  const std::string missing = folder / "missing/x.bmp";
+  const std::string missing = folder.File("missing/x.bmp");
   EXPECT_FALSE(WriteGrayBmp(missing, *gray, 8, 4, &error));
   EXPECT_EQ(error, "Cannot create file " + missing);
   error.clear();

@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "ScratchFolder.h"
 #include "field/ReImImport.h"
+#include "tests/support/Files.h"
 
 namespace orvanel {
 namespace {
+
+using test::ReadText;
+using test::ScratchDir;
+using test::WriteText;
 
 // A table given as text, or none at all (a missing file).
 using Table = std::optional<std::string>;
@@ -310,17 +314,17 @@ TEST(ImportReImFiles, FindsTablesWhateverTheLetterCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    for (const auto& [name, bytes] : c.files) folder.Write(name, bytes);
+    ScratchDir folder;
+    for (const auto& [name, bytes] : c.files) WriteText(folder.File(name), bytes);
     auto store = std::make_unique<FieldStore>();
     std::string error;
-    ASSERT_TRUE(ImportReImFiles(*store, folder.Path("a.Re"), c.mathcad, &error)) << error;
+    ASSERT_TRUE(ImportReImFiles(*store, folder.File("a.Re"), c.mathcad, &error)) << error;
     ExpectSample(store->FieldMap, c.first);
     ExpectSample(store->FieldMap, c.second);
     if (c.mathcad) {
-      EXPECT_EQ(folder.Read("a.Re1"), "1 -1\r\n");
-      EXPECT_EQ(folder.Read("a.Im1"), "0 -1");
-      EXPECT_EQ(folder.Read("a.re1"), "0.5 0.5");
+      EXPECT_EQ(ReadText(folder.File("a.Re1")), "1 -1\r\n");
+      EXPECT_EQ(ReadText(folder.File("a.Im1")), "0 -1");
+      EXPECT_EQ(ReadText(folder.File("a.re1")), "0.5 0.5");
     }
   }
 }

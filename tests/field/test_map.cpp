@@ -11,30 +11,15 @@
 #include <vector>
 
 #include "field/MapFile.h"
+#include "tests/support/Files.h"
+#include "tests/support/ShortReadSource.h"
 
 namespace orvanel {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own under the test temp folder, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = testing::TempDir() + "orvanel-map-XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    if (made == nullptr) ADD_FAILURE() << "cannot create a folder from " << pattern;
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using test::ScratchDir;
 
 // Column in the amplitude byte, row in the phase byte: a wrong pick by one shows in either.
 ApSample Pattern(int c, int r) {
@@ -54,12 +39,6 @@ std::vector<std::uint8_t> MapBytes(int w, int h,
     }
   }
   return bytes;
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
 // A store whose every item differs from its start value, so that a load that writes where it
@@ -176,7 +155,7 @@ TEST_P(MapFit, FitsAndPicks) {
   const LoadCase& c = GetParam();
   ScratchDir dir;
   const std::string path = dir.File("map.apm");
-  WriteBytes(path, MapBytes(c.w, c.h));
+  test::WriteFileBytes(path, MapBytes(c.w, c.h));
   FieldStore store = BusyStore();
   const FieldStore before = store;
 
@@ -215,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MapLoad, SmallMapAfterFullMapLeavesNothingOutside) {
   ScratchDir dir;
-  WriteBytes(dir.File("full.apm"), MapBytes(256, 256));
-  WriteBytes(dir.File("small.apm"), MapBytes(100, 50));
+  test::WriteFileBytes(dir.File("full.apm"), MapBytes(256, 256));
+  test::WriteFileBytes(dir.File("small.apm"), MapBytes(100, 50));
   FieldStore store = BusyStore();
   std::string error;
   ASSERT_TRUE(LoadMapFile(store, dir.File("full.apm"), &error)) << error;
@@ -247,26 +226,11 @@ TEST(MapLoad, EncodeGivesBackTheFileOfAFittingMap) {
   EXPECT_EQ(EncodeMap(store), bytes);
 }
 
-// Claims the size its header needs but ends early, as a file cut while it is being read.
-class CutSource final : public ByteSource {
- public:
-  CutSource(const std::vector<std::uint8_t>& bytes, std::uint64_t claimed)
-      : memory_(bytes), claimed_(claimed) {}
-  std::uint64_t Size() const override { return claimed_; }
-  std::size_t ReadAt(std::uint64_t offset, void* dest, std::size_t count) override {
-    return memory_.ReadAt(offset, dest, count);
-  }
-
- private:
-  MemorySource memory_;
-  std::uint64_t claimed_;
-};
-
 TEST(MapLoad, ShortReadMidLoadIsRefused) {
   std::vector<std::uint8_t> bytes = MapBytes(300, 300);
   const std::uint64_t full = bytes.size();
   bytes.resize(bytes.size() / 2);
-  CutSource source(bytes, full);
+  ShortReadSource source(bytes.data(), bytes.size(), full);
   FieldStore store = BusyStore();
   const FieldStore before = store;
   std::string error;
@@ -300,9 +264,9 @@ TEST_P(MapRefusal, NamesTheFileAndChangesNothing) {
   ScratchDir dir;
   const std::string path = dir.File("bad.apm");
   if (c.kind == RefusalCase::kFolder) fs::create_directory(path);
-  if (c.kind == RefusalCase::kBytes) WriteBytes(path, c.bytes);
+  if (c.kind == RefusalCase::kBytes) test::WriteFileBytes(path, c.bytes);
 
-  WriteBytes(dir.File("good.apm"), MapBytes(100, 50));
+  test::WriteFileBytes(dir.File("good.apm"), MapBytes(100, 50));
   FieldStore store = BusyStore();
   std::string error;
   ASSERT_TRUE(LoadMapFile(store, dir.File("good.apm"), &error)) << error;

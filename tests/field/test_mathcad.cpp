@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "ScratchFolder.h"
 #include "field/MathcadFilter.h"
+#include "tests/support/Files.h"
 
 namespace orvanel {
 namespace {
+
+using test::ReadText;
+using test::ScratchDir;
+using test::WriteText;
 
 std::string Convert(const std::string& text) {
   const std::vector<std::uint8_t> out = MathcadConvert({text.begin(), text.end()});
@@ -41,28 +45,28 @@ TEST(MathcadFilter, OutputNames) {
 }
 
 TEST(MathcadFilter, ConvertsFileAcrossReadChunks) {
-  ScratchFolder folder;
+  ScratchDir folder;
   // the digit before the minus sign lies in the previous read chunk
   const std::string ones(64 * 1024 - 1, '1');
-  folder.Write("t.re", ones + "-2\r\n");
-  MathcadFilter(folder.Path("t.re"));
-  EXPECT_EQ(folder.Read("t.re1"), ones + " -2\r\n");
+  WriteText(folder.File("t.re"), ones + "-2\r\n");
+  MathcadFilter(folder.File("t.re"));
+  EXPECT_EQ(ReadText(folder.File("t.re1")), ones + " -2\r\n");
 }
 
 TEST(MathcadFilter, MissingSourceGivesEmptyOutput) {
-  ScratchFolder folder;
-  folder.Write("t.im1", "old");
-  MathcadFilter(folder.Path("t.im"));
-  EXPECT_EQ(folder.Read("t.im1"), "");
+  ScratchDir folder;
+  WriteText(folder.File("t.im1"), "old");
+  MathcadFilter(folder.File("t.im"));
+  EXPECT_EQ(ReadText(folder.File("t.im1")), "");
 }
 
 TEST(MathcadFilter, OutputThatCannotBeCreatedIsSkipped) {
-  ScratchFolder folder;
-  folder.Write("t.re", "1-2");
-  std::filesystem::create_directory(folder.Path("t.re1"));
-  MathcadFilter(folder.Path("t.re"));
-  EXPECT_TRUE(std::filesystem::is_directory(folder.Path("t.re1")));
-  EXPECT_EQ(folder.Read("t.re"), "1-2");
+  ScratchDir folder;
+  WriteText(folder.File("t.re"), "1-2");
+  std::filesystem::create_directory(folder.File("t.re1"));
+  MathcadFilter(folder.File("t.re"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File("t.re1")));
+  EXPECT_EQ(ReadText(folder.File("t.re")), "1-2");
 }
 
 }  // namespace

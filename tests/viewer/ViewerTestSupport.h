@@ -17,55 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Files.h"
 #include "tests/support/RasterCompare.h"
 #include "viewer/Viewer.h"
 
 namespace orvanel::test {
 
-// A folder of its own for every test and process, removed at its end: test programs, and the
-// same program from several build folders, run in parallel.
-class ScratchDir {
- public:
-  ScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    path_ = std::filesystem::path(::testing::TempDir()) /
-            ("orvanel-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-using Bytes = std::vector<std::uint8_t>;
 using SampleAt = std::function<ApSample(int col, int row)>;
-
-inline Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // An .apm map: 16-bit little-endian width and height, then amplitude, phase pairs row by row.
 inline Bytes ApmBytes(int width, int height, const SampleAt& sample) {
@@ -127,7 +85,6 @@ struct RecordingHost : ViewerHost {
     errors.clear();
   }
 };
-
 
 // The store as a given drawing function leaves it, drawn on a copy.
 inline std::unique_ptr<FieldStore> DrawnCopy(const FieldStore& store,
