@@ -373,12 +373,13 @@ void Viewer::ShowReadout(ApSample sample) {
 
 void Viewer::Image1MouseMove(int x, int y) {
   if (!Store.MapLoaded) return;
-  ShowLegend();  // a fresh copy wipes the previous marker
+  // A fresh copy wipes the previous marker; the control is told once, after the new marker.
+  Image2Picture = Store.LegendRaster;
+  Image2HasPicture = true;
   if (x < 0 || x >= kFieldSize || y < 0 || y >= kFieldSize) {
     // A drag that has left the picture: there is no sample under the pointer.
-    AmplitudeEditText = kOutOfZone;
-    PhaseEditText = kOutOfZone;
-    Changed();
+    if (host_) host_->PictureShown(PictureControl::Image2);
+    ShowOutOfZone();
     return;
   }
   const ApSample sample = Store.FieldMap[std::size_t(x)][std::size_t(y)];
@@ -399,18 +400,18 @@ void Viewer::Image1MouseMove(int x, int y) {
 
 void Viewer::Image2MouseMove(int x, int y) {
   if (x < 0 || x >= kLegendSize || y < 0 || y >= kLegendSize) {
-    AmplitudeEditText = kOutOfZone;
-    PhaseEditText = kOutOfZone;
-    Changed();
+    ShowOutOfZone();  // a drag that has left the legend: nothing under the pointer
     return;
   }
   ShowReadout(Store.LegendMap[std::size_t(x)][std::size_t(y)]);
 }
 
-void Viewer::FormMouseMove() {
+void Viewer::ShowOutOfZone() {
   AmplitudeEditText = kOutOfZone;
   PhaseEditText = kOutOfZone;
   Changed();
 }
+
+void Viewer::FormMouseMove() { ShowOutOfZone(); }
 
 }  // namespace orvanel

@@ -134,6 +134,7 @@ class Viewer {
   void ShowMain();
   void ShowLegend();
   void ShowReadout(ApSample sample);
+  void ShowOutOfZone();
   void Report(const std::string& message);
   void Changed();
   void RunClickHandler(ViewButton button);
