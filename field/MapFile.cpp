@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "field/Picking.h"
+
 namespace orvanel {
 
 namespace {
 
 constexpr std::uint64_t kSampleBytes = sizeof(ApSample);
-// A resampled map spreads its picks over display indices 0..kLastDisplayIndex.
-constexpr int kLastDisplayIndex = kFieldSize - 1;
 // Consecutive rows are read together up to this many bytes; a longer row is read on its own.
 constexpr std::size_t kReadBudget = std::size_t(64) << 10;
 
@@ -45,23 +45,7 @@ bool ReadMapSize(ByteSource& source, MapSize* size, std::string* error) {
   return true;
 }
 
-int PickMapIndex(int displayIndex, float scale, int mapSize) {
-  // n / 255 puts the last display index on n itself, one past the end of the map.
-  const long long picked =
-      scale == 1.0f ? displayIndex : Round(static_cast<long double>(displayIndex) * scale);
-  if (picked < 0 || mapSize <= 0) return 0;
-  if (picked >= mapSize) return mapSize - 1;
-  return static_cast<int>(picked);
-}
-
-AxisFit FitAxis(std::uint16_t n) {
-  if (n > kFieldSize)
-    return {static_cast<float>(static_cast<long double>(n) / kLastDisplayIndex),
-            static_cast<std::uint8_t>(kLastDisplayIndex)};
-  return {1.0f, static_cast<std::uint8_t>(n == 0 ? 0 : n - 1)};
-}
-
-bool LoadMap(FieldStore& store, ByteSource& source, const std::string& sourceName,
+bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out,
              std::string* error) {
   MapSize size;
   std::string problem;
@@ -81,12 +65,8 @@ bool LoadMap(FieldStore& store, ByteSource& source, const std::string& sourceNam
   const AxisFit rows = FitAxis(size.height);
   const int shownCols = cols.last + 1;
   const int shownRows = rows.last + 1;
-
-  std::array<int, kFieldSize> colPick{};
-  for (int x = 0; x < shownCols; ++x) colPick[x] = PickMapIndex(x, cols.scale, size.width);
-  std::array<std::uint64_t, kFieldSize> rowPick{};
-  for (int y = 0; y < shownRows; ++y)
-    rowPick[y] = static_cast<std::uint64_t>(PickMapIndex(y, rows.scale, size.height));
+  const std::array<std::uint64_t, kFieldSize> colPick = PickedIndices(cols, size.width);
+  const std::array<std::uint64_t, kFieldSize> rowPick = PickedIndices(rows, size.height);
 
   // Only the picked rows are read, so the cost follows the display size and not the size of the
   // file. Picked rows that follow each other in the file (all of them for a map that fits) are
@@ -94,9 +74,6 @@ bool LoadMap(FieldStore& store, ByteSource& source, const std::string& sourceNam
   const std::size_t rowBytes = kSampleBytes * size.width;
   const int rowsPerRead = static_cast<int>(std::max<std::size_t>(1, kReadBudget / rowBytes));
   std::vector<std::uint8_t> buffer(rowBytes * std::min(rowsPerRead, shownRows));
-  // The picked samples, gathered before anything in the store changes. On the stack, so that
-  // repeated loads reuse the same memory instead of faulting in fresh pages each time.
-  std::array<ApSample, std::size_t(kFieldSize) * kFieldSize> shown;
   for (int y = 0; y < shownRows;) {
     int count = 1;
     while (y + count < shownRows && count < rowsPerRead && rowPick[y + count] == rowPick[y] + count)
@@ -111,37 +88,27 @@ bool LoadMap(FieldStore& store, ByteSource& source, const std::string& sourceNam
                         std::to_string(got) + " of " + std::to_string(want) + " bytes");
     for (int k = 0; k < count; ++k) {
       const std::uint8_t* row = buffer.data() + rowBytes * k;
-      ApSample* out = shown.data() + std::size_t(y + k) * kFieldSize;
       for (int x = 0; x < shownCols; ++x) {
         const std::uint8_t* s = row + kSampleBytes * colPick[x];
-        out[x] = ApSample{s[0], s[1]};
+        out->samples[std::size_t(x)][std::size_t(y + k)] = ApSample{s[0], s[1]};
       }
     }
     y += count;
   }
 
-  store.MapHeader = size;
-  store.ScaleX = cols.scale;
-  store.ScaleY = rows.scale;
-  store.LastCol = cols.last;
-  store.LastRow = rows.last;
-  FillMargins(store);
-  for (int x = 0; x < kFieldSize; ++x) {
-    for (int y = 0; y < kFieldSize; ++y) {
-      ApSample& sample = store.FieldMap[x][y];
-      if (x > store.LastCol || y > store.LastRow)
-        sample.amplitude = 0;  // the phase byte outside the field stays as it was
-      else
-        sample = shown[std::size_t(y) * kFieldSize + x];
-    }
-  }
+  out->lastCol = cols.last;
+  out->lastRow = rows.last;
+  out->scaleX = cols.scale;
+  out->scaleY = rows.scale;
+  out->mapHeader = size;
+  out->note.clear();
   return true;
 }
 
-bool LoadMapFile(FieldStore& store, const std::string& path, std::string* error) {
+bool ReadMapFile(const std::string& path, LoadedField* out, std::string* error) {
   std::unique_ptr<FileSource> file = FileSource::Open(path, error);
   if (!file) return false;
-  return LoadMap(store, *file, path, error);
+  return ReadMap(*file, path, out, error);
 }
 
 std::vector<std::uint8_t> EncodeMap(const FieldStore& store) {
@@ -159,6 +126,37 @@ std::vector<std::uint8_t> EncodeMap(const FieldStore& store) {
     }
   }
   return bytes;
+}
+
+}  // namespace orvanel
+
+namespace orvanel {
+
+bool LoadMap(FieldStore& store, ByteSource& source, const std::string& sourceName,
+             std::string* error) {
+  auto loaded = std::make_unique<LoadedField>();
+  if (!ReadMap(source, sourceName, loaded.get(), error)) return false;
+  store.MapHeader = *loaded->mapHeader;
+  store.ScaleX = loaded->scaleX;
+  store.ScaleY = loaded->scaleY;
+  store.LastCol = loaded->lastCol;
+  store.LastRow = loaded->lastRow;
+  FillMargins(store);
+  for (int x = 0; x < kFieldSize; ++x)
+    for (int y = 0; y < kFieldSize; ++y) {
+      ApSample& sample = store.FieldMap[x][y];
+      if (x > store.LastCol || y > store.LastRow)
+        sample.amplitude = 0;
+      else
+        sample = loaded->samples[x][y];
+    }
+  return true;
+}
+
+bool LoadMapFile(FieldStore& store, const std::string& path, std::string* error) {
+  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
+  if (!file) return false;
+  return LoadMap(store, *file, path, error);
 }
 
 }  // namespace orvanel

@@ -12,6 +12,7 @@
 
 #include "field/ByteSource.h"
 #include "field/FieldStore.h"
+#include "field/LoadedField.h"
 
 namespace orvanel {
 
@@ -20,16 +21,11 @@ constexpr std::uint64_t kMapHeaderBytes = 4;
 // Reads the 4-byte header; false and *error when the source holds fewer than 4 bytes.
 bool ReadMapSize(ByteSource& source, MapSize* size, std::string* error);
 
-// Display index k -> map index: k itself when the map fits, else the index nearest to k * scale
-// (the product in extended precision, halves to even), kept inside 0..mapSize-1.
-int PickMapIndex(int displayIndex, float scale, int mapSize);
-
-// The factor and last display index for a map dimension n (n > 256 is resampled to n / 255).
-struct AxisFit {
-  float scale;
-  std::uint8_t last;
-};
-AxisFit FitAxis(std::uint16_t n);
+// Reads the samples that the display shows into *out (extent, picking factors, map header).
+// On failure returns false and sets *error, prefixed with sourceName; *out is then unspecified.
+bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out,
+             std::string* error);
+bool ReadMapFile(const std::string& path, LoadedField* out, std::string* error);
 
 // The whole load from a source. On success: MapHeader, ScaleX, ScaleY, LastCol, LastRow,
 // FieldMap (amplitudes outside the extent zeroed, their phases kept) and the white margins of
