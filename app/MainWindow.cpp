@@ -33,7 +33,7 @@
 #include "app/Pictures.h"
 
 using orvanel::PictureControl;
-using orvanel::ViewButton;
+using orvanel::View;
 
 namespace {
 
@@ -61,7 +61,7 @@ class FormSurface : public QWidget {
   std::function<void()> onBareMove_;
 };
 
-std::size_t Index(ViewButton button) { return std::size_t(button); }
+std::size_t Index(View button) { return std::size_t(button); }
 
 std::optional<std::string> ChosenPath(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
@@ -146,7 +146,7 @@ void TForm1::CreateControls() {
   };
   auto* group = new QButtonGroup(this);
   group->setExclusive(true);
-  const auto radio = [surface, group, this](ViewButton id, const char* name, const char* text,
+  const auto radio = [surface, group, this](View id, const char* name, const char* text,
                                             int left, int top, int width, int height) {
     auto* b = new QRadioButton(QString::fromUtf8(text), surface);
     Place(b, name, left, top, width, height);
@@ -213,14 +213,14 @@ void TForm1::CreateControls() {
     Sync();
   });
   label("Label7", "Current phase", 448, 16, 66, 13);
-  radio(ViewButton::FNN, "FNN", "RB phase palette", 292, 168, 105, 25);
-  radio(ViewButton::NulLine, "NulLine", "Re, Im nul line", 292, 192, 113, 25);
-  radio(ViewButton::UVcolor, "UVcolor", "UV phase palette", 292, 215, 113, 33);
-  radio(ViewButton::YUVcolor, "YUVcolor", "YUV amplitude-phase palette", 292, 249, 161, 22);
-  radio(ViewButton::Dynam, "Dynam", "Dynamic phase", 292, 135, 113, 33);
-  radio(ViewButton::Hologram, "Hologram", "Hologram", 292, 103, 77, 33);
+  radio(View::RbPalette, "FNN", "RB phase palette", 292, 168, 105, 25);
+  radio(View::ZeroLines, "NulLine", "Re, Im nul line", 292, 192, 113, 25);
+  radio(View::UvPalette, "UVcolor", "UV phase palette", 292, 215, 113, 33);
+  radio(View::YuvPalette, "YUVcolor", "YUV amplitude-phase palette", 292, 249, 161, 22);
+  radio(View::Dynamic, "Dynam", "Dynamic phase", 292, 135, 113, 33);
+  radio(View::Hologram, "Hologram", "Hologram", 292, 103, 77, 33);
   Play = button("Play", "Move", 392, 144, 49, 18, [this] { viewer_.PlayClick(); });
-  radio(ViewButton::Intensity, "Intensity", "Intensity", 292, 72, 69, 25);
+  radio(View::Intensity, "Intensity", "Intensity", 292, 72, 69, 25);
   Stop = button("Stop", "Stop/Step", 448, 144, 65, 18, [this] { viewer_.StopClick(); });
   AmplitudeEdit = new QLineEdit(surface);
   Place(AmplitudeEdit, "AmplitudeEdit", 168, 352, 65, 21);
@@ -280,7 +280,7 @@ QFont TForm1::FittingFont(QFont font) const {
   std::vector<std::pair<const QAbstractButton*, int>> captions;
   for (const QRadioButton* b : viewButtons_) captions.emplace_back(b, b->width() - radioIndent);
   // Move lies over the right end of the Dynamic phase button.
-  const QRadioButton* dynam = viewButtons_[Index(ViewButton::Dynam)];
+  const QRadioButton* dynam = viewButtons_[Index(View::Dynamic)];
   captions.emplace_back(dynam, Play->x() - dynam->x() - radioIndent);
   captions.emplace_back(CheckBox1, CheckBox1->width() - checkIndent);
   for (const int stretch : {100, 94, 87, 81, 75}) {
@@ -400,7 +400,7 @@ void TForm1::Sync() {
   setWindowTitle(QString::fromStdString(viewer_.Caption));
   for (std::size_t i = 0; i < viewButtons_.size(); ++i) {
     const QSignalBlocker block(viewButtons_[i]);
-    viewButtons_[i]->setChecked(viewer_.CheckedView == ViewButton(i));
+    viewButtons_[i]->setChecked(viewer_.CheckedView == View(i));
   }
   for (auto [box, checked] : {std::pair{Re2, viewer_.Re2}, std::pair{Im2, viewer_.Im2},
                               std::pair{CheckBox1, viewer_.CheckBox1}}) {

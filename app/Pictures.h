@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "field/FieldStore.h"
-#include "field/Raster.h"
+#include "render/Raster.h"
 #include "render/ColourTables.h"
 
 namespace orvanel {

@@ -117,22 +117,23 @@ BenchTables& Tables() {
 
 void BM_ImportReImFiles(benchmark::State& state) {
   BenchTables& tables = Tables();
-  auto store = std::make_unique<orvanel::FieldStore>();
+  auto loaded = std::make_unique<orvanel::LoadedField>();
+  const auto startGrid = std::make_unique<orvanel::FieldGrid>();
   std::string error;
   const auto start = std::chrono::steady_clock::now();
   const double startCpu = ProcessCpuSeconds();
   for (auto _ : state) {
-    if (!orvanel::ImportReImFiles(*store, tables.Picked(), false, &error)) {
+    if (!orvanel::ReadReImFiles(tables.Picked(), false, *startGrid, loaded.get(), &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
-    benchmark::DoNotOptimize(store->FieldMap);
+    benchmark::DoNotOptimize(loaded->samples);
   }
   const double iterations = double(state.iterations());
   const double ours =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / iterations;
   const double oursCpu = (ProcessCpuSeconds() - startCpu) / iterations;
-  if (store->LastCol != orvanel::kFieldSize - 1 || store->LastRow != orvanel::kFieldSize - 1) {
+  if (loaded->lastCol != orvanel::kFieldSize - 1 || loaded->lastRow != orvanel::kFieldSize - 1) {
     state.SkipWithError("the tables did not fill the field");
     return;
   }

@@ -50,10 +50,9 @@ class BenchMaps {
   static void Write(const std::string& path, int side) {
     const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     if (fd < 0) std::abort();
-    const std::uint8_t header[orvanel::kMapHeaderBytes] = {
-        static_cast<std::uint8_t>(side & 0xFF), static_cast<std::uint8_t>(side >> 8),
-        static_cast<std::uint8_t>(side & 0xFF), static_cast<std::uint8_t>(side >> 8)};
-    bool ok = ::write(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header);
+    const auto header = orvanel::EncodeMapHeader(
+        {static_cast<std::uint16_t>(side), static_cast<std::uint16_t>(side)});
+    bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
     std::vector<std::uint8_t> row(2 * std::size_t(side));
     for (int r = 0; ok && r < side; ++r) {
       for (int c = 0; c < side; ++c) {
@@ -81,14 +80,14 @@ BenchMaps& Maps() {
 
 void BM_LoadMap(benchmark::State& state) {
   const std::string& path = Maps().Get(static_cast<int>(state.range(0)));
-  auto store = std::make_unique<orvanel::FieldStore>();
+  auto loaded = std::make_unique<orvanel::LoadedField>();
   std::string error;
   for (auto _ : state) {
-    if (!orvanel::LoadMapFile(*store, path, &error)) {
+    if (!orvanel::ReadMapFile(path, loaded.get(), &error)) {
       state.SkipWithError(error.c_str());
       break;
     }
-    benchmark::DoNotOptimize(store->FieldMap);
+    benchmark::DoNotOptimize(loaded->samples);
   }
 }
 

@@ -23,51 +23,28 @@ std::unique_ptr<FieldStore> FullVariedStore() {
   return store;
 }
 
-template <typename Draw>
-void RunRedraw(benchmark::State& state, Draw draw) {
+// BM_Redraw/<view>: the view as orvanel-render --view names it, drawn from the same store.
+void BM_Redraw(benchmark::State& state, View view) {
   auto store = FullVariedStore();
+  auto rasters = std::make_unique<RasterSet>();
+  ViewSettings settings;
   for (auto _ : state) {
-    draw(*store);
-    benchmark::DoNotOptimize(store->MainRaster.pixels.data());
+    settings.animStep = static_cast<std::uint8_t>((settings.animStep + 1) % 30);
+    DrawView(view, *store, *rasters, settings, [] {});
+    benchmark::DoNotOptimize(rasters->MainRaster.pixels.data());
     benchmark::ClobberMemory();
   }
 }
 
-void BM_Intensity(benchmark::State& state) {
-  RunRedraw(state, [](FieldStore& s) { DrawIntensity(s, true, true); });
-}
-void BM_Hologram(benchmark::State& state) {
-  RunRedraw(state, [](FieldStore& s) { DrawHologram(s, 0, 20); });
-}
-void BM_PaletteRB(benchmark::State& state) {
-  const ColourTables& tables = SharedColourTables();
-  RunRedraw(state, [&tables](FieldStore& s) { DrawPalette(s, tables, Palette::RB); });
-}
-void BM_PaletteUV(benchmark::State& state) {
-  const ColourTables& tables = SharedColourTables();
-  RunRedraw(state, [&tables](FieldStore& s) { DrawPalette(s, tables, Palette::UV); });
-}
-void BM_PaletteYUV(benchmark::State& state) {
-  const ColourTables& tables = SharedColourTables();
-  RunRedraw(state, [&tables](FieldStore& s) { DrawPalette(s, tables, Palette::YUV); });
-}
-void BM_ZeroLines(benchmark::State& state) {
-  RunRedraw(state, [](FieldStore& s) { DrawZeroLines(s, [] {}); });
-}
-void BM_AnimationFrame(benchmark::State& state) {
-  RunRedraw(state, [](FieldStore& s) {
-    s.AnimStep = static_cast<std::uint8_t>((s.AnimStep + 1) % 30);
-    PaintAnimationFrame(s);
-  });
-}
-
-BENCHMARK(BM_Intensity)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Hologram)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaletteRB)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaletteUV)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaletteYUV)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ZeroLines)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AnimationFrame)->Unit(benchmark::kMicrosecond);
+const bool kRegistered = [] {
+  for (int i = 0; i < kViewCount; ++i) {
+    const View view = View(i);
+    benchmark::RegisterBenchmark(("BM_Redraw/" + std::string(ViewName(view))).c_str(), BM_Redraw,
+                                 view)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace orvanel

@@ -95,7 +95,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeGrayBmp(const GrayPixelsT& gray, std::uint16_t width,
+std::vector<std::uint8_t> EncodeGreyBmp(const GrayPixelsT& gray, std::uint16_t width,
                                         std::uint16_t height) {
   // The grey writer stores whole groups of 4 pixels only, so its rows never need padding.
   const std::uint32_t w4 = std::min<std::uint32_t>(width, kFieldSize) & ~3u;
@@ -145,7 +145,7 @@ std::vector<std::uint8_t> EncodeColourBmp(const TColor* pixels, int rasterWidth,
 
 bool WriteGrayBmp(const std::string& fileName, const GrayPixelsT& gray, std::uint16_t width,
                   std::uint16_t height, std::string* error) {
-  return SaveFileAtomically(fileName, EncodeGrayBmp(gray, width, height), error);
+  return SaveFileAtomically(fileName, EncodeGreyBmp(gray, width, height), error);
 }
 
 bool WriteColourBmp(const std::string& fileName, const TColor* pixels, int rasterWidth, int width,

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "field/Raster.h"
+#include "render/Raster.h"
 
 namespace orvanel {
 
@@ -21,7 +21,7 @@ using GrayPixelsT = std::array<std::array<std::uint8_t, kFieldSize>, kFieldSize>
 
 // The grey file: width and height rounded down to multiples of 4, 256-entry grey palette,
 // rows bottom-up without padding.
-std::vector<std::uint8_t> EncodeGrayBmp(const GrayPixelsT& gray, std::uint16_t width,
+std::vector<std::uint8_t> EncodeGreyBmp(const GrayPixelsT& gray, std::uint16_t width,
                                         std::uint16_t height);
 bool WriteGrayBmp(const std::string& fileName, const GrayPixelsT& gray, std::uint16_t width,
                   std::uint16_t height, std::string* error);

@@ -21,11 +21,4 @@ void BuildLegend(LegendGrid& legend) {
   }
 }
 
-void FillMargins(FieldStore& store) {
-  for (int y = store.LastRow + 1; y < kFieldSize; ++y)
-    for (int x = 0; x < kFieldSize; ++x) store.MainRaster.SetPixel(x, y, kWhite);
-  for (int x = store.LastCol + 1; x < kFieldSize; ++x)
-    for (int y = 0; y < kFieldSize; ++y) store.MainRaster.SetPixel(x, y, kWhite);
-}
-
 }  // namespace orvanel

@@ -1,11 +1,11 @@
 #pragma once
-// The whole data model of the viewer: the field, the legend, their bookkeeping and the two
-// rasters the views draw into. Plain data, handed by reference to whatever reads or writes it.
+// The whole data model of the viewer: the field, the legend and their bookkeeping. Plain data,
+// handed by reference to whatever reads or writes it. The pictures drawn from it live beside it
+// (render/Raster.h).
 
 #include <array>
 #include <cstdint>
 
-#include "field/Raster.h"
 #include "field/Types.h"
 
 namespace orvanel {
@@ -35,16 +35,10 @@ struct FieldStore {
   std::uint8_t AnimStep = 0;  // 0..29
   std::int32_t MarkerX = 0;
   std::int32_t MarkerY = 0;
-  MainRasterT MainRaster;  // white at start
-  LegendRasterT LegendRaster;
 };
 
 // Fills LegendMap with one helical dislocation centred on [32][32]: rings of radius 0..31.5
 // pixels sampled at every phase step, the last write to a sample winning.
 void BuildLegend(LegendGrid& legend);
-
-// Paints white every MainRaster pixel outside the extent: first the rows below LastRow across
-// the full width, then the columns right of LastCol across the full height.
-void FillMargins(FieldStore& store);
 
 }  // namespace orvanel

@@ -111,52 +111,33 @@ bool ReadMapFile(const std::string& path, LoadedField* out, std::string* error) 
   return ReadMap(*file, path, out, error);
 }
 
+std::array<std::uint8_t, kMapHeaderBytes> EncodeMapHeader(MapSize size) {
+  std::array<std::uint8_t, kMapHeaderBytes> header{};
+  PutLittle16(header.data(), size.width);
+  PutLittle16(header.data() + 2, size.height);
+  return header;
+}
+
+void EncodeMapRow(const ApSample* samples, std::size_t count, std::uint8_t* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[kSampleBytes * i] = samples[i].amplitude;
+    out[kSampleBytes * i + 1] = samples[i].phase;
+  }
+}
+
 std::vector<std::uint8_t> EncodeMap(const FieldStore& store) {
   const std::size_t width = std::size_t(store.LastCol) + 1;
   const std::size_t height = std::size_t(store.LastRow) + 1;
   std::vector<std::uint8_t> bytes(kMapHeaderBytes + kSampleBytes * width * height);
-  PutLittle16(bytes.data(), static_cast<unsigned>(width));
-  PutLittle16(bytes.data() + 2, static_cast<unsigned>(height));
-  for (std::size_t x = 0; x < width; ++x) {
-    for (std::size_t y = 0; y < height; ++y) {
-      const ApSample& s = store.FieldMap[x][y];
-      std::uint8_t* out = bytes.data() + kMapHeaderBytes + kSampleBytes * (y * width + x);
-      out[0] = s.amplitude;
-      out[1] = s.phase;
-    }
+  const auto header = EncodeMapHeader(
+      {static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)});
+  std::copy(header.begin(), header.end(), bytes.begin());
+  std::vector<ApSample> row(width);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) row[x] = store.FieldMap[x][y];
+    EncodeMapRow(row.data(), width, bytes.data() + kMapHeaderBytes + kSampleBytes * width * y);
   }
   return bytes;
-}
-
-}  // namespace orvanel
-
-namespace orvanel {
-
-bool LoadMap(FieldStore& store, ByteSource& source, const std::string& sourceName,
-             std::string* error) {
-  auto loaded = std::make_unique<LoadedField>();
-  if (!ReadMap(source, sourceName, loaded.get(), error)) return false;
-  store.MapHeader = *loaded->mapHeader;
-  store.ScaleX = loaded->scaleX;
-  store.ScaleY = loaded->scaleY;
-  store.LastCol = loaded->lastCol;
-  store.LastRow = loaded->lastRow;
-  FillMargins(store);
-  for (int x = 0; x < kFieldSize; ++x)
-    for (int y = 0; y < kFieldSize; ++y) {
-      ApSample& sample = store.FieldMap[x][y];
-      if (x > store.LastCol || y > store.LastRow)
-        sample.amplitude = 0;
-      else
-        sample = loaded->samples[x][y];
-    }
-  return true;
-}
-
-bool LoadMapFile(FieldStore& store, const std::string& path, std::string* error) {
-  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
-  if (!file) return false;
-  return LoadMap(store, *file, path, error);
 }
 
 }  // namespace orvanel

@@ -2,10 +2,12 @@
 // Amplitude-phase map files (.apm): a little-endian 16-bit width and height, then 2 * w * h
 // bytes of samples, row by row, each an amplitude byte and a phase byte.
 //
-// A map larger than the 256 x 256 display grid is resampled by nearest-sample picking, and
+// A map larger than the 256 x 256 display grid is resampled by picking (field/Picking.h), and
 // only the rows and samples that the picking shows are read: an 8 GiB map loads with one row
-// buffer. A refused load (unreadable file, zero size, short file) changes nothing in the store.
+// buffer. The reader only fills a LoadedField; a refused file (unreadable, zero size, short)
+// therefore changes nothing.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,16 +29,11 @@ bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out
              std::string* error);
 bool ReadMapFile(const std::string& path, LoadedField* out, std::string* error);
 
-// The whole load from a source. On success: MapHeader, ScaleX, ScaleY, LastCol, LastRow,
-// FieldMap (amplitudes outside the extent zeroed, their phases kept) and the white margins of
-// MainRaster are set. On failure: returns false, *error names the problem (prefixed with
-// sourceName), and the store is untouched. Does not touch MapLoaded, the caption or the timer.
-bool LoadMap(FieldStore& store, ByteSource& source, const std::string& sourceName,
-             std::string* error);
-// The same from a path.
-bool LoadMapFile(FieldStore& store, const std::string& path, std::string* error);
+// The map writer: the header of a width x height map, and one row of samples as its bytes.
+std::array<std::uint8_t, kMapHeaderBytes> EncodeMapHeader(MapSize size);
+void EncodeMapRow(const ApSample* samples, std::size_t count, std::uint8_t* out);
 
-// Writes the visible extent of FieldMap as a map of (LastCol + 1) x (LastRow + 1) samples.
+// The visible extent of FieldMap as a map of (LastCol + 1) x (LastRow + 1) samples.
 std::vector<std::uint8_t> EncodeMap(const FieldStore& store);
 
 }  // namespace orvanel

@@ -127,25 +127,22 @@ bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, R
   return true;
 }
 
-bool ImportReIm(FieldStore& store, ByteSource* real, ByteSource* imaginary, std::string* error) {
-  // The samples go into a copy, so that a failed import leaves the field as it was.
-  auto grid = std::make_unique<FieldGrid>(store.FieldMap);
+bool ReadReIm(ByteSource* real, ByteSource* imaginary, const FieldGrid& start, LoadedField* out,
+              std::string* error) {
+  out->samples = start;
   ReImCounts counts;
-  if (!ReadReImSamples(*grid, real, imaginary, &counts, error)) return false;
-  store.FieldMap = *grid;
-  store.LastCol = counts.lastStoredCol;
-  store.LastRow = counts.lastStoredRow;
-  FillMargins(store);
-  for (int x = 0; x < kFieldSize; ++x) {
-    for (int y = 0; y < kFieldSize; ++y) {
-      if (x > store.LastCol || y > store.LastRow) store.FieldMap[x][y].amplitude = 0;
-    }
-  }
+  if (!ReadReImSamples(out->samples, real, imaginary, &counts, error)) return false;
+  out->lastCol = counts.lastStoredCol;
+  out->lastRow = counts.lastStoredRow;
+  out->scaleX = 1.0f;
+  out->scaleY = 1.0f;
+  out->mapHeader.reset();
+  out->note.clear();
   return true;
 }
 
-bool ImportReImFiles(FieldStore& store, const std::string& pickedName, bool mathcad,
-                     std::string* error) {
+bool ReadReImFiles(const std::string& pickedName, bool mathcad, const FieldGrid& start,
+                   LoadedField* out, std::string* error) {
   const TableNames names = TableNamesFor(pickedName, mathcad);
   std::string realName;
   std::string imaginaryName;
@@ -167,7 +164,7 @@ bool ImportReImFiles(FieldStore& store, const std::string& pickedName, bool math
   }
   const std::unique_ptr<ByteSource> real = OpenTable(realName);
   const std::unique_ptr<ByteSource> imaginary = OpenTable(imaginaryName);
-  return ImportReIm(store, real.get(), imaginary.get(), error);
+  return ReadReIm(real.get(), imaginary.get(), start, out, error);
 }
 
 }  // namespace orvanel

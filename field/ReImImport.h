@@ -7,6 +7,7 @@
 
 #include "field/ByteSource.h"
 #include "field/FieldStore.h"
+#include "field/LoadedField.h"
 
 namespace orvanel {
 
@@ -34,17 +35,18 @@ struct ReImCounts {
 bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, ReImCounts* counts,
                      std::string* error);
 
-// The reading loop and the extent (steps 6 to 10 of the import: samples, LastCol, LastRow,
-// white margins, amplitudes outside the extent zeroed). A null source reads as an empty table.
-// When a value overflows, returns false with *error "Invalid floating point operation" or
-// "Floating point overflow" and leaves the store exactly as it was.
-bool ImportReIm(FieldStore& store, ByteSource* real, ByteSource* imaginary, std::string* error);
+// The reading loop and the extent: fills *out with the samples (starting from start, what the
+// field held before, so that samples no table reaches keep it) and LastCol, LastRow as the
+// largest stored column and row. A null source reads as an empty table. When a value overflows,
+// returns false with *error "Invalid floating point operation" or "Floating point overflow".
+bool ReadReIm(ByteSource* real, ByteSource* imaginary, const FieldGrid& start, LoadedField* out,
+              std::string* error);
 
-// The whole import from a picked real-part file name, running the Mathcad filter first when
-// mathcad is set. A table that is missing or cannot be opened reads as empty. A table name that
-// does not exist as written is looked up in its folder without regard to letter case, and in
-// Mathcad mode the converted tables are read under the names the filter wrote.
-bool ImportReImFiles(FieldStore& store, const std::string& pickedName, bool mathcad,
-                     std::string* error);
+// The same from a picked real-part file name, running the Mathcad filter first when mathcad is
+// set. A table that is missing or cannot be opened reads as empty. A table name that does not
+// exist as written is looked up in its folder without regard to letter case, and in Mathcad mode
+// the converted tables are read under the names the filter wrote.
+bool ReadReImFiles(const std::string& pickedName, bool mathcad, const FieldGrid& start,
+                   LoadedField* out, std::string* error);
 
 }  // namespace orvanel

@@ -1,26 +1,10 @@
 #pragma once
-// Basic types of the field model: samples, colours, and the one rounding rule of the program.
+// Basic types of the field model: samples, sizes, and the one rounding rule of the program.
 
 #include <cmath>
 #include <cstdint>
 
 namespace orvanel {
-
-// 0x00BBGGRR: red + 256 * green + 65536 * blue.
-using TColor = std::uint32_t;
-
-constexpr TColor kWhite = 0xFFFFFF;
-constexpr TColor kBlack = 0x000000;
-constexpr TColor kRed = 0x0000FF;
-constexpr TColor kBlue = 0xFF0000;
-
-constexpr TColor MakeColor(unsigned red, unsigned green, unsigned blue) {
-  return TColor(red) | (TColor(green) << 8) | (TColor(blue) << 16);
-}
-constexpr TColor Grey(unsigned level) { return MakeColor(level, level, level); }
-constexpr unsigned RedOf(TColor c) { return c & 0xFF; }
-constexpr unsigned GreenOf(TColor c) { return (c >> 8) & 0xFF; }
-constexpr unsigned BlueOf(TColor c) { return (c >> 16) & 0xFF; }
 
 // One sample of the complex field, stored as in a map file: amplitude byte, then phase byte.
 struct ApSample {

@@ -8,7 +8,7 @@
 
 #include "field/ByteSource.h"
 #include "field/FieldStore.h"
-#include "tests/support/ShortReadSource.h"
+#include "support/ShortReadSource.h"
 
 namespace orvanel::fuzz {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "field/Types.h"
+#include "render/Raster.h"
 
 namespace orvanel {
 

@@ -1,5 +1,6 @@
 #include "render/Views.h"
 
+#include <array>
 #include <cmath>
 
 namespace orvanel {
@@ -8,11 +9,19 @@ namespace {
 
 constexpr double kPhaseStep = kPi / 120.0;  // radians per phase step
 constexpr double kHologramScale = 63.75;    // 255 / 4: the brightest fringe, |1 + 1|^2, is 255
-constexpr int kBands = 30;  // the animation cuts the circle into bands of 8 phase steps
+constexpr double kLegendTiltPerRow = 2.0 / 3.0;
+// The animation cuts the circle into 30 bands of 8 phase steps.
+constexpr int kBands = 30;
 constexpr int kBandShift = 3;
 constexpr int kZeroLineColumnStride = 25;
-constexpr int kLegendRedBand = 6;
-constexpr int kFieldRedBand = 5;
+// Zero-line bands: each reaches 6 steps from a zero crossing towards growing phase.
+constexpr int kHalfTurn = 120;
+constexpr int kQuarterTurn = 60;
+constexpr int kThreeQuarterTurn = 180;
+constexpr int kBandWidth = 6;
+
+constexpr std::array<std::string_view, kViewCount> kViewNames = {
+    "intensity", "hologram", "dynamic", "rb", "zero", "uv", "yuv"};
 
 double PhaseAngle(std::uint8_t phase) { return phase * kPhaseStep; }
 
@@ -28,27 +37,27 @@ TColor HologramColor(ApSample s, double psi) {
 }
 
 template <typename ColourOf>
-void DrawLegendDisc(FieldStore& store, ColourOf colourOf) {
+void DrawLegendSquare(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
   for (int x = 0; x < kLegendSize; ++x)
     for (int y = 0; y < kLegendSize; ++y)
-      if (InLegendDisc(x, y)) store.LegendRaster.SetPixel(x, y, colourOf(store.LegendMap[x][y]));
+      rasters.LegendRaster.SetPixel(x, y, colourOf(store.LegendMap[x][y], y));
 }
 
 template <typename ColourOf>
-void DrawField(FieldStore& store, ColourOf colourOf) {
+void DrawLegendDisc(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
+  for (int x = 0; x < kLegendSize; ++x)
+    for (int y = 0; y < kLegendSize; ++y)
+      if (InLegendDisc(x, y)) rasters.LegendRaster.SetPixel(x, y, colourOf(store.LegendMap[x][y]));
+}
+
+template <typename ColourOf>
+void DrawField(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
   for (int x = 0; x <= store.LastCol; ++x)
     for (int y = 0; y <= store.LastRow; ++y)
-      store.MainRaster.SetPixel(x, y, colourOf(store.FieldMap[x][y]));
+      rasters.MainRaster.SetPixel(x, y, colourOf(store.FieldMap[x][y]));
 }
 
-}  // namespace
-
-std::uint8_t IntensityLevel(std::uint8_t amplitude) {
-  const double a = amplitude / 255.0;
-  return static_cast<std::uint8_t>(Round(a * a * 255.0));
-}
-
-void DrawIntensity(FieldStore& store, bool re2, bool im2) {
+void DrawIntensity(const FieldStore& store, RasterSet& rasters, bool re2, bool im2) {
   const double re = re2 ? 1.0 : 0.0;
   const double im = im2 ? 1.0 : 0.0;
   auto colourOf = [re, im](ApSample s) {
@@ -57,66 +66,50 @@ void DrawIntensity(FieldStore& store, bool re2, bool im2) {
     const double imag = s.amplitude * im * std::sin(phi);
     return GreyOf((real * real + imag * imag) * (1.0 / 255.0));
   };
-  for (int x = 0; x < kLegendSize; ++x)
-    for (int y = 0; y < kLegendSize; ++y)
-      store.LegendRaster.SetPixel(x, y, colourOf(store.LegendMap[x][y]));
-  DrawField(store, colourOf);
+  DrawLegendSquare(store, rasters, [&colourOf](ApSample s, int) { return colourOf(s); });
+  DrawField(store, rasters, colourOf);
 }
 
-void DrawHologram(FieldStore& store, int holX, int holY, int imageWidth, int imageHeight) {
+void DrawHologram(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings) {
   // The legend's reference is tilted along the rows only, whatever the field's tilt is.
-  for (int x = 0; x < kLegendSize; ++x)
-    for (int y = 0; y < kLegendSize; ++y)
-      store.LegendRaster.SetPixel(x, y, HologramColor(store.LegendMap[x][y], y * 2 / 3.0));
-
+  DrawLegendSquare(store, rasters,
+                   [](ApSample s, int y) { return HologramColor(s, y * kLegendTiltPerRow); });
   // The tilt per pixel is held in single precision; that rounding shows in the fringes.
-  const double kx = static_cast<float>(holX * 2.0 * kPi / imageWidth);
-  const double ky = static_cast<float>(holY * 2.0 * kPi / imageHeight);
+  const double kx = static_cast<float>(settings.holX * 2.0 * kPi / settings.imageWidth);
+  const double ky = static_cast<float>(settings.holY * 2.0 * kPi / settings.imageHeight);
   for (int x = 0; x <= store.LastCol; ++x)
     for (int y = 0; y <= store.LastRow; ++y)
-      store.MainRaster.SetPixel(x, y, HologramColor(store.FieldMap[x][y], x * kx + y * ky));
+      rasters.MainRaster.SetPixel(x, y, HologramColor(store.FieldMap[x][y], x * kx + y * ky));
 }
 
-void DrawPalette(FieldStore& store, const ColourTables& tables, Palette palette) {
-  auto colourOf = [&tables, palette](ApSample s) {
+void DrawPalette(const FieldStore& store, RasterSet& rasters, View view) {
+  const ColourTables& tables = SharedColourTables();
+  auto colourOf = [&tables, view](ApSample s) {
     const int p = TableColumn(s.phase);
-    switch (palette) {
-      case Palette::RB:
-        return tables.RbPalette[p];
-      case Palette::UV:
-        return tables.YuvTable[kAmplitudeLevels - 1][p];
-      case Palette::YUV:
-        break;
-    }
+    if (view == View::RbPalette) return tables.RbPalette[p];
+    if (view == View::UvPalette) return tables.YuvTable[kAmplitudeLevels - 1][p];
     return tables.YuvTable[s.amplitude][p];
   };
-  DrawLegendDisc(store, colourOf);
-  DrawField(store, colourOf);
+  DrawLegendDisc(store, rasters, colourOf);
+  DrawField(store, rasters, colourOf);
 }
 
-TColor ZeroLineColor(std::uint8_t amplitude, std::uint8_t phase, int w) {
-  // Red where the imaginary part changes sign (phase 0, pi), blue where the real part does
-  // (pi/2, 3pi/2); each band reaches 6 steps towards growing phase. Bytes >= 240 stay grey.
-  if (phase < w || (phase >= 120 && phase <= 125)) return kRed;
-  if ((phase >= 60 && phase <= 65) || (phase >= 180 && phase <= 185)) return kBlue;
-  return Grey(IntensityLevel(amplitude));
-}
-
-void DrawZeroLines(FieldStore& store, const std::function<void()>& beforeColumn) {
-  DrawLegendDisc(store,
+void DrawZeroLines(const FieldStore& store, RasterSet& rasters,
+                   const std::function<void()>& beforeColumn) {
+  DrawLegendDisc(store, rasters,
                  [](ApSample s) { return ZeroLineColor(s.amplitude, s.phase, kLegendRedBand); });
   for (int x = 0; x <= store.LastCol; ++x) {
     if (x % kZeroLineColumnStride == 0 && beforeColumn) beforeColumn();
     for (int y = 0; y <= store.LastRow; ++y) {
       const ApSample s = store.FieldMap[x][y];
-      store.MainRaster.SetPixel(x, y, ZeroLineColor(s.amplitude, s.phase, kFieldRedBand));
+      rasters.MainRaster.SetPixel(x, y, ZeroLineColor(s.amplitude, s.phase, kFieldRedBand));
     }
   }
 }
 
-void PaintAnimationFrame(FieldStore& store) {
-  const int redBand = (store.AnimStep + 1) % kBands;
-  const int greyBand = store.AnimStep;
+void PaintAnimationFrame(const FieldStore& store, RasterSet& rasters, std::uint8_t animStep) {
+  const int redBand = (animStep + 1) % kBands;
+  const int greyBand = animStep;
   // Bands 30 and 31 (phase bytes 240..255) match neither test and are never painted.
   auto paint = [redBand, greyBand](auto& raster, int x, int y, ApSample s) {
     const int band = s.phase >> kBandShift;
@@ -126,10 +119,58 @@ void PaintAnimationFrame(FieldStore& store) {
       raster.SetPixel(x, y, Grey(IntensityLevel(s.amplitude)));
   };
   for (int x = 0; x <= store.LastCol; ++x)
-    for (int y = 0; y <= store.LastRow; ++y) paint(store.MainRaster, x, y, store.FieldMap[x][y]);
+    for (int y = 0; y <= store.LastRow; ++y)
+      paint(rasters.MainRaster, x, y, store.FieldMap[x][y]);
   for (int x = 0; x < kLegendSize; ++x)
     for (int y = 0; y < kLegendSize; ++y)
-      if (InAnimationDisc(x, y)) paint(store.LegendRaster, x, y, store.LegendMap[x][y]);
+      if (InAnimationDisc(x, y)) paint(rasters.LegendRaster, x, y, store.LegendMap[x][y]);
+}
+
+}  // namespace
+
+std::string_view ViewName(View view) { return kViewNames[std::size_t(view)]; }
+
+std::optional<View> ViewFromName(std::string_view name) {
+  for (std::size_t i = 0; i < kViewNames.size(); ++i)
+    if (kViewNames[i] == name) return View(i);
+  return std::nullopt;
+}
+
+std::uint8_t IntensityLevel(std::uint8_t amplitude) {
+  const double a = amplitude / 255.0;
+  return static_cast<std::uint8_t>(Round(a * a * 255.0));
+}
+
+TColor ZeroLineColor(std::uint8_t amplitude, std::uint8_t phase, int redBand) {
+  // Red where the imaginary part changes sign (phase 0, pi), blue where the real part does
+  // (pi/2, 3pi/2). Bytes >= 240 stay grey.
+  const auto inBand = [phase](int start) { return phase >= start && phase < start + kBandWidth; };
+  if (phase < redBand || inBand(kHalfTurn)) return kRed;
+  if (inBand(kQuarterTurn) || inBand(kThreeQuarterTurn)) return kBlue;
+  return Grey(IntensityLevel(amplitude));
+}
+
+void DrawView(View view, const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
+              const std::function<void()>& beforeZeroLineColumn) {
+  switch (view) {
+    case View::Intensity:
+      DrawIntensity(store, rasters, settings.re2, settings.im2);
+      return;
+    case View::Hologram:
+      DrawHologram(store, rasters, settings);
+      return;
+    case View::Dynamic:
+      PaintAnimationFrame(store, rasters, settings.animStep);
+      return;
+    case View::RbPalette:
+    case View::UvPalette:
+    case View::YuvPalette:
+      DrawPalette(store, rasters, view);
+      return;
+    case View::ZeroLines:
+      DrawZeroLines(store, rasters, beforeZeroLineColumn);
+      return;
+  }
 }
 
 }  // namespace orvanel

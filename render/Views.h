@@ -1,48 +1,67 @@
 #pragma once
-// One drawing function per view. Each writes MainRaster (inside the extent only) and
-// LegendRaster, and nothing else; stopping the timer and showing the rasters is the viewer's job.
+// The seven views of the field behind one dispatch. A view reads the field store and writes
+// MainRaster (inside the extent only) and LegendRaster, and nothing else; stopping the timer and
+// showing the rasters is the viewer's job.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "field/FieldStore.h"
 #include "render/ColourTables.h"
+#include "render/Raster.h"
 
 namespace orvanel {
 
-// Intensity: grey Round(((A re cos phi)^2 + (A im sin phi)^2) / 255), re and im 1 or 0 as the
-// Re2 and Im2 boxes are checked. Whole legend square, then the field.
-void DrawIntensity(FieldStore& store, bool re2, bool im2);
+enum class View { Intensity, Hologram, Dynamic, RbPalette, ZeroLines, UvPalette, YuvPalette };
+inline constexpr int kViewCount = 7;
 
-// Hologram: grey Round(63.75 (1 + a^2 + 2a cos(phi - psi))). The legend's reference is tilted
-// 2/3 rad per row; the field's by holX turns across imageWidth and holY across imageHeight,
-// each per-pixel tilt rounded to single precision once.
-void DrawHologram(FieldStore& store, int holX, int holY, int imageWidth = kFieldSize,
-                  int imageHeight = kFieldSize);
+// The names the batch renderer takes for the views: intensity, hologram, dynamic, rb, zero, uv, yuv.
+std::string_view ViewName(View view);
+std::optional<View> ViewFromName(std::string_view name);
 
-enum class Palette { RB, UV, YUV };
-// The palette views colour the legend disc (distance^2 < 1024) and the field by table lookup.
-void DrawPalette(FieldStore& store, const ColourTables& tables, Palette palette);
+// What the views read besides the grids: the Re2 and Im2 boxes of the intensity view, the
+// hologram's fringe counts across the field image, and the frame counter of the animation.
+struct ViewSettings {
+  bool re2 = true;
+  bool im2 = true;
+  int holX = 0;
+  int holY = 20;
+  int imageWidth = kFieldSize;
+  int imageHeight = kFieldSize;
+  std::uint8_t animStep = 0;  // already advanced for the frame being painted
+};
 
-// Zero lines of Re (blue) and Im (red); w is the width of the first red band (6 legend, 5 field).
-TColor ZeroLineColor(std::uint8_t amplitude, std::uint8_t phase, int w);
-// beforeColumn is called before the pixels of every field column that is a multiple of 25.
-void DrawZeroLines(FieldStore& store, const std::function<void()>& beforeColumn = {});
+// Draws one view of the field and the legend:
+// - Intensity: grey Round(((A re cos phi)^2 + (A im sin phi)^2) / 255), the whole legend square;
+// - Hologram: grey Round(63.75 (1 + a^2 + 2a cos(phi - psi))), the legend's reference tilted
+//   2/3 rad per row, the field's by holX turns across the image width and holY down its height;
+// - RbPalette, UvPalette, YuvPalette: table lookups, the legend disc only;
+// - ZeroLines: red and blue bands where Im and Re change sign over grey intensity, legend disc;
+//   beforeZeroLineColumn runs before every field column that is a multiple of 25;
+// - Dynamic: one frame of the sweep: band animStep + 1 red, band animStep grey, rest untouched.
+void DrawView(View view, const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
+              const std::function<void()>& beforeZeroLineColumn = {});
 
-// True when legend pixel (x, y) lies in the disc that the palette and zero-line views draw.
-constexpr bool InLegendDisc(int x, int y) {
-  return (x - kLegendCentre) * (x - kLegendCentre) + (y - kLegendCentre) * (y - kLegendCentre) <
-         1024;
+// The legend disc that the palette and zero-line views draw: distance^2 from the centre < 1024.
+inline constexpr int kLegendDiscLimit = 1024;
+// The smaller disc of the animation, radius 31.8: distance^2 at most 1011.
+inline constexpr int kAnimationDiscLimit = 1011;
+
+constexpr int LegendDistanceSquared(int x, int y) {
+  return (x - kLegendCentre) * (x - kLegendCentre) + (y - kLegendCentre) * (y - kLegendCentre);
 }
-// The smaller disc of the animation, radius 31.8.
+constexpr bool InLegendDisc(int x, int y) { return LegendDistanceSquared(x, y) < kLegendDiscLimit; }
 constexpr bool InAnimationDisc(int x, int y) {
-  return (x - kLegendCentre) * (x - kLegendCentre) + (y - kLegendCentre) * (y - kLegendCentre) <=
-         1011;
+  return LegendDistanceSquared(x, y) <= kAnimationDiscLimit;
 }
 
-// Paints one frame of the dynamic-phase sweep for the current AnimStep (already advanced):
-// band (AnimStep + 1) mod 30 red, band AnimStep grey intensity, the rest untouched.
-void PaintAnimationFrame(FieldStore& store);
+// Width of the first red band of the zero-line view: 6 phase steps in the legend, 5 in the field.
+inline constexpr int kLegendRedBand = 6;
+inline constexpr int kFieldRedBand = 5;
+// The colour of a sample in the zero-line view; redBand is the width of the band at phase 0.
+TColor ZeroLineColor(std::uint8_t amplitude, std::uint8_t phase, int redBand);
 
 // Grey level Round(A^2 / 255) used by the zero-line and dynamic views.
 std::uint8_t IntensityLevel(std::uint8_t amplitude);

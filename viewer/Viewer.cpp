@@ -3,8 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include <memory>
+
 #include "field/MapFile.h"
 #include "field/ReImImport.h"
+#include "render/Commit.h"
 
 namespace orvanel {
 
@@ -53,14 +56,30 @@ void Viewer::SetTimer(bool enabled) {
 
 void Viewer::StopTimer() { SetTimer(false); }
 
+ViewSettings Viewer::Settings() const {
+  ViewSettings settings;
+  settings.re2 = Re2;
+  settings.im2 = Im2;
+  settings.holX = HolX;
+  settings.holY = HolY;
+  settings.animStep = Store.AnimStep;
+  return settings;
+}
+
+void Viewer::Draw(View view) {
+  DrawView(view, Store, Rasters, Settings(), [this] {
+    if (host_) host_->RepaintImage1Now();
+  });
+}
+
 void Viewer::ShowMain() {
-  Image1Picture = Store.MainRaster;
+  Image1Picture = Rasters.MainRaster;
   Image1HasPicture = true;
   if (host_) host_->PictureShown(PictureControl::Image1);
 }
 
 void Viewer::ShowLegend() {
-  Image2Picture = Store.LegendRaster;
+  Image2Picture = Rasters.LegendRaster;
   Image2HasPicture = true;
   if (host_) host_->PictureShown(PictureControl::Image2);
 }
@@ -74,19 +93,26 @@ bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile) {
   // The intensity view is the checked one at start, whatever the other buttons say.
   IntensityClick();
   Store.MapLoaded = true;
+  Changed();
+  return true;
+}
+
+bool Viewer::CommitLoad(const LoadedField& loaded, const std::string& caption) {
+  CommitLoadedField(Store, Rasters, loaded);
+  Caption = "Orvanel " + caption;
+  Changed();
+  StopTimer();
   return true;
 }
 
 bool Viewer::LoadMapFile(const std::string& path) {
+  auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!orvanel::LoadMapFile(Store, path, &error)) {
+  if (!ReadMapFile(path, loaded.get(), &error)) {
     Report(error);
     return false;
   }
-  Caption = "Orvanel " + path;
-  Changed();
-  StopTimer();
-  return true;
+  return CommitLoad(*loaded, path);
 }
 
 bool Viewer::open1Click(const FileDialog& dialog) {
@@ -95,22 +121,23 @@ bool Viewer::open1Click(const FileDialog& dialog) {
   if (!LoadMapFile(*path)) return false;
   ShowCheckedView();
   Store.MapLoaded = true;
+  Changed();
   return true;
 }
 
 bool Viewer::N1Click(const FileDialog& dialog) {
   const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
   if (!picked) return false;
+  auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!ImportReImFiles(Store, *picked, CheckBox1, &error)) {
+  if (!ReadReImFiles(*picked, CheckBox1, Store.FieldMap, loaded.get(), &error)) {
     Report(error);
     return false;
   }
-  Caption = "Orvanel " + *picked;
-  Changed();
-  StopTimer();
+  CommitLoad(*loaded, *picked);
   ShowCheckedView();
   Store.MapLoaded = true;
+  Changed();
   return true;
 }
 
@@ -131,15 +158,15 @@ bool Viewer::save1Click(const FileDialog& dialog) {
   const int height = Store.LastRow + 1;
   std::string error;
   bool saved = false;
-  if (IsChecked(ViewButton::Intensity) || IsChecked(ViewButton::Hologram)) {
+  if (IsChecked(View::Intensity) || IsChecked(View::Hologram)) {
     for (int x = 0; x < width; ++x)
       for (int y = 0; y < height; ++y)
         GrayPixels[std::size_t(x)][std::size_t(y)] =
-            static_cast<std::uint8_t>(RedOf(Store.MainRaster.Pixel(x, y)));
+            static_cast<std::uint8_t>(RedOf(Rasters.MainRaster.Pixel(x, y)));
     saved = WriteGrayBmp(fileName, GrayPixels, static_cast<std::uint16_t>(width),
                          static_cast<std::uint16_t>(height), &error);
   } else {
-    saved = WriteColourBmp(fileName, Store.MainRaster, width, height, &error);
+    saved = WriteColourBmp(fileName, Rasters.MainRaster, width, height, &error);
   }
   if (!saved) Report(error);
   return saved;
@@ -155,33 +182,33 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
 // ---------------------------------------------------------------------------------------------
 // Radio buttons and check boxes
 
-void Viewer::RunClickHandler(ViewButton button) {
+void Viewer::RunClickHandler(View button) {
   switch (button) {
-    case ViewButton::Intensity:
+    case View::Intensity:
       IntensityClick();
       break;
-    case ViewButton::Hologram:
+    case View::Hologram:
       HologramClick();
       break;
-    case ViewButton::Dynam:
+    case View::Dynamic:
       DynamClick();
       break;
-    case ViewButton::FNN:
+    case View::RbPalette:
       FNNClick();
       break;
-    case ViewButton::NulLine:
+    case View::ZeroLines:
       NulLineClick();
       break;
-    case ViewButton::UVcolor:
+    case View::UvPalette:
       UVcolorClick();
       break;
-    case ViewButton::YUVcolor:
+    case View::YuvPalette:
       YUVcolorClick();
       break;
   }
 }
 
-void Viewer::SetChecked(ViewButton button) {
+void Viewer::SetChecked(View button) {
   if (CheckedView == button) return;
   CheckedView = button;
   Changed();
@@ -220,7 +247,7 @@ void Viewer::SetHolY(int value) {
 
 void Viewer::IntensityClick() {
   StopTimer();
-  DrawIntensity(Store, Re2, Im2);
+  Draw(View::Intensity);
   ShowMain();
   ShowLegend();
 }
@@ -228,48 +255,46 @@ void Viewer::IntensityClick() {
 void Viewer::HologramClick() {
   StopTimer();
   // From the Update button in another view this draws once inside the setter, then again here.
-  SetChecked(ViewButton::Hologram);
-  DrawHologram(Store, HolX, HolY, kFieldSize, kFieldSize);
+  SetChecked(View::Hologram);
+  Draw(View::Hologram);
   ShowMain();
   ShowLegend();
 }
 
 void Viewer::Re2Click() {
-  SetChecked(ViewButton::Intensity);
+  SetChecked(View::Intensity);
   IntensityClick();
 }
 
 void Viewer::Im2Click() {
-  SetChecked(ViewButton::Intensity);
+  SetChecked(View::Intensity);
   IntensityClick();
 }
 
 void Viewer::FNNClick() {
   StopTimer();
-  DrawPalette(Store, Tables, Palette::RB);
+  Draw(View::RbPalette);
   ShowMain();
   ShowLegend();
 }
 
 void Viewer::UVcolorClick() {
   StopTimer();
-  DrawPalette(Store, Tables, Palette::UV);
+  Draw(View::UvPalette);
   ShowMain();
   ShowLegend();
 }
 
 void Viewer::YUVcolorClick() {
   StopTimer();
-  DrawPalette(Store, Tables, Palette::YUV);
+  Draw(View::YuvPalette);
   ShowMain();
   ShowLegend();
 }
 
 void Viewer::NulLineClick() {
   StopTimer();
-  DrawZeroLines(Store, [this] {
-    if (host_) host_->RepaintImage1Now();
-  });
+  Draw(View::ZeroLines);
   ShowMain();
   ShowLegend();
 }
@@ -281,11 +306,11 @@ void Viewer::Timer1Timer() {
   // The screen gets what the previous frame painted; this frame shows on the next tick.
   ShowMain();
   ShowLegend();
-  PaintAnimationFrame(Store);
+  Draw(View::Dynamic);
 }
 
 void Viewer::PlayClick() {
-  SetChecked(ViewButton::Dynam);
+  SetChecked(View::Dynamic);
   Timer1Timer();
 }
 
@@ -341,17 +366,17 @@ void Viewer::ApllyClick() {
   for (auto& column : Store.LegendMap)
     for (ApSample& s : column) s.phase = RotatedPhase(s.phase, offset, previous);
 
-  if (IsChecked(ViewButton::FNN)) FNNClick();
-  if (IsChecked(ViewButton::NulLine)) NulLineClick();
-  if (IsChecked(ViewButton::UVcolor)) UVcolorClick();
-  if (IsChecked(ViewButton::YUVcolor)) YUVcolorClick();
-  if (IsChecked(ViewButton::Hologram)) HologramClick();
-  if (IsChecked(ViewButton::Dynam)) {
+  if (IsChecked(View::RbPalette)) FNNClick();
+  if (IsChecked(View::ZeroLines)) NulLineClick();
+  if (IsChecked(View::UvPalette)) UVcolorClick();
+  if (IsChecked(View::YuvPalette)) YUVcolorClick();
+  if (IsChecked(View::Hologram)) HologramClick();
+  if (IsChecked(View::Dynamic)) {
     IntensityClick();
     StopClick();
   }
   // With only one of Re2 and Im2 checked the intensity depends on the phase: redraw it too.
-  if (IsChecked(ViewButton::Intensity)) IntensityClick();
+  if (IsChecked(View::Intensity)) IntensityClick();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -374,7 +399,7 @@ void Viewer::ShowReadout(ApSample sample) {
 void Viewer::Image1MouseMove(int x, int y) {
   if (!Store.MapLoaded) return;
   // A fresh copy wipes the previous marker; the control is told once, after the new marker.
-  Image2Picture = Store.LegendRaster;
+  Image2Picture = Rasters.LegendRaster;
   Image2HasPicture = true;
   if (x < 0 || x >= kFieldSize || y < 0 || y >= kFieldSize) {
     // A drag that has left the picture: there is no sample under the pointer.
@@ -413,5 +438,11 @@ void Viewer::ShowOutOfZone() {
 }
 
 void Viewer::FormMouseMove() { ShowOutOfZone(); }
+
+void Viewer::AmplitudeEditTyped(const std::string& text) {
+  // No change event back to the window: the edit already shows what was typed. Keeping it here
+  // means that the next readout overwrites it even when the readout's text is the same as before.
+  AmplitudeEditText = text;
+}
 
 }  // namespace orvanel

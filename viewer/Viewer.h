@@ -12,13 +12,12 @@
 
 #include "export/Bmp.h"
 #include "field/FieldStore.h"
+#include "field/LoadedField.h"
 #include "render/ColourTables.h"
+#include "render/Raster.h"
 #include "render/Views.h"
 
 namespace orvanel {
-
-// The seven view radio buttons, one group.
-enum class ViewButton { Intensity, Hologram, Dynam, FNN, NulLine, UVcolor, YUVcolor };
 
 enum class PictureControl { Image1, Image2 };
 
@@ -30,7 +29,8 @@ class ViewerHost {
   virtual void PictureShown(PictureControl) {}
   // Repaint Image1 at once, processing no input (the zero-line view calls this mid-draw).
   virtual void RepaintImage1Now() {}
-  // A control state changed: checked view, boxes, spin boxes, caption, timer, readout texts.
+  // A control state changed: checked view, boxes, spin boxes, caption, timer, readout texts,
+  // whether a field is loaded. The window reflects the viewer's state whenever this is called.
   virtual void StateChanged() {}
   // An error for the user: a refused file, a file that cannot be created.
   virtual void ShowError(const std::string& /*message*/) {}
@@ -56,11 +56,14 @@ class Viewer {
   Viewer& operator=(const Viewer&) = delete;
 
   void SetHost(ViewerHost* host) { host_ = host; }
+  // What the views read from the controls now: Re2, Im2, HolX, HolY and AnimStep.
+  ViewSettings Settings() const;
 
   // --- State (read by the window and the tests; change it through the handlers) ---
   FieldStore Store;
+  RasterSet Rasters;  // MainRaster and LegendRaster, white at start
   const ColourTables& Tables;
-  ViewButton CheckedView = ViewButton::Intensity;
+  View CheckedView = View::Intensity;  // the checked one of the seven view radio buttons
   bool Re2 = true;
   bool Im2 = true;
   bool CheckBox1 = false;  // Mathcad compatibility mode
@@ -94,8 +97,8 @@ class Viewer {
 
   // --- Radio buttons and check boxes ---
   // Checks a radio button; when it was not checked its click handler runs before this returns.
-  void SetChecked(ViewButton button);
-  bool IsChecked(ViewButton button) const { return CheckedView == button; }
+  void SetChecked(View button);
+  bool IsChecked(View button) const { return CheckedView == button; }
   void SetRe2(bool checked);  // the user toggling Re2: sets it, then Re2Click
   void SetIm2(bool checked);
   void SetCheckBox1(bool checked);
@@ -124,9 +127,13 @@ class Viewer {
   void ApllyClick();
 
   // --- Pointer readout ---
+  // Over the field picture: nothing at all before a field is loaded; else the marker on the
+  // legend and the readout, which overwrites whatever was typed into AmplitudeEdit.
   void Image1MouseMove(int x, int y);
   void Image2MouseMove(int x, int y);
   void FormMouseMove();
+  // The user typed into AmplitudeEdit: the text is the edit's until the next readout.
+  void AmplitudeEditTyped(const std::string& text);
 
  private:
   void StopTimer();
@@ -137,7 +144,9 @@ class Viewer {
   void ShowOutOfZone();
   void Report(const std::string& message);
   void Changed();
-  void RunClickHandler(ViewButton button);
+  void RunClickHandler(View button);
+  void Draw(View view);
+  bool CommitLoad(const LoadedField& loaded, const std::string& caption);
 
   ViewerHost* host_;
 };

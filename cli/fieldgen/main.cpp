@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/common/Arguments.h"
 #include "cli/fieldgen/FieldModel.h"
 #include "field/MapFile.h"
 
@@ -34,37 +35,8 @@ constexpr double kMinWaist = 0.01;
 constexpr double kMaxWaist = 10.0;
 constexpr std::size_t kMaxVortices = 64;
 constexpr int kExitWriteError = 1;
-constexpr int kExitUsage = 2;
 constexpr std::size_t kWriteBuffer = std::size_t(1) << 20;
 constexpr int kTableDigits = 17;
-
-constexpr const char* kUsageLine =
-    "usage: orvanel-field [--size WxH] [--lg L P | --gauss | --vortex X Y SIGN ... | "
-    "--vortices X,Y,S;...] [--waist W] [-o FILE.apm] [--re FILE --im FILE]";
-
-void PrintHelp() {
-  std::printf(
-      "%s\n\n"
-      "Writes a sample complex field as an amplitude-phase map and/or as real and imaginary\n"
-      "text tables.\n\n"
-      "  --size WxH           picture size in samples, 1..65535 each (default 256x256)\n"
-      "  --gauss              a Gaussian beam (the default)\n"
-      "  --lg L P             a Laguerre-Gauss beam of topological charge L (may be negative)\n"
-      "                       and radial order P\n"
-      "  --vortex X Y SIGN    a phase vortex at X, Y (0..1 of the width and height) turning\n"
-      "                       with SIGN +1 or -1, in a Gaussian envelope; may be repeated\n"
-      "  --vortices LIST      several vortices at once: X1,Y1,S1;X2,Y2,S2;...\n"
-      "  --waist W            beam waist as a fraction of the larger side (default 0.25)\n"
-      "  -o FILE              write an .apm map (largest magnitude -> amplitude 255)\n"
-      "  --re FILE --im FILE  write the real and imaginary parts as text tables\n"
-      "                       (largest magnitude 1)\n"
-      "  --help               show this text\n",
-      kUsageLine);
-}
-
-struct UsageError {
-  std::string problem;
-};
 
 template <class Number>
 bool ParseNumber(std::string_view text, Number* value) {
@@ -74,31 +46,16 @@ bool ParseNumber(std::string_view text, Number* value) {
   return ec == std::errc() && ptr == end && !text.empty();
 }
 
-int ParseInt(std::string_view text, const char* what, int low, int high) {
-  int value = 0;
-  if (!ParseNumber(text, &value) || value < low || value > high)
-    throw UsageError{std::string(what) + " must be a whole number " + std::to_string(low) + ".." +
-                     std::to_string(high) + ", not \"" + std::string(text) + "\""};
-  return value;
-}
-
-double ParseDouble(std::string_view text, const char* what, double low, double high) {
-  double value = 0.0;
-  if (!ParseNumber(text, &value) || !(value >= low && value <= high))
-    throw UsageError{std::string(what) + " must be a number in " + std::to_string(low) + ".." +
-                     std::to_string(high) + ", not \"" + std::string(text) + "\""};
-  return value;
-}
-
-Vortex ParseVortex(std::string_view x, std::string_view y, std::string_view sign) {
-  Vortex v;
-  v.x = ParseDouble(x, "a vortex position", 0.0, 1.0);
-  v.y = ParseDouble(y, "a vortex position", 0.0, 1.0);
-  int s = 0;
-  if (!ParseNumber(sign, &s) || (s != 1 && s != -1))
-    throw UsageError{"a vortex sign must be +1 or -1, not \"" + std::string(sign) + "\""};
-  v.sign = s;
-  return v;
+// A vortex from its three words X, Y (0..1 of the width and height) and SIGN (+1 or -1); the
+// reason when they do not make one.
+std::string ParseVortex(std::string_view x, std::string_view y, std::string_view sign, Vortex* v) {
+  if (!ParseNumber(x, &v->x) || !ParseNumber(y, &v->y) || !(v->x >= 0.0 && v->x <= 1.0) ||
+      !(v->y >= 0.0 && v->y <= 1.0))
+    return "a vortex position must be a number in 0..1, not \"" + std::string(x) + "\", \"" +
+           std::string(y) + "\"";
+  if (!ParseNumber(sign, &v->sign) || (v->sign != 1 && v->sign != -1))
+    return "a vortex sign must be +1 or -1, not \"" + std::string(sign) + "\"";
+  return {};
 }
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -116,74 +73,101 @@ struct Options {
   std::string mapPath;
   std::string rePath;
   std::string imPath;
-  bool help = false;
 };
 
-Options ParseOptions(int argc, char** argv) {
-  Options options;
-  std::optional<Beam> beam;
-  auto chooseBeam = [&](Beam b, const char* option) {
-    if (beam && *beam != b) throw UsageError{std::string(option) + " names a second kind of beam"};
-    beam = b;
-  };
-  int i = 1;
-  auto next = [&](const char* option) -> std::string_view {
-    if (i + 1 >= argc) throw UsageError{std::string(option) + " needs a value"};
-    return argv[++i];
-  };
-  for (; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--size") {
-      const std::string_view size = next("--size");
-      const std::size_t x = size.find('x');
-      if (x == std::string_view::npos) throw UsageError{"--size takes WxH, e.g. 256x256"};
-      options.description.width = ParseInt(size.substr(0, x), "the width", 1, kMaxSide);
-      options.description.height = ParseInt(size.substr(x + 1), "the height", 1, kMaxSide);
-    } else if (arg == "--lg") {
-      chooseBeam(Beam::kLaguerreGauss, "--lg");
-      options.description.charge = ParseInt(next("--lg"), "the charge L", -kMaxCharge, kMaxCharge);
-      options.description.radialOrder =
-          ParseInt(next("--lg"), "the radial order P", 0, kMaxRadialOrder);
-    } else if (arg == "--gauss") {
-      chooseBeam(Beam::kGauss, "--gauss");
-    } else if (arg == "--vortex") {
-      chooseBeam(Beam::kVortices, "--vortex");
-      const std::string_view x = next("--vortex");
-      const std::string_view y = next("--vortex");
-      options.description.vortices.push_back(ParseVortex(x, y, next("--vortex")));
-    } else if (arg == "--vortices") {
-      chooseBeam(Beam::kVortices, "--vortices");
-      for (std::string_view item : Split(next("--vortices"), ';')) {
-        if (item.empty()) continue;
-        const std::vector<std::string_view> parts = Split(item, ',');
-        if (parts.size() != 3)
-          throw UsageError{"each vortex of --vortices is X,Y,SIGN, not \"" + std::string(item) +
-                           "\""};
-        options.description.vortices.push_back(ParseVortex(parts[0], parts[1], parts[2]));
-      }
-    } else if (arg == "--waist") {
-      options.description.waist = ParseDouble(next("--waist"), "the waist", kMinWaist, kMaxWaist);
-    } else if (arg == "-o") {
-      options.mapPath = next("-o");
-    } else if (arg == "--re") {
-      options.rePath = next("--re");
-    } else if (arg == "--im") {
-      options.imPath = next("--im");
-    } else {
-      throw UsageError{"unknown option \"" + std::string(arg) + "\""};
-    }
+// The command line, declared once: the help text comes from the same declarations.
+struct Arguments {
+  std::string size;
+  std::vector<int> lg;
+  bool gauss = false;
+  std::vector<std::vector<std::string>> vortex;
+  std::string vortices;
+};
+
+void Declare(CLI::App& app, Arguments& a, Options& o) {
+  orvanel::cli::UseOwnLabels(app);
+  app.description(
+      "Writes a sample complex field as an amplitude-phase map and/or as real and imaginary text "
+      "tables.");
+  app.add_option("--size", a.size, "picture size in samples, 1..65535 each (default 256x256)")
+      ->type_name("WxH");
+  auto* gauss = app.add_flag("--gauss", a.gauss, "a Gaussian beam (the default)");
+  auto* lg = app.add_option("--lg", a.lg,
+                            "a Laguerre-Gauss beam of topological charge L (may be negative) "
+                            "and radial order P")
+                 ->expected(2)
+                 ->type_name("L P");
+  auto* vortex = app.add_option("--vortex", a.vortex,
+                                "a phase vortex at X, Y (0..1 of the width and height) turning "
+                                "with SIGN +1 or -1, in a Gaussian envelope; may be repeated")
+                     ->expected(3)
+                     ->type_name("X Y SIGN");
+  auto* vortices =
+      app.add_option("--vortices", a.vortices, "several vortices at once: X1,Y1,S1;X2,Y2,S2;...")
+          ->type_name("LIST");
+  gauss->excludes(lg)->excludes(vortex)->excludes(vortices);
+  lg->excludes(vortex)->excludes(vortices);
+  app.add_option("--waist", o.description.waist,
+                 "beam waist as a fraction of the larger side (default 0.25)")
+      ->check(CLI::Range(kMinWaist, kMaxWaist).description(""))
+      ->type_name("W");
+  app.add_option("-o", o.mapPath, "write an .apm map (largest magnitude -> amplitude 255)")
+      ->check(orvanel::cli::OutputName())
+      ->type_name("FILE");
+  auto* re = app.add_option("--re", o.rePath, "write the real part as a text table")
+                 ->check(orvanel::cli::OutputName())
+                 ->type_name("FILE");
+  auto* im = app.add_option("--im", o.imPath,
+                            "write the imaginary part as a text table (largest magnitude 1)")
+                 ->check(orvanel::cli::OutputName())
+                 ->type_name("FILE");
+  re->needs(im);
+  im->needs(re);
+}
+
+// What the declarations cannot say: the size's form, the vortices, and that there is an output.
+void Complete(const Arguments& a, Options& o) {
+  FieldDescription& d = o.description;
+  if (!a.size.empty()) {
+    const std::size_t x = a.size.find('x');
+    if (x == std::string::npos ||
+        !ParseNumber(std::string_view(a.size).substr(0, x), &d.width) ||
+        !ParseNumber(std::string_view(a.size).substr(x + 1), &d.height) || d.width < 1 ||
+        d.width > kMaxSide || d.height < 1 || d.height > kMaxSide)
+      throw CLI::ValidationError("--size", "takes WxH, each 1..65535, not \"" + a.size + "\"");
   }
-  if (options.help) return options;
-  options.description.beam = beam.value_or(Beam::kGauss);
-  if (options.description.vortices.size() > kMaxVortices)
-    throw UsageError{"at most " + std::to_string(kMaxVortices) + " vortices"};
-  if (options.rePath.empty() != options.imPath.empty())
-    throw UsageError{"--re and --im go together"};
-  if (options.mapPath.empty() && options.rePath.empty())
-    throw UsageError{"nothing to write: give -o FILE or --re FILE --im FILE"};
-  return options;
+  d.beam = Beam::kGauss;
+  if (!a.lg.empty()) {
+    d.beam = Beam::kLaguerreGauss;
+    d.charge = a.lg[0];
+    d.radialOrder = a.lg[1];
+    if (d.charge < -kMaxCharge || d.charge > kMaxCharge || d.radialOrder < 0 ||
+        d.radialOrder > kMaxRadialOrder)
+      throw CLI::ValidationError("--lg", "takes L in -100..100 and P in 0..50");
+  }
+  for (const std::vector<std::string>& words : a.vortex) {
+    Vortex v;
+    const std::string problem = ParseVortex(words[0], words[1], words[2], &v);
+    if (!problem.empty()) throw CLI::ValidationError("--vortex", problem);
+    d.vortices.push_back(v);
+  }
+  for (std::string_view item : Split(a.vortices, ';')) {
+    if (item.empty()) continue;
+    const std::vector<std::string_view> parts = Split(item, ',');
+    if (parts.size() != 3)
+      throw CLI::ValidationError("--vortices",
+                                 "each vortex is X,Y,SIGN, not \"" + std::string(item) + "\"");
+    Vortex v;
+    const std::string problem = ParseVortex(parts[0], parts[1], parts[2], &v);
+    if (!problem.empty()) throw CLI::ValidationError("--vortices", problem);
+    d.vortices.push_back(v);
+  }
+  if (!d.vortices.empty()) d.beam = Beam::kVortices;
+  if (d.vortices.size() > kMaxVortices)
+    throw CLI::ValidationError("--vortex", "at most " + std::to_string(kMaxVortices) +
+                                               " vortices");
+  if (o.mapPath.empty() && o.rePath.empty())
+    throw CLI::RequiredError("nothing to write: give -o FILE or --re FILE --im FILE");
 }
 
 // An output file written through a large buffer; the first failure is kept for the message.
@@ -327,16 +311,17 @@ int Generate(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CLI::App app("", kProgram);
+  Arguments arguments;
   Options options;
+  Declare(app, arguments, options);
+  if (const std::optional<int> status = orvanel::cli::Parse(app, argc, argv)) return *status;
   try {
-    options = ParseOptions(argc, argv);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n%s\n", kProgram, e.problem.c_str(), kUsageLine);
-    return kExitUsage;
-  }
-  if (options.help) {
-    PrintHelp();
-    return 0;
+    Complete(arguments, options);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "%s: %s\n%s\n", kProgram, e.what(),
+                 orvanel::cli::UsageLine(app).c_str());
+    return orvanel::cli::kExitUsage;
   }
   return Generate(options);
 }

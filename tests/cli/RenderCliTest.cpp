@@ -1,96 +1,36 @@
 // orvanel-render as a user runs it: usage, errors, and pictures equal to what the window saves
 // when the same steps are taken in it.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <sstream>
 
 #include "export/Bmp.h"
 #include "field/MapFile.h"
-#include "tests/viewer/ViewerTestSupport.h"
-
-extern char** environ;
+#include "support/Process.h"
+#include "support/Stores.h"
+#include "support/Viewer.h"
 
 namespace orvanel::test {
 namespace {
-
-struct Outcome {
-  int status = -1;  // the exit status, or -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const std::string& path) {
-  const Bytes bytes = ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs a program with exactly these arguments (no shell), its output captured in files.
-Outcome RunProgram(const ScratchDir& dir, const std::string& program,
-                   const std::vector<std::string>& args) {
-  const std::string outPath = dir.File(".stdout");
-  const std::string errPath = dir.File(".stderr");
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Outcome outcome;
-  if (spawned != 0) return outcome;
-  int status = 0;
-  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-  outcome.out = ReadText(outPath);
-  outcome.err = ReadText(errPath);
-  return outcome;
-}
 
 Outcome Render(const ScratchDir& dir, const std::vector<std::string>& args) {
   return RunProgram(dir, ORVANEL_RENDER_EXE, args);
 }
 
-int Lines(const std::string& text) {
-  int n = 0;
-  for (char c : text) n += c == '\n';
-  return n;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// File, Save of the viewer's picture, encoded in memory.
-Bytes SavedPicture(const Viewer& v) {
-  const int width = v.Store.LastCol + 1;
-  const int height = v.Store.LastRow + 1;
-  if (v.IsChecked(ViewButton::Intensity) || v.IsChecked(ViewButton::Hologram)) {
-    auto grey = std::make_unique<GrayPixelsT>();
-    for (int x = 0; x < width; ++x)
-      for (int y = 0; y < height; ++y)
-        (*grey)[x][y] = static_cast<std::uint8_t>(RedOf(v.Store.MainRaster.Pixel(x, y)));
-    return EncodeGrayBmp(*grey, std::uint16_t(width), std::uint16_t(height));
-  }
-  return EncodeColourBmp(v.Store.MainRaster, width, height);
+// What File, Save writes after the same steps in the viewer.
+Bytes SavedPicture(Viewer& v, const ScratchDir& dir) {
+  const std::string path = dir.File("viewer-saved.bmp");
+  if (!v.save1Click(Picks(path))) return {};
+  return ReadFileBytes(path);
 }
 
 TEST(RenderCli, HelpPrintsTheUsage) {
   ScratchDir dir;
   const Outcome o = Render(dir, {"--help"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_TRUE(Contains(o.out, "usage: orvanel-render INPUT")) << o.out;
+  EXPECT_TRUE(Contains(o.out, "usage: orvanel-render [OPTIONS] INPUT")) << o.out;
   EXPECT_TRUE(Contains(o.out, "--save-apm")) << o.out;
 }
 
@@ -110,6 +50,11 @@ TEST(RenderCli, UsageErrorsExitTwoWithTheUsageAndWriteNothing) {
       {map, "--apply", "1.5"},
       {"--view", "rb"},
       {map, map},
+      {map, "-o", "-h"},           // an option is no file name
+      {map, "-o", out, "-o", out},  // a second -o does not silently win
+      {map, "--", "--view"},        // after --, everything is INPUT
+      {map, "--legend", ""},
+      {map, "--save-apm", dir.Path() + "/"},
   };
   for (std::vector<std::string> args : cases) {
     args.insert(args.begin(), {"-o", out});
@@ -150,7 +95,7 @@ TEST(RenderCli, AnUnreadableInputOrOutputExitsOneNamingTheFile) {
 
 struct Steps {
   const char* view;
-  ViewButton button;
+  View button;
   std::vector<std::string> flags;  // --no-re2, --no-im2, --holx N, --holy N
   std::vector<int> applies;
   int frames;
@@ -186,17 +131,17 @@ TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
   }
   for (int i = 0; i < s.frames; ++i) v->Timer1Timer();
 
-  EXPECT_TRUE(ReadFileBytes(dir.File("out.bmp")) == SavedPicture(*v));
+  EXPECT_TRUE(ReadFileBytes(dir.File("out.bmp")) == SavedPicture(*v, dir));
   const Bytes legend = ReadFileBytes(dir.File("legend.bmp"));
-  EXPECT_TRUE(legend == EncodeColourBmp(v->Store.LegendRaster, kLegendSize, kLegendSize));
+  EXPECT_TRUE(legend == EncodeColourBmp(v->Rasters.LegendRaster, kLegendSize, kLegendSize));
   ASSERT_GE(legend.size(), 54u);
   EXPECT_EQ(BmpView{legend}.Width(), 65u);
   EXPECT_EQ(BmpView{legend}.Height(), 65u);
   EXPECT_EQ(BmpView{legend}.Bits(), 24);
 
-  auto reloaded = std::make_unique<FieldStore>();
+  auto reloaded = std::make_unique<Scene>();
   std::string error;
-  ASSERT_TRUE(LoadMapFile(*reloaded, dir.File("out.apm"), &error)) << error;
+  ASSERT_TRUE(LoadMapInto(*reloaded, dir.File("out.apm"), &error)) << error;
   EXPECT_EQ(reloaded->LastCol, v->Store.LastCol);
   EXPECT_EQ(reloaded->LastRow, v->Store.LastRow);
   EXPECT_TRUE(reloaded->FieldMap == v->Store.FieldMap);
@@ -205,14 +150,14 @@ TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
 INSTANTIATE_TEST_SUITE_P(
     Views, Pictures,
     ::testing::Values(
-        Steps{"intensity", ViewButton::Intensity, {"--no-re2"}, {}, 0},
-        Steps{"hologram", ViewButton::Hologram, {"--holx", "3", "--holy", "-7"}, {30}, 0},
-        Steps{"dynamic", ViewButton::Dynam, {}, {}, 5},
-        Steps{"dynamic", ViewButton::Dynam, {"--no-im2"}, {60, 200}, 3},
-        Steps{"rb", ViewButton::FNN, {}, {100, 300}, 0},
-        Steps{"zero", ViewButton::NulLine, {}, {-1}, 0},
-        Steps{"uv", ViewButton::UVcolor, {}, {}, 0},
-        Steps{"yuv", ViewButton::YUVcolor, {"--no-re2"}, {239}, 0}),
+        Steps{"intensity", View::Intensity, {"--no-re2"}, {}, 0},
+        Steps{"hologram", View::Hologram, {"--holx", "3", "--holy", "-7"}, {30}, 0},
+        Steps{"dynamic", View::Dynamic, {}, {}, 5},
+        Steps{"dynamic", View::Dynamic, {"--no-im2"}, {60, 200}, 3},
+        Steps{"rb", View::RbPalette, {}, {100, 300}, 0},
+        Steps{"zero", View::ZeroLines, {}, {-1}, 0},
+        Steps{"uv", View::UvPalette, {}, {}, 0},
+        Steps{"yuv", View::YuvPalette, {"--no-re2"}, {239}, 0}),
     [](const ::testing::TestParamInfo<Steps>& info) {
       return std::string(info.param.view) + std::to_string(info.index);
     });
@@ -229,11 +174,11 @@ TEST(RenderCli, ReadsTheMapsOfOrvanelField) {
   const Outcome o = Render(dir, {map, "--view", "yuv", "--save-apm", dir.File("shown.apm")});
   ASSERT_EQ(o.status, 0) << o.err;
 
-  auto loaded = std::make_unique<FieldStore>();
-  auto shown = std::make_unique<FieldStore>();
+  auto loaded = std::make_unique<Scene>();
+  auto shown = std::make_unique<Scene>();
   std::string error;
-  ASSERT_TRUE(LoadMapFile(*loaded, map, &error)) << error;
-  ASSERT_TRUE(LoadMapFile(*shown, dir.File("shown.apm"), &error)) << error;
+  ASSERT_TRUE(LoadMapInto(*loaded, map, &error)) << error;
+  ASSERT_TRUE(LoadMapInto(*shown, dir.File("shown.apm"), &error)) << error;
   EXPECT_EQ(shown->LastCol, 255);  // resampled to the display width
   EXPECT_EQ(shown->LastRow, 199);
   EXPECT_TRUE(shown->FieldMap == loaded->FieldMap);

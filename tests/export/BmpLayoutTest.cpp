@@ -64,7 +64,7 @@ TEST(GrayBmpLayout, HeadersPaletteAndRowsBottomUp) {
     for (int y = 0; y < kFieldSize; ++y) (*gray)[x][y] = std::uint8_t(x * 16 + y + 1);
 
   // 9 x 6 keeps 8 x 4: the ninth column and the last two rows are dropped.
-  const std::vector<std::uint8_t> bytes = EncodeGrayBmp(*gray, 9, 6);
+  const std::vector<std::uint8_t> bytes = EncodeGreyBmp(*gray, 9, 6);
   ASSERT_EQ(bytes.size(), 1078u + 8 * 4);
   ExpectHeader(bytes, HeaderFields(1078 + 32, 1078, 8, 4, 8, 32, 0));
 
@@ -97,7 +97,7 @@ class GrayBmpSize : public ::testing::TestWithParam<GraySize> {};
 TEST_P(GrayBmpSize, RoundsDownToMultiplesOfFour) {
   const GraySize c = GetParam();
   const auto gray = std::make_unique<GrayPixelsT>();
-  const std::vector<std::uint8_t> bytes = EncodeGrayBmp(*gray, c.width, c.height);
+  const std::vector<std::uint8_t> bytes = EncodeGreyBmp(*gray, c.width, c.height);
   const std::uint32_t image = c.width4 * c.height4;
   EXPECT_EQ(bytes.size(), 1078u + image);
   ExpectHeader(bytes, HeaderFields(1078 + image, 1078, c.width4, c.height4, 8, image, 0));

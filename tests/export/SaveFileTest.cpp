@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "export/Bmp.h"
-#include "tests/support/Files.h"
+#include "support/Files.h"
 
 namespace orvanel {
 namespace {
@@ -149,7 +149,7 @@ TEST(BmpWriters, SaveTheEncodedFileOrReportTheName) {
 
   std::string error;
   ASSERT_TRUE(WriteGrayBmp(folder.File("g.bmp"), *gray, 8, 4, &error)) << error;
-  EXPECT_EQ(ReadFileBytes(folder.File("g.bmp")), EncodeGrayBmp(*gray, 8, 4));
+  EXPECT_EQ(ReadFileBytes(folder.File("g.bmp")), EncodeGreyBmp(*gray, 8, 4));
   ASSERT_TRUE(WriteColourBmp(folder.File("c.bmp"), raster, 5, 3, &error)) << error;
   EXPECT_EQ(ReadFileBytes(folder.File("c.bmp")), EncodeColourBmp(raster, 5, 3));
 

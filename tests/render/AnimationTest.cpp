@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "render/Views.h"
-#include "tests/render/RenderTestSupport.h"
+#include "support/Stores.h"
 
 namespace orvanel {
 namespace {
@@ -11,7 +11,7 @@ using test::NewStore;
 constexpr TColor kUntouched = MakeColor(1, 254, 77);
 
 // Column c of the field holds phase 8c: one column per band, then bands 30 and 31.
-std::unique_ptr<FieldStore> OneColumnPerBand() {
+std::unique_ptr<test::Scene> OneColumnPerBand() {
   auto store = NewStore(31, 1);
   for (int c = 0; c < 32; ++c)
     for (int y = 0; y < 2; ++y)
@@ -31,7 +31,7 @@ TEST(AnimationFrame, PaintsTheNextBandRedAndTheCurrentBandGrey) {
   for (const Case& c : cases) {
     auto store = OneColumnPerBand();
     store->AnimStep = c.animStep;
-    PaintAnimationFrame(*store);
+    test::Draw(*store, View::Dynamic, test::AnimationFrame(store->AnimStep));
     for (int band = 0; band < 32; ++band)
       for (int y = 0; y < 2; ++y) {
         const TColor want = band == c.redBand ? kRed : band == c.greyBand ? Grey(255) : kUntouched;
@@ -49,7 +49,7 @@ TEST(AnimationFrame, GreyLevels) {
     store->FieldMap[0][0] = {a, 3};
     store->LegendMap[32][32] = {a, 3};
     store->AnimStep = 0;
-    PaintAnimationFrame(*store);
+    test::Draw(*store, View::Dynamic, test::AnimationFrame(store->AnimStep));
     EXPECT_EQ(store->MainRaster.Pixel(0, 0), Grey(level)) << "A=" << int(a);
     EXPECT_EQ(store->LegendRaster.Pixel(32, 32), Grey(level)) << "A=" << int(a);
   }
@@ -63,7 +63,7 @@ TEST(AnimationFrame, ThirtyFramesCoverEveryPhaseOfOneTurn) {
   store->AnimStep = 11;
   for (int frame = 0; frame < 30; ++frame) {
     store->AnimStep = static_cast<std::uint8_t>((store->AnimStep + 1) % 30);
-    PaintAnimationFrame(*store);
+    test::Draw(*store, View::Dynamic, test::AnimationFrame(store->AnimStep));
   }
   const int redBand = (store->AnimStep + 1) % 30;
   for (int p = 0; p < kFieldSize; ++p) {
@@ -85,7 +85,7 @@ TEST(AnimationFrame, LegendDisc) {
   auto store = OneColumnPerBand();
   test::FillLegend(*store, {255, 16});
   store->AnimStep = 1;
-  PaintAnimationFrame(*store);
+  test::Draw(*store, View::Dynamic, test::AnimationFrame(store->AnimStep));
   for (const Case& c : cases)
     EXPECT_EQ(store->LegendRaster.Pixel(c.x, c.y) == kRed, c.painted)
         << "(" << c.x << ", " << c.y << ")";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "render/Views.h"
-#include "tests/render/RenderTestSupport.h"
+#include "support/Stores.h"
 
 namespace orvanel {
 namespace {
@@ -29,7 +29,7 @@ TEST(IntensityView, GreyLevelOfOneSample) {
   for (const Case& c : cases) {
     auto store = NewStore(0, 0);
     store->FieldMap[0][0] = {c.a, c.p};
-    DrawIntensity(*store, c.re2, c.im2);
+    Draw(*store, View::Intensity, test::IntensityBoxes(c.re2, c.im2));
     EXPECT_EQ(store->MainRaster.Pixel(0, 0), Grey(c.level))
         << "re2=" << c.re2 << " im2=" << c.im2 << " A=" << int(c.a) << " p=" << int(c.p);
   }
@@ -38,12 +38,12 @@ TEST(IntensityView, GreyLevelOfOneSample) {
 TEST(IntensityView, WholeLegendSquareIsDrawn) {
   auto store = NewStore();
   BuildLegend(store->LegendMap);
-  DrawIntensity(*store, false, false);
+  Draw(*store, View::Intensity, test::IntensityBoxes(false, false));
   LegendRasterT black;
   black.Fill(kBlack);
   EXPECT_TRUE(test::SameRaster(store->LegendRaster, black));
 
-  DrawIntensity(*store, true, true);
+  Draw(*store, View::Intensity, test::IntensityBoxes(true, true));
   EXPECT_EQ(store->LegendRaster.Pixel(0, 0), kBlack);  // a corner no ring reaches
   EXPECT_EQ(store->LegendRaster.Pixel(32, 64), Grey(255));
 }
@@ -61,7 +61,7 @@ TEST(HologramView, UntiltedReferenceGivesTheFieldsOwnFringe) {
   for (const Case& c : cases) {
     auto store = NewStore(0, 0);
     store->FieldMap[0][0] = {c.a, c.p};
-    DrawHologram(*store, 0, 0);
+    Draw(*store, View::Hologram, test::HologramTilt(0, 0));
     EXPECT_EQ(store->MainRaster.Pixel(0, 0), Grey(c.level))
         << "A=" << int(c.a) << " p=" << int(c.p);
   }
@@ -76,7 +76,7 @@ TEST(HologramView, HalfTurnPerPixelAlternatesAlongTheTiltedAxisOnly) {
   for (const Case c : {Case{128, 0, true}, Case{0, 128, false}}) {
     auto store = NewStore();
     FillField(*store, {255, 0});
-    DrawHologram(*store, c.holX, c.holY);
+    Draw(*store, View::Hologram, test::HologramTilt(c.holX, c.holY));
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) {
         const int step = c.alongColumns ? x : y;
@@ -94,7 +94,7 @@ TEST(HologramView, TiltPerPixelIsHeldInSinglePrecision) {
   for (const Case c : {Case{-50, 0, 149, 0}, Case{0, -50, 0, 149}}) {
     auto store = NewStore();
     store->FieldMap[c.x][c.y] = {17, 52};
-    DrawHologram(*store, c.holX, c.holY);
+    Draw(*store, View::Hologram, test::HologramTilt(c.holX, c.holY));
     EXPECT_EQ(store->MainRaster.Pixel(c.x, c.y), Grey(60)) << "holX=" << c.holX;
   }
 }
@@ -102,7 +102,7 @@ TEST(HologramView, TiltPerPixelIsHeldInSinglePrecision) {
 TEST(HologramView, LegendReferenceIsTiltedAlongRowsOnly) {
   auto store = NewStore();
   FillLegend(*store, {255, 0});
-  DrawHologram(*store, 0, 20);
+  Draw(*store, View::Hologram, test::HologramTilt(0, 20));
   const LegendRasterT first = store->LegendRaster;
   for (int y = 0; y < kLegendSize; ++y)
     for (int x = 1; x < kLegendSize; ++x)
@@ -110,14 +110,14 @@ TEST(HologramView, LegendReferenceIsTiltedAlongRowsOnly) {
   EXPECT_EQ(first.Pixel(0, 0), Grey(255));
   EXPECT_EQ(first.Pixel(0, 3), Grey(74));  // psi = 2 rad: 63.75 (2 + 2 cos 2) = 74.44
 
-  DrawHologram(*store, -37, 50);
+  Draw(*store, View::Hologram, test::HologramTilt(-37, 50));
   EXPECT_TRUE(test::SameRaster(store->LegendRaster, first));
 }
 
 TEST(HologramView, LegendCornersAreGrey64) {
   auto store = NewStore();
   BuildLegend(store->LegendMap);
-  DrawHologram(*store, 0, 20);
+  Draw(*store, View::Hologram, test::HologramTilt(0, 20));
   for (auto [x, y] : {std::pair{0, 0}, {0, 64}, {64, 0}, {64, 64}})
     EXPECT_EQ(store->LegendRaster.Pixel(x, y), Grey(64)) << x << ", " << y;
 }

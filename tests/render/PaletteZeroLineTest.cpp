@@ -4,7 +4,7 @@
 
 #include "render/ColourTables.h"
 #include "render/Views.h"
-#include "tests/render/RenderTestSupport.h"
+#include "support/Stores.h"
 
 namespace orvanel {
 namespace {
@@ -13,30 +13,8 @@ using test::NewStore;
 
 constexpr TColor kUntouched = MakeColor(1, 254, 77);
 
-enum class View { Intensity, Hologram, RB, UV, YUV, ZeroLines, AnimationFrame };
-
-void Draw(FieldStore& store, View view) {
-  const ColourTables& tables = SharedColourTables();
-  switch (view) {
-    case View::Intensity:
-      return DrawIntensity(store, true, true);
-    case View::Hologram:
-      return DrawHologram(store, 3, 20);
-    case View::RB:
-      return DrawPalette(store, tables, Palette::RB);
-    case View::UV:
-      return DrawPalette(store, tables, Palette::UV);
-    case View::YUV:
-      return DrawPalette(store, tables, Palette::YUV);
-    case View::ZeroLines:
-      return DrawZeroLines(store);
-    case View::AnimationFrame:
-      return PaintAnimationFrame(store);
-  }
-}
-
-constexpr View kAllViews[] = {View::Intensity, View::Hologram,      View::RB, View::UV, View::YUV,
-                              View::ZeroLines, View::AnimationFrame};
+constexpr View kAllViews[] = {View::Intensity, View::Hologram, View::RbPalette, View::UvPalette,
+                              View::YuvPalette, View::ZeroLines, View::Dynamic};
 
 // A field of 100 x 50 samples: inside, the same pixels as a full-size drawing; outside,
 // whatever was there before.
@@ -49,8 +27,9 @@ TEST(Views, DrawOnlyInsideTheExtent) {
     full->MainRaster.Fill(kUntouched);
     part->MainRaster.Fill(kUntouched);
     full->AnimStep = part->AnimStep = 19;  // (99, 49) is in band 20, painted red
-    Draw(*full, view);
-    Draw(*part, view);
+    const ViewSettings settings = test::AnimationFrame(19);
+    test::Draw(*full, view, settings);
+    test::Draw(*part, view, settings);
     MainRasterT want = full->MainRaster;
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y)
@@ -62,33 +41,33 @@ TEST(Views, DrawOnlyInsideTheExtent) {
 
 TEST(PaletteViews, FieldColours) {
   struct Case {
-    Palette palette;
+    View palette;
     std::uint8_t a, p;
     TColor colour;
   };
   const Case cases[] = {
-      {Palette::RB, 200, 121, MakeColor(252, 252, 252)}, {Palette::RB, 200, 0, kBlack},
-      {Palette::UV, 1, 40, MakeColor(255, 115, 128)},  // amplitude ignored
-      {Palette::UV, 255, 40, MakeColor(255, 115, 128)},  {Palette::YUV, 1, 40, MakeColor(1, 0, 0)},
-      {Palette::YUV, 128, 40, MakeColor(128, 58, 64)},
+      {View::RbPalette, 200, 121, MakeColor(252, 252, 252)}, {View::RbPalette, 200, 0, kBlack},
+      {View::UvPalette, 1, 40, MakeColor(255, 115, 128)},  // amplitude ignored
+      {View::UvPalette, 255, 40, MakeColor(255, 115, 128)},  {View::YuvPalette, 1, 40, MakeColor(1, 0, 0)},
+      {View::YuvPalette, 128, 40, MakeColor(128, 58, 64)},
   };
   for (const Case& c : cases) {
     auto store = NewStore(0, 0);
     store->FieldMap[0][0] = {c.a, c.p};
-    DrawPalette(*store, SharedColourTables(), c.palette);
+    test::Draw(*store, c.palette);
     EXPECT_EQ(store->MainRaster.Pixel(0, 0), c.colour)
         << "palette " << int(c.palette) << " A=" << int(c.a) << " p=" << int(c.p);
   }
 }
 
 TEST(PaletteViews, PhaseBytesPastOneTurnShowTheirPhaseOneTurnLower) {
-  for (Palette palette : {Palette::RB, Palette::UV, Palette::YUV}) {
+  for (View palette : {View::RbPalette, View::UvPalette, View::YuvPalette}) {
     auto store = NewStore(15, 1);
     for (int k = 0; k < 16; ++k) {
       store->FieldMap[k][0] = {200, static_cast<std::uint8_t>(k)};
       store->FieldMap[k][1] = {200, static_cast<std::uint8_t>(240 + k)};
     }
-    DrawPalette(*store, SharedColourTables(), palette);
+    test::Draw(*store, palette);
     for (int k = 0; k < 16; ++k)
       EXPECT_EQ(store->MainRaster.Pixel(k, 1), store->MainRaster.Pixel(k, 0))
           << "palette " << int(palette) << " p=" << 240 + k;
@@ -106,11 +85,11 @@ TEST(PaletteViews, LegendDiscBoundary) {
       {1, 32, true},  {32, 1, true},  {63, 32, true},  {32, 63, true},
       {10, 9, true},  {0, 0, false},  {64, 64, false}, {5, 10, false},
   };
-  for (View view : {View::RB, View::UV, View::YUV, View::ZeroLines}) {
+  for (View view : {View::RbPalette, View::UvPalette, View::YuvPalette, View::ZeroLines}) {
     auto store = NewStore();
     test::FillLegend(*store, {255, 30});  // a colour unlike kUntouched in every view
     store->LegendRaster.Fill(kUntouched);
-    Draw(*store, view);
+    test::Draw(*store, view);
     for (const Case& c : cases)
       EXPECT_EQ(store->LegendRaster.Pixel(c.x, c.y) != kUntouched, c.drawn)
           << "view " << int(view) << " at (" << c.x << ", " << c.y << ")";
@@ -120,12 +99,12 @@ TEST(PaletteViews, LegendDiscBoundary) {
 TEST(PaletteViews, RingOutsideTheDiscKeepsTheEarlierView) {
   for (auto [earlier, cornerColour] :
        {std::pair{View::Intensity, kBlack}, {View::Hologram, Grey(64)}})
-    for (View view : {View::RB, View::UV, View::YUV, View::ZeroLines}) {
+    for (View view : {View::RbPalette, View::UvPalette, View::YuvPalette, View::ZeroLines}) {
       auto store = NewStore();
       BuildLegend(store->LegendMap);
-      Draw(*store, earlier);
+      test::Draw(*store, earlier);
       const LegendRasterT before = store->LegendRaster;
-      Draw(*store, view);
+      test::Draw(*store, view);
       EXPECT_EQ(store->LegendRaster.Pixel(0, 0), cornerColour) << int(earlier) << int(view);
       for (auto [x, y] : {std::pair{0, 32}, {32, 0}, {64, 32}, {32, 64}, {64, 64}, {5, 10}})
         EXPECT_EQ(store->LegendRaster.Pixel(x, y), before.Pixel(x, y))
@@ -140,13 +119,13 @@ TEST(PaletteViews, UnreachedLegendSampleInsideTheDisc) {
     TColor colour;
   };
   const Case cases[] = {{View::ZeroLines, kRed},
-                        {View::RB, kBlack},
-                        {View::YUV, kBlack},
-                        {View::UV, MakeColor(255, 230, 0)}};
+                        {View::RbPalette, kBlack},
+                        {View::YuvPalette, kBlack},
+                        {View::UvPalette, MakeColor(255, 230, 0)}};
   for (const Case& c : cases) {
     auto store = NewStore();
     BuildLegend(store->LegendMap);
-    Draw(*store, c.view);
+    test::Draw(*store, c.view);
     EXPECT_EQ(store->LegendRaster.Pixel(5, 15), c.colour) << "view " << int(c.view);
   }
 }
@@ -181,7 +160,7 @@ TEST(ZeroLineView, FirstRedBandIsNarrowerInTheFieldThanInTheLegend) {
   auto store = NewStore(0, 0);
   store->FieldMap[0][0] = {200, 5};
   store->LegendMap[32][32] = {200, 5};
-  DrawZeroLines(*store);
+  test::Draw(*store, View::ZeroLines);
   EXPECT_EQ(store->MainRaster.Pixel(0, 0), Grey(157));
   EXPECT_EQ(store->LegendRaster.Pixel(32, 32), kRed);
 }
@@ -204,7 +183,7 @@ TEST(ZeroLineView, HookRunsBeforeEveryTwentyFifthColumn) {
     store->MainRaster.Fill(kUntouched);
     // The column about to be drawn is the first one whose top pixel is still untouched.
     std::vector<int> seen;
-    DrawZeroLines(*store, [&] {
+    DrawView(View::ZeroLines, *store, *store, {}, [&] {
       int x = 0;
       while (x < kFieldSize && store->MainRaster.Pixel(x, 0) != kUntouched) ++x;
       seen.push_back(x);

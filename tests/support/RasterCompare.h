@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "field/Raster.h"
+#include "render/Raster.h"
 
 namespace orvanel::test {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/Views.h"
-#include "tests/viewer/ViewerTestSupport.h"
+#include "support/Viewer.h"
 
 namespace orvanel::test {
 namespace {
@@ -122,7 +122,7 @@ class ApplyRedraw : public ::testing::Test {
 };
 
 TEST_F(ApplyRedraw, TheSameValueTwiceTurnsNothingButRedraws) {
-  v->SetChecked(ViewButton::FNN);
+  v->SetChecked(View::RbPalette);
   Apply(*v, "60");
   const FieldGrid field = v->Store.FieldMap;
   host.Reset();
@@ -132,20 +132,20 @@ TEST_F(ApplyRedraw, TheSameValueTwiceTurnsNothingButRedraws) {
 }
 
 TEST_F(ApplyRedraw, InTheDynamicViewDrawsIntensityThenOneFrameAndStops) {
-  v->SetChecked(ViewButton::Dynam);
+  v->SetChecked(View::Dynamic);
   ASSERT_TRUE(v->Timer1Enabled);
   host.Reset();
   Apply(*v, "45");
 
-  EXPECT_TRUE(v->IsChecked(ViewButton::Dynam));
+  EXPECT_TRUE(v->IsChecked(View::Dynamic));
   EXPECT_FALSE(v->Timer1Enabled);
   EXPECT_EQ(v->Store.AnimStep, 1);
   EXPECT_EQ(host.Shown(PictureControl::Image1), 2);
   // On screen: the intensity of the turned field; in the raster: one frame over it.
-  auto want = DrawnCopy(v->Store, [](FieldStore& s) { DrawIntensity(s, true, true); });
+  auto want = DrawnCopy(*v, View::Intensity);
   EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
-  PaintAnimationFrame(*want);
-  EXPECT_TRUE(SameRaster(v->Store.MainRaster, want->MainRaster));
+  DrawView(View::Dynamic, v->Store, *want, v->Settings());
+  EXPECT_TRUE(SameRaster(v->Rasters.MainRaster, want->MainRaster));
 }
 
 TEST(Apply, WithOnlyReSquaredCheckedRedrawsTheIntensityWithTheNewPhases) {
@@ -158,7 +158,7 @@ TEST(Apply, WithOnlyReSquaredCheckedRedrawsTheIntensityWithTheNewPhases) {
   v->SetIm2(false);
   ASSERT_EQ(v->Image1Picture.Pixel(0, 0), Grey(255));
   Apply(*v, "60");  // a quarter turn: the real part is gone
-  EXPECT_TRUE(v->IsChecked(ViewButton::Intensity));
+  EXPECT_TRUE(v->IsChecked(View::Intensity));
   EXPECT_EQ(v->Image1Picture.Pixel(0, 0), Grey(0));
 }
 

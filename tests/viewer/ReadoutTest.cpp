@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/viewer/ViewerTestSupport.h"
+#include "support/Viewer.h"
 
 namespace orvanel::test {
 namespace {
@@ -78,13 +78,13 @@ TEST_F(Readout, MarkerCentreFollowsAmplitudeAndPhase) {
 
 TEST_F(Readout, MarkerIsARedRingOnTheShownCopyOnly) {
   Load({{255, 120}, {255, 0}});
-  const LegendRasterT legend = v->Store.LegendRaster;
+  const LegendRasterT legend = v->Rasters.LegendRaster;
   v->Image1MouseMove(0, 0);  // a marker at (0, 32), wiped by the next move
   host.Reset();
   v->Image1MouseMove(1, 0);  // centre (64, 32): the column 65 falls outside the picture
 
   EXPECT_GE(host.Shown(PictureControl::Image2), 1);
-  EXPECT_TRUE(SameRaster(v->Store.LegendRaster, legend));
+  EXPECT_TRUE(SameRaster(v->Rasters.LegendRaster, legend));
   LegendRasterT want = legend;
   for (int dx = -1; dx <= 1; ++dx)
     for (int dy = -1; dy <= 1; ++dy)

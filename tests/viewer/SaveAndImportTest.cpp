@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/Views.h"
-#include "tests/viewer/ViewerTestSupport.h"
+#include "support/Viewer.h"
 
 namespace orvanel::test {
 namespace {
@@ -33,7 +33,7 @@ TEST(SaveBeforeALoad, ShowsNoDialog) {
 }
 
 TEST_F(Save, CancelledDialogSavesNothingAndLeavesTheTimer) {
-  v->SetChecked(ViewButton::Dynam);
+  v->SetChecked(View::Dynamic);
   EXPECT_FALSE(v->save1Click(Cancelled));
   EXPECT_TRUE(v->Timer1Enabled);
   EXPECT_TRUE(host.errors.empty());
@@ -41,19 +41,19 @@ TEST_F(Save, CancelledDialogSavesNothingAndLeavesTheTimer) {
 }
 
 TEST_F(Save, GreyViewsSaveTheRedByteAndColourViewsThePixelAsMainRasterHoldsIt) {
-  const std::pair<ViewButton, bool> cases[] = {
-      {ViewButton::Intensity, true}, {ViewButton::Hologram, true}, {ViewButton::FNN, false},
-      {ViewButton::NulLine, false},  {ViewButton::UVcolor, false}, {ViewButton::YUVcolor, false},
-      {ViewButton::Dynam, false},
+  const std::pair<View, bool> cases[] = {
+      {View::Intensity, true}, {View::Hologram, true}, {View::RbPalette, false},
+      {View::ZeroLines, false},  {View::UvPalette, false}, {View::YuvPalette, false},
+      {View::Dynamic, false},
   };
   for (const auto& [view, grey] : cases) {
     SCOPED_TRACE(static_cast<int>(view));
     v->SetChecked(view);
-    if (view == ViewButton::Dynam) {
+    if (view == View::Dynamic) {
       v->Timer1Timer();
       v->Timer1Timer();
       // The raster is one frame ahead of the screen, and the file takes the raster.
-      ASSERT_FALSE(v->Store.MainRaster == v->Image1Picture);
+      ASSERT_FALSE(v->Rasters.MainRaster == v->Image1Picture);
     }
     const std::string path = dir.File("out.bmp");
     ASSERT_TRUE(v->save1Click(Picks(path)));
@@ -62,7 +62,7 @@ TEST_F(Save, GreyViewsSaveTheRedByteAndColourViewsThePixelAsMainRasterHoldsIt) {
     const Bytes file = ReadFileBytes(path);
     ASSERT_GE(file.size(), 54u);
     const BmpView bmp{file};
-    const MainRasterT& raster = v->Store.MainRaster;
+    const MainRasterT& raster = v->Rasters.MainRaster;
     if (grey) {
       ASSERT_EQ(file.size(), 1078u + 60 * 4);
       ASSERT_EQ(bmp.Width(), 60u);
@@ -98,7 +98,7 @@ TEST_F(Save, AFileThatCannotBeCreatedIsReportedAndNothingIsReplaced) {
   std::filesystem::create_directory(dir.File("taken.bmp"));
   WriteText(dir.File("taken.bmp/keep"), "kept");
   const std::string targets[] = {dir.File("missing/out.bmp"), dir.File("taken.bmp")};
-  for (const ViewButton view : {ViewButton::Intensity, ViewButton::YUVcolor})
+  for (const View view : {View::Intensity, View::YuvPalette})
     for (const std::string& target : targets) {
       SCOPED_TRACE(target);
       v->SetChecked(view);
@@ -120,7 +120,7 @@ TEST(ReImThroughTheViewer, ImportsSetsTheCaptionAndRedrawsTheCheckedView) {
   WriteText(dir.File("f.im"), "0 1 0 0");
   RecordingHost host;
   auto v = std::make_unique<Viewer>(&host);
-  v->SetChecked(ViewButton::FNN);
+  v->SetChecked(View::RbPalette);
   host.Reset();
 
   ASSERT_TRUE(v->N1Click(Picks(dir.File("f.re"))));
@@ -130,8 +130,7 @@ TEST(ReImThroughTheViewer, ImportsSetsTheCaptionAndRedrawsTheCheckedView) {
   EXPECT_EQ(v->Store.FieldMap[1][0], (ApSample{255, 60}));
   EXPECT_EQ(v->Store.FieldMap[0][1], (ApSample{255, 120}));
   EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
-  const auto want =
-      DrawnCopy(v->Store, [](FieldStore& s) { DrawPalette(s, SharedColourTables(), Palette::RB); });
+  const auto want = DrawnCopy(*v, View::RbPalette);
   EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
 }
 

@@ -5,7 +5,8 @@
 
 #include "field/MapFile.h"
 #include "render/Views.h"
-#include "tests/viewer/ViewerTestSupport.h"
+#include "support/Stores.h"
+#include "support/Viewer.h"
 
 namespace orvanel::test {
 namespace {
@@ -13,35 +14,11 @@ namespace {
 constexpr int kMapWidth = 62;  // zero-line repaints at columns 0, 25 and 50
 constexpr int kMapHeight = 7;
 
-using Draw = std::function<void(FieldStore&)>;
+const View kAllViews[] = {View::Intensity, View::Hologram, View::Dynamic,
+                                View::RbPalette,       View::ZeroLines,  View::UvPalette,
+                                View::YuvPalette};
 
-// The picture each view paints, by the drawing functions alone; null for the dynamic view,
-// which draws nothing when it is chosen.
-Draw ViewDrawing(ViewButton view, int holX = 0, int holY = 20) {
-  switch (view) {
-    case ViewButton::Intensity:
-      return [](FieldStore& s) { DrawIntensity(s, true, true); };
-    case ViewButton::Hologram:
-      return [=](FieldStore& s) { DrawHologram(s, holX, holY); };
-    case ViewButton::FNN:
-      return [](FieldStore& s) { DrawPalette(s, SharedColourTables(), Palette::RB); };
-    case ViewButton::UVcolor:
-      return [](FieldStore& s) { DrawPalette(s, SharedColourTables(), Palette::UV); };
-    case ViewButton::YUVcolor:
-      return [](FieldStore& s) { DrawPalette(s, SharedColourTables(), Palette::YUV); };
-    case ViewButton::NulLine:
-      return [](FieldStore& s) { DrawZeroLines(s); };
-    case ViewButton::Dynam:
-      break;
-  }
-  return nullptr;
-}
-
-const ViewButton kAllViews[] = {ViewButton::Intensity, ViewButton::Hologram, ViewButton::Dynam,
-                                ViewButton::FNN,       ViewButton::NulLine,  ViewButton::UVcolor,
-                                ViewButton::YUVcolor};
-
-std::string ViewName(const ::testing::TestParamInfo<ViewButton>& info) {
+std::string ViewName(const ::testing::TestParamInfo<View>& info) {
   static const char* const names[] = {"Intensity", "Hologram", "Dynam",   "FNN",
                                       "NulLine",   "UVcolor",  "YUVcolor"};
   return names[static_cast<int>(info.param)];
@@ -55,8 +32,8 @@ class LoadedViewer : public ::testing::Test {
     host.Reset();
   }
 
-  ::testing::AssertionResult ShowsView(ViewButton view) {
-    const auto want = DrawnCopy(v->Store, ViewDrawing(view, v->HolX, v->HolY));
+  ::testing::AssertionResult ShowsView(View view) {
+    const auto want = DrawnCopy(*v, view);
     auto main = SameRaster(v->Image1Picture, want->MainRaster);
     if (!main) return main << " (Image1)";
     auto legend = SameRaster(v->Image2Picture, want->LegendRaster);
@@ -75,7 +52,7 @@ TEST(ViewerStart, OpensWithTheWindowsInitialStateAndNoPicture) {
   auto v = std::make_unique<Viewer>(&host);
   EXPECT_TRUE(v->FormCreate(std::nullopt));
 
-  EXPECT_TRUE(v->IsChecked(ViewButton::Intensity));
+  EXPECT_TRUE(v->IsChecked(View::Intensity));
   EXPECT_TRUE(v->Re2);
   EXPECT_TRUE(v->Im2);
   EXPECT_FALSE(v->CheckBox1);
@@ -90,8 +67,8 @@ TEST(ViewerStart, OpensWithTheWindowsInitialStateAndNoPicture) {
   whiteMain.Fill(kWhite);
   LegendRasterT whiteLegend;
   whiteLegend.Fill(kWhite);
-  EXPECT_TRUE(SameRaster(v->Store.MainRaster, whiteMain));
-  EXPECT_TRUE(SameRaster(v->Store.LegendRaster, whiteLegend));
+  EXPECT_TRUE(SameRaster(v->Rasters.MainRaster, whiteMain));
+  EXPECT_TRUE(SameRaster(v->Rasters.LegendRaster, whiteLegend));
   EXPECT_FALSE(v->Image1HasPicture);
   EXPECT_FALSE(v->Image2HasPicture);
   EXPECT_TRUE(host.shown.empty());
@@ -104,13 +81,13 @@ TEST(ViewerStart, OpensWithTheWindowsInitialStateAndNoPicture) {
 TEST_F(LoadedViewer, FormCreateWithAMapShowsItsIntensityView) {
   EXPECT_EQ(v->Caption, "Orvanel " + mapPath);
   EXPECT_TRUE(v->Store.MapLoaded);
-  EXPECT_TRUE(v->IsChecked(ViewButton::Intensity));
+  EXPECT_TRUE(v->IsChecked(View::Intensity));
   // The reference: the same map loaded into a fresh store and drawn by the intensity view.
-  auto want = std::make_unique<FieldStore>();
+  auto want = std::make_unique<Scene>();
   BuildLegend(want->LegendMap);
   std::string error;
-  ASSERT_TRUE(LoadMapFile(*want, mapPath, &error)) << error;
-  DrawIntensity(*want, true, true);
+  ASSERT_TRUE(LoadMapInto(*want, mapPath, &error)) << error;
+  Draw(*want, View::Intensity, IntensityBoxes(true, true));
   EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
   EXPECT_TRUE(SameRaster(v->Image2Picture, want->LegendRaster));
 }
@@ -149,11 +126,11 @@ TEST(ViewerStart, FileOpenInAnEmptyWindowEnablesTheFieldReadout) {
 // ---------------------------------------------------------------------------------------------
 // The radio-button rule
 
-class EveryView : public LoadedViewer, public ::testing::WithParamInterface<ViewButton> {};
+class EveryView : public LoadedViewer, public ::testing::WithParamInterface<View> {};
 
 TEST_P(EveryView, CheckingRunsTheHandlerOnceAndCheckingAgainRunsNothing) {
-  const ViewButton view = GetParam();
-  if (view == ViewButton::Intensity) {
+  const View view = GetParam();
+  if (view == View::Intensity) {
     // Checked from the start: setting it runs nothing.
     v->SetChecked(view);
     EXPECT_TRUE(host.shown.empty());
@@ -161,7 +138,7 @@ TEST_P(EveryView, CheckingRunsTheHandlerOnceAndCheckingAgainRunsNothing) {
   }
   v->SetChecked(view);
   EXPECT_TRUE(v->IsChecked(view));
-  if (view == ViewButton::Dynam) {
+  if (view == View::Dynamic) {
     EXPECT_TRUE(v->Timer1Enabled);
     EXPECT_TRUE(host.shown.empty()) << "the first frame comes with the first tick";
   } else {
@@ -170,7 +147,7 @@ TEST_P(EveryView, CheckingRunsTheHandlerOnceAndCheckingAgainRunsNothing) {
     EXPECT_EQ(host.Shown(PictureControl::Image2), 1);
     EXPECT_TRUE(ShowsView(view));
   }
-  EXPECT_EQ(host.repaints, view == ViewButton::NulLine ? 3 : 0);
+  EXPECT_EQ(host.repaints, view == View::ZeroLines ? 3 : 0);
 
   host.Reset();
   const bool timer = v->Timer1Enabled;
@@ -180,9 +157,9 @@ TEST_P(EveryView, CheckingRunsTheHandlerOnceAndCheckingAgainRunsNothing) {
 }
 
 TEST_P(EveryView, FileOpenRedrawsTheNewFieldInTheCheckedView) {
-  const ViewButton view = GetParam();
+  const View view = GetParam();
   v->SetChecked(view);
-  if (view == ViewButton::Dynam) v->StopClick();  // so that the load has a timer to restart
+  if (view == View::Dynamic) v->StopClick();  // so that the load has a timer to restart
   const MainRasterT before = v->Image1Picture;
   const std::string next = WriteApm(dir, "next.apm", 40, 30, [](int c, int r) {
     return ApSample{std::uint8_t(200 - 3 * c), std::uint8_t((5 * r + 7 * c) % kPhaseSteps)};
@@ -195,7 +172,7 @@ TEST_P(EveryView, FileOpenRedrawsTheNewFieldInTheCheckedView) {
   EXPECT_EQ(v->Store.LastCol, 39);
   EXPECT_EQ(v->Store.LastRow, 29);
   EXPECT_TRUE(v->IsChecked(view));
-  if (view == ViewButton::Dynam) {
+  if (view == View::Dynamic) {
     EXPECT_TRUE(v->Timer1Enabled);
     EXPECT_TRUE(host.shown.empty());
     EXPECT_TRUE(SameRaster(v->Image1Picture, before));
@@ -212,24 +189,24 @@ TEST_F(LoadedViewer, ReOrImBoxDrawsIntensityOnceFromItsOwnViewAndTwiceFromAnothe
   v->SetIm2(false);
   EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
 
-  v->SetChecked(ViewButton::FNN);
+  v->SetChecked(View::RbPalette);
   host.Reset();
   v->SetRe2(false);
-  EXPECT_TRUE(v->IsChecked(ViewButton::Intensity));
+  EXPECT_TRUE(v->IsChecked(View::Intensity));
   EXPECT_EQ(host.Shown(PictureControl::Image1), 2);
-  const auto want = DrawnCopy(v->Store, [](FieldStore& s) { DrawIntensity(s, false, false); });
+  const auto want = DrawnCopy(*v, View::Intensity);
   EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
 }
 
 TEST_F(LoadedViewer, UpdateInAPaletteViewChecksHologramAndShowsIt) {
-  v->SetChecked(ViewButton::UVcolor);
+  v->SetChecked(View::UvPalette);
   v->SetHolX(7);
   v->SetHolY(-3);
   host.Reset();
   v->HologramClick();
-  EXPECT_TRUE(v->IsChecked(ViewButton::Hologram));
+  EXPECT_TRUE(v->IsChecked(View::Hologram));
   EXPECT_EQ(host.Shown(PictureControl::Image1), 2);  // inside the setter, then itself
-  EXPECT_TRUE(ShowsView(ViewButton::Hologram));
+  EXPECT_TRUE(ShowsView(View::Hologram));
 
   v->SetHolX(99);  // spin boxes keep to -50..50
   EXPECT_EQ(v->HolX, 50);
@@ -239,9 +216,10 @@ TEST_F(LoadedViewer, UpdateInAPaletteViewChecksHologramAndShowsIt) {
 // File, Open that changes nothing
 
 TEST_F(LoadedViewer, CancelledOrRefusedOpenKeepsEverything) {
-  v->SetChecked(ViewButton::Dynam);
+  v->SetChecked(View::Dynamic);
   v->Timer1Timer();
   const auto store = std::make_unique<FieldStore>(v->Store);
+  const MainRasterT raster = v->Rasters.MainRaster;
   const MainRasterT picture = v->Image1Picture;
   const std::string caption = v->Caption;
 
@@ -267,7 +245,7 @@ TEST_F(LoadedViewer, CancelledOrRefusedOpenKeepsEverything) {
     EXPECT_EQ(v->Store.LastCol, store->LastCol);
     EXPECT_EQ(v->Store.LastRow, store->LastRow);
     EXPECT_TRUE(v->Store.FieldMap == store->FieldMap);
-    EXPECT_TRUE(SameRaster(v->Store.MainRaster, store->MainRaster));
+    EXPECT_TRUE(SameRaster(v->Rasters.MainRaster, raster));
     EXPECT_TRUE(SameRaster(v->Image1Picture, picture));
   }
 }
@@ -276,14 +254,14 @@ TEST_F(LoadedViewer, CancelledOrRefusedOpenKeepsEverything) {
 // Dynamic phase
 
 TEST_F(LoadedViewer, EachTickShowsWhatThePreviousTickPainted) {
-  v->SetChecked(ViewButton::Dynam);
-  const MainRasterT intensity = v->Store.MainRaster;
-  const LegendRasterT legend = v->Store.LegendRaster;
+  v->SetChecked(View::Dynamic);
+  const MainRasterT intensity = v->Rasters.MainRaster;
+  const LegendRasterT legend = v->Rasters.LegendRaster;
 
   v->Timer1Timer();
   EXPECT_TRUE(SameRaster(v->Image1Picture, intensity));
   EXPECT_TRUE(SameRaster(v->Image2Picture, legend));
-  const MainRasterT firstFrame = v->Store.MainRaster;
+  const MainRasterT firstFrame = v->Rasters.MainRaster;
   ASSERT_FALSE(firstFrame == intensity) << "the frame painted nothing";
 
   v->Timer1Timer();
@@ -299,16 +277,16 @@ TEST(ViewerDynamic, StepAfter29IsZeroAndPaintsBandOneRedBandZeroGrey) {
   });
   auto v = std::make_unique<Viewer>();
   ASSERT_TRUE(v->FormCreate(path));
-  v->SetChecked(ViewButton::Dynam);
+  v->SetChecked(View::Dynamic);
   for (int tick = 0; tick < 29; ++tick) v->Timer1Timer();
   ASSERT_EQ(v->Store.AnimStep, 29);
-  const TColor band2 = v->Store.MainRaster.Pixel(2, 0);
+  const TColor band2 = v->Rasters.MainRaster.Pixel(2, 0);
 
   v->Timer1Timer();
   EXPECT_EQ(v->Store.AnimStep, 0);
-  EXPECT_EQ(v->Store.MainRaster.Pixel(0, 0), Grey(255));
-  EXPECT_EQ(v->Store.MainRaster.Pixel(1, 0), kRed);
-  EXPECT_EQ(v->Store.MainRaster.Pixel(2, 0), band2);
+  EXPECT_EQ(v->Rasters.MainRaster.Pixel(0, 0), Grey(255));
+  EXPECT_EQ(v->Rasters.MainRaster.Pixel(1, 0), kRed);
+  EXPECT_EQ(v->Rasters.MainRaster.Pixel(2, 0), band2);
 }
 
 TEST_F(LoadedViewer, MoveAndStopStepFollowTheRunningState) {
@@ -321,21 +299,21 @@ TEST_F(LoadedViewer, MoveAndStopStepFollowTheRunningState) {
   const auto play = [](Viewer& x) { x.PlayClick(); };
   const auto stop = [](Viewer& x) { x.StopClick(); };
   const Case cases[] = {
-      {"Move from another view starts it", [](Viewer& x) { x.SetChecked(ViewButton::FNN); }, play,
+      {"Move from another view starts it", [](Viewer& x) { x.SetChecked(View::RbPalette); }, play,
        true},
-      {"Move while running keeps it running", [](Viewer& x) { x.SetChecked(ViewButton::Dynam); },
+      {"Move while running keeps it running", [](Viewer& x) { x.SetChecked(View::Dynamic); },
        play, true},
       {"Move while stopped stays stopped",
        [](Viewer& x) {
-         x.SetChecked(ViewButton::Dynam);
+         x.SetChecked(View::Dynamic);
          x.StopClick();
        },
        play, false},
-      {"Stop/Step while running stops", [](Viewer& x) { x.SetChecked(ViewButton::Dynam); }, stop,
+      {"Stop/Step while running stops", [](Viewer& x) { x.SetChecked(View::Dynamic); }, stop,
        false},
       {"Stop/Step while stopped stays stopped",
        [](Viewer& x) {
-         x.SetChecked(ViewButton::Dynam);
+         x.SetChecked(View::Dynamic);
          x.StopClick();
        },
        stop, false},
@@ -346,33 +324,33 @@ TEST_F(LoadedViewer, MoveAndStopStepFollowTheRunningState) {
     const int step = v->Store.AnimStep;
     host.Reset();
     c.press(*v);
-    EXPECT_TRUE(v->IsChecked(ViewButton::Dynam));
+    EXPECT_TRUE(v->IsChecked(View::Dynamic));
     EXPECT_EQ(v->Timer1Enabled, c.timerAfter);
     EXPECT_EQ(v->Store.AnimStep, (step + 1) % 30) << "exactly one frame";
     EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
-    v->SetChecked(ViewButton::Intensity);
+    v->SetChecked(View::Intensity);
   }
 }
 
 TEST_F(LoadedViewer, EveryOtherViewStopsTheAnimation) {
   const std::pair<const char*, std::function<void(Viewer&)>> leaves[] = {
-      {"Intensity", [](Viewer& x) { x.SetChecked(ViewButton::Intensity); }},
-      {"Hologram", [](Viewer& x) { x.SetChecked(ViewButton::Hologram); }},
-      {"FNN", [](Viewer& x) { x.SetChecked(ViewButton::FNN); }},
-      {"NulLine", [](Viewer& x) { x.SetChecked(ViewButton::NulLine); }},
-      {"UVcolor", [](Viewer& x) { x.SetChecked(ViewButton::UVcolor); }},
-      {"YUVcolor", [](Viewer& x) { x.SetChecked(ViewButton::YUVcolor); }},
+      {"Intensity", [](Viewer& x) { x.SetChecked(View::Intensity); }},
+      {"Hologram", [](Viewer& x) { x.SetChecked(View::Hologram); }},
+      {"FNN", [](Viewer& x) { x.SetChecked(View::RbPalette); }},
+      {"NulLine", [](Viewer& x) { x.SetChecked(View::ZeroLines); }},
+      {"UVcolor", [](Viewer& x) { x.SetChecked(View::UvPalette); }},
+      {"YUVcolor", [](Viewer& x) { x.SetChecked(View::YuvPalette); }},
       {"Update", [](Viewer& x) { x.HologramClick(); }},
       {"Re2 box", [](Viewer& x) { x.SetRe2(!x.Re2); }},
   };
   for (const auto& [name, leave] : leaves) {
     SCOPED_TRACE(name);
-    v->SetChecked(ViewButton::Dynam);
+    v->SetChecked(View::Dynamic);
     ASSERT_TRUE(v->Timer1Enabled);
     const int step = v->Store.AnimStep;
     leave(*v);
     EXPECT_FALSE(v->Timer1Enabled);
-    EXPECT_FALSE(v->IsChecked(ViewButton::Dynam));
+    EXPECT_FALSE(v->IsChecked(View::Dynamic));
     EXPECT_EQ(v->Store.AnimStep, step);
   }
 }

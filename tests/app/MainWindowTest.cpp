@@ -8,21 +8,21 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "WindowTest.h"
+#include "WindowFixture.h"
 
-using orvanel::ViewButton;
+using orvanel::View;
 
 namespace {
 
 struct ViewCase {
   const char* name;
-  ViewButton button;
+  View button;
 };
 
 const ViewCase kViews[] = {
-    {"Hologram", ViewButton::Hologram}, {"Dynam", ViewButton::Dynam},
-    {"FNN", ViewButton::FNN},           {"NulLine", ViewButton::NulLine},
-    {"UVcolor", ViewButton::UVcolor},   {"YUVcolor", ViewButton::YUVcolor},
+    {"Hologram", View::Hologram}, {"Dynam", View::Dynamic},
+    {"FNN", View::RbPalette},           {"NulLine", View::ZeroLines},
+    {"UVcolor", View::UvPalette},   {"YUVcolor", View::YuvPalette},
 };
 
 void PrintTo(const ViewCase& view, std::ostream* os) { *os << view.name; }
@@ -89,7 +89,7 @@ TEST_P(ViewButtonTest, DrawsItsView) {
 
   EXPECT_TRUE(Control<QRadioButton>(GetParam().name)->isChecked());
   EXPECT_FALSE(Control<QRadioButton>("Intensity")->isChecked());
-  EXPECT_EQ(Timer1()->isActive(), GetParam().button == ViewButton::Dynam);
+  EXPECT_EQ(Timer1()->isActive(), GetParam().button == View::Dynamic);
   EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
   EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
 }
@@ -124,23 +124,23 @@ TEST_F(WindowTest, MoveAndStopStepShowEachFrameOneTickLate) {
   reference.PlayClick();
   // The frame painted by Move is in the raster, not yet on screen.
   EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
-  EXPECT_FALSE(Shows("Image1", viewer.Store.MainRaster));
+  EXPECT_FALSE(Shows("Image1", viewer.Rasters.MainRaster));
 
   for (int tick = 0; tick < 3; ++tick) {
-    const orvanel::MainRasterT painted = viewer.Store.MainRaster;
-    const orvanel::LegendRasterT paintedLegend = viewer.Store.LegendRaster;
+    const orvanel::MainRasterT painted = viewer.Rasters.MainRaster;
+    const orvanel::LegendRasterT paintedLegend = viewer.Rasters.LegendRaster;
     Tick();
     EXPECT_TRUE(Shows("Image1", painted));
     EXPECT_TRUE(Shows("Image2", paintedLegend));
     EXPECT_TRUE(Timer1()->isActive());
   }
 
-  const orvanel::MainRasterT painted = viewer.Store.MainRaster;
+  const orvanel::MainRasterT painted = viewer.Rasters.MainRaster;
   Click("Stop");
   EXPECT_FALSE(Timer1()->isActive());
   EXPECT_TRUE(Shows("Image1", painted));
   // Move in the stopped dynamic view adds one frame and leaves the timer off.
-  const orvanel::MainRasterT next = viewer.Store.MainRaster;
+  const orvanel::MainRasterT next = viewer.Rasters.MainRaster;
   Click("Play");
   EXPECT_FALSE(Timer1()->isActive());
   EXPECT_TRUE(Shows("Image1", next));
@@ -182,7 +182,7 @@ TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
   QTest::keyClicks(phase, "60");
   Click("Aplly");
 
-  reference.SetChecked(ViewButton::YUVcolor);
+  reference.SetChecked(View::YuvPalette);
   reference.SetPhaseText("6");
   reference.SetPhaseText("60");
   reference.ApllyClick();

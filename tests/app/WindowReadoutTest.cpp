@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "WindowTest.h"
+#include "WindowFixture.h"
 
 class ReadoutTest : public WindowTest {
  protected:

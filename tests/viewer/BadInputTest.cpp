@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
+#include "support/Maps.h"
 #include "viewer/Viewer.h"
 
 namespace orvanel {
@@ -31,20 +33,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 const fs::path kCommitted = fs::path(ORVANEL_TEST_DATA_DIR) / "bad-input";
 
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
+Bytes ReadBytes(const fs::path& path) { return test::ReadFileBytes(path.string()); }
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  test::WriteFileBytes(path.string(), bytes);
 }
-
-Bytes MapHeader(unsigned width, unsigned height) {
-  return {std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
-          std::uint8_t(height >> 8)};
-}
+Bytes MapHeader(unsigned width, unsigned height) { return test::ApmHeader(int(width), int(height)); }
 
 // A map file of the given header, made sparse by ftruncate up to `size` bytes.
 void WriteSparseMap(const fs::path& path, unsigned width, unsigned height, std::uint64_t size) {
@@ -364,13 +357,14 @@ TEST_P(BadInput, IsRefusedCleanlyOrReadByTheRules) {
   if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root reads and writes past permissions";
 
   const bool saving = c.action == Action::Save || c.action == Action::SaveColour;
-  if (c.action == Action::SaveColour) viewer_.SetChecked(ViewButton::FNN);
+  if (c.action == Action::SaveColour) viewer_.SetChecked(View::RbPalette);
   if (c.action == Action::OpenReImMathcad) viewer_.SetCheckBox1(true);
   const fs::path path = c.prepare(folder_);
   host_.errors.clear();
   viewer_.LastError.clear();
 
   const auto before = std::make_unique<const FieldStore>(viewer_.Store);
+  const auto rastersBefore = std::make_unique<const RasterSet>(viewer_.Rasters);
   const std::string captionBefore = viewer_.Caption;
   const auto image1Before = std::make_unique<const MainRasterT>(viewer_.Image1Picture);
   const LegendRasterT image2Before = viewer_.Image2Picture;
@@ -428,7 +422,7 @@ TEST_P(BadInput, IsRefusedCleanlyOrReadByTheRules) {
   EXPECT_EQ(after.LastRow, before->LastRow);
   EXPECT_EQ(after.MapHeader, before->MapHeader);
   EXPECT_EQ(after.MapLoaded, before->MapLoaded);
-  EXPECT_TRUE(after.MainRaster == before->MainRaster);
+  EXPECT_TRUE(viewer_.Rasters.MainRaster == rastersBefore->MainRaster);
   EXPECT_EQ(viewer_.Caption, captionBefore);
   EXPECT_TRUE(viewer_.Image1Picture == *image1Before);
   EXPECT_TRUE(viewer_.Image2Picture == image2Before);

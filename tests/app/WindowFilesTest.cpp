@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <QUrl>
 
-#include "WindowTest.h"
+#include "WindowFixture.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST_F(WindowTest, OpenLoadsTheMapIntoTheCheckedView) {
 
   form.OpenDialog1 = [&map] { return std::optional<std::string>(map); };
   MenuItem("open1")->trigger();
-  reference.SetChecked(orvanel::ViewButton::Hologram);
+  reference.SetChecked(orvanel::View::Hologram);
   reference.open1Click([&map] { return std::optional<std::string>(map); });
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
   EXPECT_TRUE(Control<QRadioButton>("Hologram")->isChecked());
@@ -65,7 +65,7 @@ TEST_F(WindowTest, SaveWritesTheShownViewUnderTheChosenName) {
     SCOPED_TRACE(view);
     if (std::string(view) != "Intensity") {
       Click(view);
-      reference.SetChecked(orvanel::ViewButton::UVcolor);
+      reference.SetChecked(orvanel::View::UvPalette);
     }
     const std::string chosen = dir.filePath(QString("window-") + view).toStdString();
     form.SaveDialog1 = [&chosen] { return std::optional<std::string>(chosen); };

@@ -1,60 +1,23 @@
 #pragma once
-// Fixtures shared by the viewer and batch-renderer tests: a scratch folder per test, .apm maps
-// written into it, a host that records what the window would be told, exact raster comparison
-// and plain readers of the two BMP layouts.
+// What the viewer tests share: a host that records what the window would be told, answers for
+// the file dialogs, and plain readers of the two BMP layouts.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/support/Files.h"
-#include "tests/support/RasterCompare.h"
+#include "support/Files.h"
+#include "support/Maps.h"
+#include "support/RasterCompare.h"
 #include "viewer/Viewer.h"
 
 namespace orvanel::test {
-
-using SampleAt = std::function<ApSample(int col, int row)>;
-
-// An .apm map: 16-bit little-endian width and height, then amplitude, phase pairs row by row.
-inline Bytes ApmBytes(int width, int height, const SampleAt& sample) {
-  Bytes bytes = {std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
-                 std::uint8_t(height >> 8)};
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col) {
-      const ApSample s = sample(col, row);
-      bytes.push_back(s.amplitude);
-      bytes.push_back(s.phase);
-    }
-  return bytes;
-}
-
-inline std::string WriteApm(const ScratchDir& dir, const std::string& name, int width, int height,
-                            const SampleAt& sample) {
-  const std::string path = dir.File(name);
-  WriteFileBytes(path, ApmBytes(width, height, sample));
-  return path;
-}
-
-// Amplitudes and phases that differ from pixel to pixel, so that every view draws a picture
-// of its own and a shifted or transposed copy shows.
-inline ApSample VariedSample(int col, int row) {
-  return {std::uint8_t((37 * col + 59 * row + 11) % 256),
-          std::uint8_t((13 * col + 29 * row) % kPhaseSteps)};
-}
-
-inline ApSample Uniform(std::uint8_t amplitude, std::uint8_t phase, int, int) {
-  return {amplitude, phase};
-}
 
 inline FileDialog Picks(const std::string& path) {
   return [path] { return std::optional<std::string>(path); };
@@ -86,12 +49,11 @@ struct RecordingHost : ViewerHost {
   }
 };
 
-// The store as a given drawing function leaves it, drawn on a copy.
-inline std::unique_ptr<FieldStore> DrawnCopy(const FieldStore& store,
-                                             const std::function<void(FieldStore&)>& draw) {
-  auto copy = std::make_unique<FieldStore>(store);
-  draw(*copy);
-  return copy;
+// The pictures that a view draws from the viewer's field as it is now, on copies of its rasters.
+inline std::unique_ptr<RasterSet> DrawnCopy(const Viewer& v, View view) {
+  auto rasters = std::make_unique<RasterSet>(v.Rasters);
+  DrawView(view, v.Store, *rasters, v.Settings());
+  return rasters;
 }
 
 inline std::uint32_t Le32(const Bytes& b, std::size_t at) {

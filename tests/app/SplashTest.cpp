@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <QWheelEvent>
 
-#include "WindowTest.h"
+#include "WindowFixture.h"
 #include "app/AboutSplash.h"
 
 class SplashTest : public WindowTest {

@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "field/MapFile.h"
-#include "tests/support/Files.h"
-#include "tests/support/ShortReadSource.h"
+#include "support/Files.h"
+#include "support/Maps.h"
+#include "support/ShortReadSource.h"
+#include "support/Stores.h"
 
 namespace orvanel {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::Scene;
 using test::ScratchDir;
 
 // Column in the amplitude byte, row in the phase byte: a wrong pick by one shows in either.
@@ -26,25 +29,14 @@ ApSample Pattern(int c, int r) {
   return {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(r & 0xFF)};
 }
 
-std::vector<std::uint8_t> MapBytes(int w, int h,
-                                   const std::function<ApSample(int, int)>& sample = Pattern) {
-  std::vector<std::uint8_t> bytes = {
-      static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8),
-      static_cast<std::uint8_t>(h & 0xFF), static_cast<std::uint8_t>(h >> 8)};
-  for (int r = 0; r < h; ++r) {
-    for (int c = 0; c < w; ++c) {
-      const ApSample s = sample(c, r);
-      bytes.push_back(s.amplitude);
-      bytes.push_back(s.phase);
-    }
-  }
-  return bytes;
+std::vector<std::uint8_t> MapBytes(int w, int h, const test::SampleAt& sample = Pattern) {
+  return test::ApmBytes(w, h, sample);
 }
 
 // A store whose every item differs from its start value, so that a load that writes where it
 // should not, or misses a write, shows.
-FieldStore BusyStore() {
-  FieldStore store;
+Scene BusyStore() {
+  Scene store;
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y)
       store.FieldMap[x][y] = {200, static_cast<std::uint8_t>((3 * x + y) % kPhaseSteps)};
@@ -78,18 +70,7 @@ testing::AssertionResult SameGrid(const Grid& actual, const Grid& expected) {
   return testing::AssertionSuccess();
 }
 
-template <class R>
-testing::AssertionResult SameRaster(const R& actual, const R& expected) {
-  for (int x = 0; x < R::kWidth; ++x)
-    for (int y = 0; y < R::kHeight; ++y)
-      if (actual.Pixel(x, y) != expected.Pixel(x, y))
-        return testing::AssertionFailure()
-               << "first difference at pixel (" << x << ", " << y << "): " << std::hex
-               << actual.Pixel(x, y) << ", expected " << expected.Pixel(x, y);
-  return testing::AssertionSuccess();
-}
-
-void ExpectSameStore(const FieldStore& actual, const FieldStore& expected) {
+void ExpectSameStore(const Scene& actual, const Scene& expected) {
   EXPECT_TRUE(SameGrid(actual.FieldMap, expected.FieldMap));
   EXPECT_TRUE(SameGrid(actual.LegendMap, expected.LegendMap));
   EXPECT_EQ(actual.LastCol, expected.LastCol);
@@ -103,8 +84,8 @@ void ExpectSameStore(const FieldStore& actual, const FieldStore& expected) {
   EXPECT_EQ(actual.AnimStep, expected.AnimStep);
   EXPECT_EQ(actual.MarkerX, expected.MarkerX);
   EXPECT_EQ(actual.MarkerY, expected.MarkerY);
-  EXPECT_TRUE(SameRaster(actual.MainRaster, expected.MainRaster));
-  EXPECT_TRUE(SameRaster(actual.LegendRaster, expected.LegendRaster));
+  EXPECT_TRUE(test::SameRaster(actual.MainRaster, expected.MainRaster));
+  EXPECT_TRUE(test::SameRaster(actual.LegendRaster, expected.LegendRaster));
 }
 
 // The map index nearest to k * n / 255 in exact arithmetic; n / 255 never makes an exact half,
@@ -116,9 +97,9 @@ int NearestPick(int k, int n) {
 }
 
 // What a load of a Pattern map of w x h must leave, starting from `before`.
-FieldStore ExpectedAfterLoad(const FieldStore& before, int w, int h, float scaleX, float scaleY,
+Scene ExpectedAfterLoad(const Scene& before, int w, int h, float scaleX, float scaleY,
                              int lastCol, int lastRow) {
-  FieldStore after = before;
+  Scene after = before;
   after.MapHeader = {static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)};
   after.ScaleX = scaleX;
   after.ScaleY = scaleY;
@@ -156,11 +137,11 @@ TEST_P(MapFit, FitsAndPicks) {
   ScratchDir dir;
   const std::string path = dir.File("map.apm");
   test::WriteFileBytes(path, MapBytes(c.w, c.h));
-  FieldStore store = BusyStore();
-  const FieldStore before = store;
+  Scene store = BusyStore();
+  const Scene before = store;
 
   std::string error;
-  ASSERT_TRUE(LoadMapFile(store, path, &error)) << error;
+  ASSERT_TRUE(test::LoadMapInto(store, path, &error)) << error;
 
   ExpectSameStore(store,
                   ExpectedAfterLoad(before, c.w, c.h, c.scaleX, c.scaleY, c.lastCol, c.lastRow));
@@ -196,13 +177,13 @@ TEST(MapLoad, SmallMapAfterFullMapLeavesNothingOutside) {
   ScratchDir dir;
   test::WriteFileBytes(dir.File("full.apm"), MapBytes(256, 256));
   test::WriteFileBytes(dir.File("small.apm"), MapBytes(100, 50));
-  FieldStore store = BusyStore();
+  Scene store = BusyStore();
   std::string error;
-  ASSERT_TRUE(LoadMapFile(store, dir.File("full.apm"), &error)) << error;
+  ASSERT_TRUE(test::LoadMapInto(store, dir.File("full.apm"), &error)) << error;
   store.MainRaster.Fill(Grey(60));  // the picture a view would have drawn of the full map
-  const FieldStore before = store;
+  const Scene before = store;
 
-  ASSERT_TRUE(LoadMapFile(store, dir.File("small.apm"), &error)) << error;
+  ASSERT_TRUE(test::LoadMapInto(store, dir.File("small.apm"), &error)) << error;
   ExpectSameStore(store, ExpectedAfterLoad(before, 100, 50, 1.0f, 1.0f, 99, 49));
 }
 
@@ -211,18 +192,18 @@ TEST(MapLoad, PhaseBytesAbove239AreCopied) {
     return ApSample{9, static_cast<std::uint8_t>(240 + c)};
   });
   MemorySource source(bytes);
-  FieldStore store;
+  Scene store;
   std::string error;
-  ASSERT_TRUE(LoadMap(store, source, "phases", &error)) << error;
+  ASSERT_TRUE(test::LoadMapFrom(store, source, "phases", &error)) << error;
   for (int x = 0; x < 16; ++x) EXPECT_EQ(store.FieldMap[x][0].phase, 240 + x);
 }
 
 TEST(MapLoad, EncodeGivesBackTheFileOfAFittingMap) {
   const std::vector<std::uint8_t> bytes = MapBytes(100, 50);
   MemorySource source(bytes);
-  FieldStore store = BusyStore();
+  Scene store = BusyStore();
   std::string error;
-  ASSERT_TRUE(LoadMap(store, source, "map", &error)) << error;
+  ASSERT_TRUE(test::LoadMapFrom(store, source, "map", &error)) << error;
   EXPECT_EQ(EncodeMap(store), bytes);
 }
 
@@ -231,10 +212,10 @@ TEST(MapLoad, ShortReadMidLoadIsRefused) {
   const std::uint64_t full = bytes.size();
   bytes.resize(bytes.size() / 2);
   ShortReadSource source(bytes.data(), bytes.size(), full);
-  FieldStore store = BusyStore();
-  const FieldStore before = store;
+  Scene store = BusyStore();
+  const Scene before = store;
   std::string error;
-  EXPECT_FALSE(LoadMap(store, source, "cut.apm", &error));
+  EXPECT_FALSE(test::LoadMapFrom(store, source, "cut.apm", &error));
   EXPECT_NE(error.find("cut.apm"), std::string::npos) << error;
   EXPECT_NE(error.find("stopped"), std::string::npos) << error;
   ExpectSameStore(store, before);
@@ -267,13 +248,13 @@ TEST_P(MapRefusal, NamesTheFileAndChangesNothing) {
   if (c.kind == RefusalCase::kBytes) test::WriteFileBytes(path, c.bytes);
 
   test::WriteFileBytes(dir.File("good.apm"), MapBytes(100, 50));
-  FieldStore store = BusyStore();
+  Scene store = BusyStore();
   std::string error;
-  ASSERT_TRUE(LoadMapFile(store, dir.File("good.apm"), &error)) << error;
-  const FieldStore before = store;
+  ASSERT_TRUE(test::LoadMapInto(store, dir.File("good.apm"), &error)) << error;
+  const Scene before = store;
 
   error.clear();
-  EXPECT_FALSE(LoadMapFile(store, path, &error));
+  EXPECT_FALSE(test::LoadMapInto(store, path, &error));
   EXPECT_NE(error.find(path), std::string::npos) << error;
   EXPECT_NE(error.find(c.problem), std::string::npos) << error;
   ExpectSameStore(store, before);
@@ -325,9 +306,9 @@ TEST(MapLoad, LargeSparseMapReadsOnlyWhatItShows) {
     ASSERT_TRUE(written) << path;
   }
 
-  FieldStore store = BusyStore();
+  Scene store = BusyStore();
   std::string error;
-  ASSERT_TRUE(LoadMapFile(store, path, &error)) << error;
+  ASSERT_TRUE(test::LoadMapInto(store, path, &error)) << error;
   fs::remove(path);
 
   EXPECT_EQ(store.MapHeader, (MapSize{kSide, kSide}));

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "field/ReImImport.h"
-#include "tests/support/Files.h"
+#include "render/Commit.h"
+#include "support/Files.h"
+#include "support/Stores.h"
 
 namespace orvanel {
 namespace {
 
 using test::ReadText;
+using test::Scene;
 using test::ScratchDir;
 using test::WriteText;
 
@@ -26,10 +29,14 @@ std::unique_ptr<MemorySource> SourceOf(const Table& table) {
 }
 std::unique_ptr<MemorySource> SourceOf(Table&& table) = delete;
 
-bool Import(FieldStore& store, const Table& real, const Table& imaginary, std::string* error) {
+// The import as the viewer runs it: read into a loaded field, then committed to the store.
+bool Import(Scene& store, const Table& real, const Table& imaginary, std::string* error) {
   const auto re = SourceOf(real);
   const auto im = SourceOf(imaginary);
-  return ImportReIm(store, re.get(), im.get(), error);
+  auto loaded = std::make_unique<LoadedField>();
+  if (!ReadReIm(re.get(), im.get(), store.FieldMap, loaded.get(), error)) return false;
+  CommitLoadedField(store, store, *loaded);
+  return true;
 }
 
 struct Stored {
@@ -66,7 +73,7 @@ TEST(ImportReIm, WorkedConversions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.re) + ", " + c.im);
-    auto store = std::make_unique<FieldStore>();
+    auto store = std::make_unique<Scene>();
     std::string error;
     ASSERT_TRUE(Import(*store, c.re, c.im, &error)) << error;
     ExpectSample(store->FieldMap, {0, 0, c.amplitude, c.phase});
@@ -90,7 +97,7 @@ TEST(ImportReIm, CarriageReturnLineFeedExample) {
   EXPECT_EQ(counts.longestLine, 2);
   EXPECT_EQ(counts.lineCount, 3);
 
-  auto store = std::make_unique<FieldStore>();
+  auto store = std::make_unique<Scene>();
   ASSERT_TRUE(Import(*store, real, imaginary, nullptr));
   EXPECT_EQ(store->LastCol, 1);
   EXPECT_EQ(store->LastRow, 2);
@@ -197,7 +204,7 @@ TEST(ImportReIm, LineStructure) {
 }
 
 TEST(ImportReIm, ExtentCoversEveryStoredSampleAndBlanksTheRest) {
-  auto store = std::make_unique<FieldStore>();
+  auto store = std::make_unique<Scene>();
   for (auto& column : store->FieldMap) column.fill(ApSample{7, 33});
   store->MainRaster.Fill(kBlack);
   store->MapHeader = {300, 100};
@@ -243,7 +250,7 @@ TEST(ImportReIm, OverflowLeavesTheStoreAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto store = std::make_unique<FieldStore>();
+    auto store = std::make_unique<Scene>();
     for (int x = 0; x < kFieldSize; ++x) {
       for (int y = 0; y < kFieldSize; ++y) {
         store->FieldMap[x][y] = ApSample{std::uint8_t(x ^ y), std::uint8_t(x + y)};
@@ -252,7 +259,7 @@ TEST(ImportReIm, OverflowLeavesTheStoreAsItWas) {
     }
     store->LastCol = 40;
     store->LastRow = 30;
-    const auto before = std::make_unique<FieldStore>(*store);
+    const auto before = std::make_unique<Scene>(*store);
     std::string error;
     EXPECT_FALSE(Import(*store, c.real, c.imaginary, &error));
     EXPECT_EQ(error, c.message);
@@ -286,7 +293,7 @@ TEST(TableNames, ExtensionsReplaced) {
   EXPECT_EQ(mathcad.imaginary, "/d/x.im1");
 }
 
-TEST(ImportReImFiles, FindsTablesWhateverTheLetterCase) {
+TEST(ReadReImFiles, FindsTablesWhateverTheLetterCase) {
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> files;
@@ -316,11 +323,12 @@ TEST(ImportReImFiles, FindsTablesWhateverTheLetterCase) {
     SCOPED_TRACE(c.name);
     ScratchDir folder;
     for (const auto& [name, bytes] : c.files) WriteText(folder.File(name), bytes);
-    auto store = std::make_unique<FieldStore>();
+    auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ImportReImFiles(*store, folder.File("a.Re"), c.mathcad, &error)) << error;
-    ExpectSample(store->FieldMap, c.first);
-    ExpectSample(store->FieldMap, c.second);
+    ASSERT_TRUE(ReadReImFiles(folder.File("a.Re"), c.mathcad, FieldGrid{}, loaded.get(), &error))
+        << error;
+    ExpectSample(loaded->samples, c.first);
+    ExpectSample(loaded->samples, c.second);
     if (c.mathcad) {
       EXPECT_EQ(ReadText(folder.File("a.Re1")), "1 -1\r\n");
       EXPECT_EQ(ReadText(folder.File("a.Im1")), "0 -1");

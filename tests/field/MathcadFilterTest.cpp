@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "field/MathcadFilter.h"
-#include "tests/support/Files.h"
+#include "support/Files.h"
 
 namespace orvanel {
 namespace {

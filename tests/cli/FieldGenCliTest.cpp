@@ -1,9 +1,6 @@
 // orvanel-field as a user runs it: the fields it writes, its text tables, and its refusals.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,39 +11,14 @@
 #include <vector>
 
 #include "field/Types.h"
-#include "tests/viewer/ViewerTestSupport.h"
-
-extern char** environ;
+#include "support/Files.h"
+#include "support/Process.h"
 
 namespace orvanel::test {
 namespace {
 
-struct FieldRun {
-  int status = -1;  // exit status, -1 when the program did not exit normally
-  std::string err;
-};
-
-FieldRun Field(const ScratchDir& dir, std::vector<std::string> args) {
-  const std::string errPath = dir.File(".stderr");
-  args.insert(args.begin(), ORVANEL_FIELD_EXE);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = 0;
-  FieldRun run;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  const Bytes err = ReadFileBytes(errPath);
-  run.err.assign(err.begin(), err.end());
-  return run;
+Outcome Field(const ScratchDir& dir, const std::vector<std::string>& args) {
+  return RunProgram(dir, ORVANEL_FIELD_EXE, args);
 }
 
 ApSample SampleAt(const Bytes& map, int x, int y) {
@@ -72,7 +44,7 @@ TEST_P(FieldOrientation, TurnsLikeTheLegend) {
   const std::string map = dir.File("f.apm");
   std::vector<std::string> args = {"--size", "65x49", "-o", map};
   args.insert(args.end(), c.beam.begin(), c.beam.end());
-  const FieldRun run = Field(dir, args);
+  const Outcome run = Field(dir, args);
   ASSERT_EQ(run.status, 0) << run.err;
 
   const Bytes bytes = ReadFileBytes(map);
@@ -132,7 +104,7 @@ int SignificantDigits(const std::string& number) {
 TEST(FieldGen, TablesHoldOneRowPerLine) {
   ScratchDir dir;
   const std::string re = dir.File("t.re"), im = dir.File("t.im");
-  const FieldRun run = Field(dir, {"--size", "4x3", "--lg", "1", "0", "--re", re, "--im", im});
+  const Outcome run = Field(dir, {"--size", "4x3", "--lg", "1", "0", "--re", re, "--im", im});
   ASSERT_EQ(run.status, 0) << run.err;
   const Bytes reBytes = ReadFileBytes(re), imBytes = ReadFileBytes(im);
   const std::vector<std::string> reLines =
@@ -182,8 +154,8 @@ TEST_P(FieldRefusal, ExitsWithOneClearMessage) {
   std::vector<std::string> args;
   // DIR stands for the scratch folder, so that nothing lands in the working folder.
   for (const std::string& a : c.args)
-    args.push_back(a == "DIR" ? dir.File("") : a.rfind("DIR/", 0) == 0 ? dir.File(a.substr(4)) : a);
-  const FieldRun run = Field(dir, args);
+    args.push_back(a == "DIR" ? dir.Path() : a.rfind("DIR/", 0) == 0 ? dir.File(a.substr(4)) : a);
+  const Outcome run = Field(dir, args);
   EXPECT_EQ(run.status, c.status);
   EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   if (c.status == 2) {
@@ -198,16 +170,20 @@ TEST_P(FieldRefusal, ExitsWithOneClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, FieldRefusal,
     testing::Values(
-        Refusal{"ZeroWidth", {"--size", "0x5", "-o", "DIR/x.apm"}, 2, "width"},
-        Refusal{"HugeHeight", {"--size", "5x65536", "-o", "DIR/x.apm"}, 2, "height"},
+        Refusal{"ZeroWidth", {"--size", "0x5", "-o", "DIR/x.apm"}, 2, "1..65535, not \"0x5\""},
+        Refusal{"HugeHeight", {"--size", "5x65536", "-o", "DIR/x.apm"}, 2, "not \"5x65536\""},
         Refusal{"SizeWithoutX", {"--size", "256", "-o", "DIR/x.apm"}, 2, "WxH"},
-        Refusal{"LgWithoutOrder", {"--lg", "1"}, 2, "--lg needs a value"},
-        Refusal{"TwoBeams", {"--gauss", "--lg", "1", "0", "-o", "DIR/x.apm"}, 2, "second kind"},
+        Refusal{"LgWithoutOrder", {"--lg", "1"}, 2, "--lg"},
+        Refusal{"TwoBeams", {"--gauss", "--lg", "1", "0", "-o", "DIR/x.apm"}, 2, "excludes"},
         Refusal{"BadSign", {"--vortex", "0.5", "0.5", "2", "-o", "DIR/x.apm"}, 2, "sign"},
         Refusal{"BadList", {"--vortices", "0.5,0.5", "-o", "DIR/x.apm"}, 2, "X,Y,SIGN"},
-        Refusal{"ReWithoutIm", {"--re", "DIR/x.re"}, 2, "--re and --im"},
+        Refusal{"ReWithoutIm", {"--re", "DIR/x.re"}, 2, "--re requires --im"},
         Refusal{"NothingToWrite", {"--gauss"}, 2, "nothing to write"},
-        Refusal{"UnknownOption", {"--colour"}, 2, "unknown option"},
+        Refusal{"UnknownOption", {"--colour"}, 2, "not expected: --colour"},
+        Refusal{"RepeatedOutput", {"-o", "DIR/a.apm", "-o", "DIR/b.apm"}, 2, "-o"},
+        Refusal{"OptionAsOutput", {"-o", "-h"}, 2, "looks like an option"},
+        Refusal{"FolderName", {"-o", "DIR/sub/"}, 2, "names a folder"},
+        Refusal{"EmptyName", {"-o", ""}, 2, "cannot be empty"},
         Refusal{"FolderAsOutput", {"-o", "DIR"}, 1, "cannot write"},
         Refusal{"MissingFolder",
                 {"-o", "/nonexistent-orvanel/x.apm"},

@@ -1,12 +1,29 @@
 #pragma once
-// A fixed-size picture of TColor pixels, the canvas the views draw into.
+// Colours and the fixed-size pictures the views draw into.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "field/Types.h"
 
 namespace orvanel {
+
+// 0x00BBGGRR: red + 256 * green + 65536 * blue.
+using TColor = std::uint32_t;
+
+constexpr TColor kWhite = 0xFFFFFF;
+constexpr TColor kBlack = 0x000000;
+constexpr TColor kRed = 0x0000FF;
+constexpr TColor kBlue = 0xFF0000;
+
+constexpr TColor MakeColor(unsigned red, unsigned green, unsigned blue) {
+  return TColor(red) | (TColor(green) << 8) | (TColor(blue) << 16);
+}
+constexpr TColor Grey(unsigned level) { return MakeColor(level, level, level); }
+constexpr unsigned RedOf(TColor c) { return c & 0xFF; }
+constexpr unsigned GreenOf(TColor c) { return (c >> 8) & 0xFF; }
+constexpr unsigned BlueOf(TColor c) { return (c >> 16) & 0xFF; }
 
 template <int W, int H>
 struct Raster {
@@ -30,5 +47,11 @@ struct Raster {
 
 using MainRasterT = Raster<kFieldSize, kFieldSize>;
 using LegendRasterT = Raster<kLegendSize, kLegendSize>;
+
+// The two pictures beside the field store: the field's and the legend's, white at start.
+struct RasterSet {
+  MainRasterT MainRaster;
+  LegendRasterT LegendRaster;
+};
 
 }  // namespace orvanel

@@ -1,0 +1,83 @@
+#pragma once
+// Fixtures shared by the view tests: a field store with the two pictures drawn from it, on the
+// heap (they are a few hundred KiB), varied fields, and the views drawn with given settings.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "field/FieldStore.h"
+#include "field/MapFile.h"
+#include "render/Commit.h"
+#include "render/Raster.h"
+#include "render/Views.h"
+#include "support/RasterCompare.h"
+
+namespace orvanel::test {
+
+// The store and its pictures in one value, as a view sees them.
+struct Scene : FieldStore, RasterSet {};
+
+inline std::unique_ptr<Scene> NewStore(int lastCol = kFieldSize - 1, int lastRow = kFieldSize - 1) {
+  auto scene = std::make_unique<Scene>();
+  scene->LastCol = static_cast<std::uint8_t>(lastCol);
+  scene->LastRow = static_cast<std::uint8_t>(lastRow);
+  return scene;
+}
+
+// A map loaded into a scene as the viewer loads it: read, then committed.
+inline bool LoadMapFrom(Scene& scene, ByteSource& source, const std::string& name,
+                        std::string* error) {
+  auto loaded = std::make_unique<LoadedField>();
+  if (!ReadMap(source, name, loaded.get(), error)) return false;
+  CommitLoadedField(scene, scene, *loaded);
+  return true;
+}
+inline bool LoadMapInto(Scene& scene, const std::string& path, std::string* error) {
+  auto loaded = std::make_unique<LoadedField>();
+  if (!ReadMapFile(path, loaded.get(), error)) return false;
+  CommitLoadedField(scene, scene, *loaded);
+  return true;
+}
+
+inline ViewSettings IntensityBoxes(bool re2, bool im2) {
+  ViewSettings s;
+  s.re2 = re2;
+  s.im2 = im2;
+  return s;
+}
+inline ViewSettings HologramTilt(int holX, int holY) {
+  ViewSettings s;
+  s.holX = holX;
+  s.holY = holY;
+  return s;
+}
+inline ViewSettings AnimationFrame(std::uint8_t animStep) {
+  ViewSettings s;
+  s.animStep = animStep;
+  return s;
+}
+
+inline void Draw(Scene& scene, View view, const ViewSettings& settings = {}) {
+  DrawView(view, scene, scene, settings);
+}
+
+// Every amplitude and every phase byte, 240..255 included, spread over the grid.
+inline void FillVariedField(FieldStore& store) {
+  for (int x = 0; x < kFieldSize; ++x)
+    for (int y = 0; y < kFieldSize; ++y)
+      store.FieldMap[x][y] = {static_cast<std::uint8_t>(x * 7 + y * 3),
+                              static_cast<std::uint8_t>(x + y * 17)};
+}
+
+inline void FillField(FieldStore& store, ApSample s) {
+  for (auto& column : store.FieldMap) column.fill(s);
+}
+
+inline void FillLegend(FieldStore& store, ApSample s) {
+  for (auto& column : store.LegendMap) column.fill(s);
+}
+
+}  // namespace orvanel::test
