@@ -87,13 +87,9 @@ TForm1::TForm1(orvanel::Viewer& viewer, QWidget* parent) : QMainWindow(parent), 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(orvanel::kTimerIntervalMs);
-  connect(Timer1, &QTimer::timeout, this, [this] {
-    viewer_.Timer1Timer();
-    Sync();
-  });
+  connect(Timer1, &QTimer::timeout, this, [this] { viewer_.Timer1Timer(); });
 
-  setWindowIcon(
-      QPixmap::fromImage(orvanel::LegendIcon(viewer_.Store.LegendMap, viewer_.Tables.YuvTable)));
+  // The icon is the application's (main() sets it once); the window takes it from there.
   setAcceptDrops(true);
   // A fixed frame: the client area keeps its size, and so does the window around it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -114,13 +110,7 @@ void TForm1::Place(QWidget* control, const char* name, int left, int top, int wi
 }
 
 void TForm1::CreateControls() {
-  auto* surface = new FormSurface(
-      [this] {
-        viewer_.FormMouseMove();
-        ShowReadout(true);
-        Sync();
-      },
-      this);
+  auto* surface = new FormSurface([this] { viewer_.FormMouseMove(); }, this);
   surface->setObjectName("Form1Surface");
   surface->setFixedSize(kClientWidth, kClientHeight);
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -152,20 +142,14 @@ void TForm1::CreateControls() {
     Place(b, name, left, top, width, height);
     group->addButton(b, int(id));
     viewButtons_[Index(id)] = b;
-    connect(b, &QRadioButton::clicked, this, [this, id] {
-      viewer_.SetChecked(id);
-      Sync();
-    });
+    connect(b, &QRadioButton::clicked, this, [this, id] { viewer_.SetChecked(id); });
   };
   const auto button = [surface, this](const char* name, const char* text, int left, int top,
                                       int width, int height, std::function<void()> handler) {
     auto* b = new QPushButton(QString::fromUtf8(text), surface);
     Place(b, name, left, top, width, height);
     b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, handler] {
-      handler();
-      Sync();
-    });
+    connect(b, &QPushButton::clicked, this, handler);
     return b;
   };
   const auto holSpin = [surface, this](const char* name, int left, int top,
@@ -173,30 +157,20 @@ void TForm1::CreateControls() {
     auto* s = new QSpinBox(surface);
     Place(s, name, left, top, 41, 22);
     s->setRange(orvanel::kHolMin, orvanel::kHolMax);
-    connect(s, &QSpinBox::valueChanged, this, [this, setter](int value) {
-      setter(value);
-      Sync();
-    });
+    connect(s, &QSpinBox::valueChanged, this, setter);
     return s;
   };
   const auto checkBox = [surface, this](const char* name, const char* text, int left, int top,
                                         int width, int height, std::function<void(bool)> setter) {
     auto* c = new QCheckBox(QString::fromUtf8(text), surface);
     Place(c, name, left, top, width, height);
-    connect(c, &QCheckBox::clicked, this, [this, setter](bool checked) {
-      setter(checked);
-      Sync();
-    });
+    connect(c, &QCheckBox::clicked, this, setter);
     return c;
   };
 
   Image1 = picture("Image1", 8, 24, orvanel::kFieldSize);
-  connect(Image1, &PictureBox::MouseMoved, this, [this](int x, int y) {
-    viewer_.Image1MouseMove(x, y);
-    // Before a field is loaded a move over the field changes nothing, typed text included.
-    ShowReadout(viewer_.Store.MapLoaded);
-    Sync();
-  });
+  connect(Image1, &PictureBox::MouseMoved, this,
+          [this](int x, int y) { viewer_.Image1MouseMove(x, y); });
   label("AmplitudeLabel", "Current amplitude", 240, 352, 82, 13);
   label("PhaseLabel", "Current phase", 240, 320, 66, 13);
   label("Label4", "Band per X", 376, 96, 53, 13);
@@ -207,11 +181,8 @@ void TForm1::CreateControls() {
   bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Place(bevel, "Bevel1", 280, 0, 265, 281);
   Image2 = picture("Image2", 64, 312, orvanel::kLegendSize);
-  connect(Image2, &PictureBox::MouseMoved, this, [this](int x, int y) {
-    viewer_.Image2MouseMove(x, y);
-    ShowReadout(true);
-    Sync();
-  });
+  connect(Image2, &PictureBox::MouseMoved, this,
+          [this](int x, int y) { viewer_.Image2MouseMove(x, y); });
   label("Label7", "Current phase", 448, 16, 66, 13);
   radio(View::RbPalette, "FNN", "RB phase palette", 292, 168, 105, 25);
   radio(View::ZeroLines, "NulLine", "Re, Im nul line", 292, 192, 113, 25);
@@ -224,6 +195,8 @@ void TForm1::CreateControls() {
   Stop = button("Stop", "Stop/Step", 448, 144, 65, 18, [this] { viewer_.StopClick(); });
   AmplitudeEdit = new QLineEdit(surface);
   Place(AmplitudeEdit, "AmplitudeEdit", 168, 352, 65, 21);
+  connect(AmplitudeEdit, &QLineEdit::textEdited, this,
+          [this](const QString& text) { viewer_.AmplitudeEditTyped(text.toStdString()); });
   PhaseEdit = new QLineEdit(surface);
   Place(PhaseEdit, "PhaseEdit", 168, 320, 65, 21);
   PhaseEdit->setReadOnly(true);
@@ -237,10 +210,8 @@ void TForm1::CreateControls() {
       orvanel::kPhaseBoxMin, orvanel::kPhaseBoxMax, [this] { return viewer_.PhaseValue(); },
       surface);
   Place(Phase, "Phase", 288, 8, 41, 22);
-  connect(Phase, &PhaseSpinBox::TextChanged, this, [this](const QString& text) {
-    viewer_.SetPhaseText(text.toStdString());
-    Sync();
-  });
+  connect(Phase, &PhaseSpinBox::TextChanged, this,
+          [this](const QString& text) { viewer_.SetPhaseText(text.toStdString()); });
   Aplly = button("Aplly", "Apply", 400, 8, 41, 25, [this] { viewer_.ApllyClick(); });
   label("StaticText1", "Complex field", 104, 0, 66, 17);
   label("StaticText2", "Legend with one helical dislocation", 8, 288, 169, 17);
@@ -354,27 +325,17 @@ void TForm1::CreateDialogs() {
 
 void TForm1::FormCreate(const std::optional<std::string>& commandLineFile) {
   viewer_.FormCreate(commandLineFile);
-  Sync();
 }
 
 void TForm1::CreateScrnFrm() {
   if (!scrnFrm_) scrnFrm_ = new TScrnFrm(viewer_.Tables, this);
 }
 
-void TForm1::open1Click() {
-  viewer_.open1Click(OpenDialog1);
-  Sync();
-}
+void TForm1::open1Click() { viewer_.open1Click(OpenDialog1); }
 
-void TForm1::N1Click() {
-  viewer_.N1Click(OpenDialog2);
-  Sync();
-}
+void TForm1::N1Click() { viewer_.N1Click(OpenDialog2); }
 
-void TForm1::save1Click() {
-  viewer_.save1Click(SaveDialog1);
-  Sync();
-}
+void TForm1::save1Click() { viewer_.save1Click(SaveDialog1); }
 
 void TForm1::Exit2Click() { close(); }
 
@@ -393,7 +354,6 @@ void TForm1::dropEvent(QDropEvent* event) {
   if (path.isEmpty()) return;
   event->acceptProposedAction();
   viewer_.open1Click([path] { return ChosenPath(path); });
-  Sync();
 }
 
 void TForm1::Sync() {
@@ -414,20 +374,18 @@ void TForm1::Sync() {
     spin->setValue(value);
   }
   Phase->ShowText(QString::fromStdString(viewer_.PhaseText));
-  ShowReadout(false);
+  // The readout boxes show the viewer's texts; what the user types into AmplitudeEdit is told
+  // to the viewer as it is typed, so this never overwrites it unless a readout has.
+  for (auto [edit, text] : {std::pair{AmplitudeEdit, &viewer_.AmplitudeEditText},
+                            std::pair{PhaseEdit, &viewer_.PhaseEditText}}) {
+    const QString q = QString::fromStdString(*text);
+    if (edit->text() != q) {
+      edit->setText(q);
+      edit->setCursorPosition(0);
+    }
+  }
   if (viewer_.Timer1Enabled && !Timer1->isActive()) Timer1->start();
   if (!viewer_.Timer1Enabled && Timer1->isActive()) Timer1->stop();
-}
-
-void TForm1::ShowReadout(bool afterReadout) {
-  const auto show = [afterReadout](QLineEdit* edit, const std::string& text, std::string& shown) {
-    if (!afterReadout && text == shown) return;
-    shown = text;
-    const QString q = QString::fromStdString(text);
-    if (edit->text() != q) edit->setText(q);
-  };
-  show(AmplitudeEdit, viewer_.AmplitudeEditText, shownAmplitudeText_);
-  show(PhaseEdit, viewer_.PhaseEditText, shownPhaseText_);
 }
 
 void TForm1::PictureShown(PictureControl control) {

@@ -61,10 +61,8 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   void Exit2Click();
   void About2Click();
 
-  // Everything the viewer may have changed, onto the widgets.
+  // The viewer's state onto the widgets; runs whenever the viewer says its state changed.
   void Sync();
-  // The readout boxes: the viewer's texts, also over what the user typed after a new readout.
-  void ShowReadout(bool afterReadout);
 
   // ViewerHost
   void PictureShown(orvanel::PictureControl control) override;
@@ -91,7 +89,4 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   QCheckBox* Im2 = nullptr;
   QCheckBox* CheckBox1 = nullptr;
   QTimer* Timer1 = nullptr;
-
-  std::string shownAmplitudeText_;
-  std::string shownPhaseText_;
 };

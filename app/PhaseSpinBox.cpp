@@ -15,8 +15,6 @@ PhaseSpinBox::PhaseSpinBox(int minimum, int maximum, std::function<int()> readVa
   });
 }
 
-QString PhaseSpinBox::Text() const { return lineEdit()->text(); }
-
 void PhaseSpinBox::ShowText(const QString& text) {
   if (lineEdit()->text() == text) return;
   showing_ = true;

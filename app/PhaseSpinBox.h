@@ -11,7 +11,6 @@ class PhaseSpinBox : public QAbstractSpinBox {
  public:
   PhaseSpinBox(int minimum, int maximum, std::function<int()> readValue, QWidget* parent = nullptr);
 
-  QString Text() const;
   // Shows a text that the program set; it is not reported back as a change.
   void ShowText(const QString& text);
 

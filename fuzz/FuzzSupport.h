@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the harnesses: a store with recognisable contents to load over, the comparison that
-// tells whether a refused load left it alone, and the checks of a store after a load.
+// Shared by the harnesses: a store with recognisable contents to load over, and the checks of a
+// store after a loaded field has been committed to it.
 
 #include <cstdint>
 #include <cstring>
@@ -8,6 +8,9 @@
 
 #include "field/ByteSource.h"
 #include "field/FieldStore.h"
+#include "field/LoadedField.h"
+#include "render/Commit.h"
+#include "render/Raster.h"
 #include "support/ShortReadSource.h"
 
 namespace orvanel::fuzz {
@@ -18,27 +21,32 @@ namespace orvanel::fuzz {
     if (!(condition)) __builtin_trap(); \
   } while (0)
 
+struct FuzzScene {
+  FieldStore store;
+  RasterSet rasters;
+};
+
 // The state before the load: an earlier 40 x 30 field with patterned samples and picture, so that
-// any write of a refused load shows.
-inline const FieldStore& EarlierStore() {
-  static const std::unique_ptr<FieldStore> store = [] {
-    auto s = std::make_unique<FieldStore>();
-    BuildLegend(s->LegendMap);
+// any write of a load outside its extent shows.
+inline const FuzzScene& EarlierScene() {
+  static const std::unique_ptr<FuzzScene> scene = [] {
+    auto s = std::make_unique<FuzzScene>();
+    BuildLegend(s->store.LegendMap);
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) {
-        s->FieldMap[x][y] = ApSample{static_cast<std::uint8_t>(x * 7 + y),
-                                     static_cast<std::uint8_t>((x + 3 * y) % kPhaseSteps)};
-        s->MainRaster.SetPixel(x, y, MakeColor(x, y, 99));
+        s->store.FieldMap[x][y] = ApSample{static_cast<std::uint8_t>(x * 7 + y),
+                                           static_cast<std::uint8_t>((x + 3 * y) % kPhaseSteps)};
+        s->rasters.MainRaster.SetPixel(x, y, MakeColor(x, y, 99));
       }
-    s->LastCol = 39;
-    s->LastRow = 29;
-    s->MapHeader = MapSize{40, 30};
-    s->ScaleX = 1.0f;
-    s->ScaleY = 1.0f;
-    s->MapLoaded = true;
+    s->store.LastCol = 39;
+    s->store.LastRow = 29;
+    s->store.MapHeader = MapSize{40, 30};
+    s->store.ScaleX = 1.0f;
+    s->store.ScaleY = 1.0f;
+    s->store.MapLoaded = true;
     return s;
   }();
-  return *store;
+  return *scene;
 }
 
 // The checks are no target of the fuzzing: leaving them uninstrumented keeps the runs fast
@@ -50,27 +58,28 @@ ORVANEL_FUZZ_NO_COVERAGE bool SameBytes(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-ORVANEL_FUZZ_NO_COVERAGE inline bool Unchanged(const FieldStore& a, const FieldStore& b) {
-  return SameBytes(a.FieldMap, b.FieldMap) && SameBytes(a.LegendMap, b.LegendMap) &&
-         a.LastCol == b.LastCol && a.LastRow == b.LastRow && a.MapHeader == b.MapHeader &&
-         SameBytes(a.ScaleX, b.ScaleX) && SameBytes(a.ScaleY, b.ScaleY) &&
-         a.MapLoaded == b.MapLoaded && a.PhaseOffset == b.PhaseOffset &&
-         SameBytes(a.MainRaster.pixels, b.MainRaster.pixels) &&
-         SameBytes(a.LegendRaster.pixels, b.LegendRaster.pixels);
-}
-
-// After any successful load: outside the extent the picture is white and the amplitudes are 0
-// with the earlier phases kept; the legend is never touched by a load.
-ORVANEL_FUZZ_NO_COVERAGE inline void CheckOutsideExtent(const FieldStore& after,
-                                                        const FieldStore& before) {
-  ORVANEL_FUZZ_CHECK(SameBytes(after.LegendMap, before.LegendMap));
+// Commits a loaded field over the earlier scene and checks what the commit promises: the extent
+// and samples of the loaded field, and outside it a white picture and amplitudes 0 with the
+// earlier phases kept; the legend is never touched by a load.
+ORVANEL_FUZZ_NO_COVERAGE inline const FuzzScene& CommitAndCheck(const LoadedField& loaded) {
+  const FuzzScene& before = EarlierScene();
+  static const std::unique_ptr<FuzzScene> scene = std::make_unique<FuzzScene>();
+  *scene = before;
+  CommitLoadedField(scene->store, scene->rasters, loaded);
+  const FieldStore& after = scene->store;
+  ORVANEL_FUZZ_CHECK(after.LastCol == loaded.lastCol && after.LastRow == loaded.lastRow);
+  ORVANEL_FUZZ_CHECK(SameBytes(after.LegendMap, before.store.LegendMap));
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y) {
-      if (x <= after.LastCol && y <= after.LastRow) continue;
-      ORVANEL_FUZZ_CHECK(after.MainRaster.Pixel(x, y) == kWhite);
+      if (x <= after.LastCol && y <= after.LastRow) {
+        ORVANEL_FUZZ_CHECK(after.FieldMap[x][y] == loaded.samples[x][y]);
+        continue;
+      }
+      ORVANEL_FUZZ_CHECK(scene->rasters.MainRaster.Pixel(x, y) == kWhite);
       ORVANEL_FUZZ_CHECK(after.FieldMap[x][y].amplitude == 0);
-      ORVANEL_FUZZ_CHECK(after.FieldMap[x][y].phase == before.FieldMap[x][y].phase);
+      ORVANEL_FUZZ_CHECK(after.FieldMap[x][y].phase == before.store.FieldMap[x][y].phase);
     }
+  return *scene;
 }
 
 using orvanel::ShortReadSource;

@@ -16,31 +16,28 @@ namespace {
 
 ORVANEL_FUZZ_NO_COVERAGE void CheckLoad(ByteSource& source, const std::uint8_t* data,
                                         std::size_t size) {
-  const FieldStore& before = EarlierStore();
-  static const std::unique_ptr<FieldStore> store = std::make_unique<FieldStore>();
-  *store = before;
+  static const std::unique_ptr<LoadedField> loaded = std::make_unique<LoadedField>();
   std::string error;
-  const bool loaded = LoadMap(*store, source, "fuzz.apm", &error);
-  if (!loaded) {
-    ORVANEL_FUZZ_CHECK(Unchanged(*store, before));
-    ORVANEL_FUZZ_CHECK(error.rfind("fuzz.apm", 0) == 0);
+  if (!ReadMap(source, "fuzz.apm", loaded.get(), &error)) {
+    ORVANEL_FUZZ_CHECK(error.rfind("fuzz.apm: ", 0) == 0);
     return;
   }
   ORVANEL_FUZZ_CHECK(size >= kMapHeaderBytes);
   const int w = data[0] | (data[1] << 8);
   const int h = data[2] | (data[3] << 8);
   ORVANEL_FUZZ_CHECK(w > 0 && h > 0);
-  ORVANEL_FUZZ_CHECK(store->MapHeader == (MapSize{std::uint16_t(w), std::uint16_t(h)}));
-  ORVANEL_FUZZ_CHECK(store->LastCol == (w > kFieldSize ? kFieldSize - 1 : w - 1));
-  ORVANEL_FUZZ_CHECK(store->LastRow == (h > kFieldSize ? kFieldSize - 1 : h - 1));
-  CheckOutsideExtent(*store, before);
+  ORVANEL_FUZZ_CHECK(loaded->mapHeader == (MapSize{std::uint16_t(w), std::uint16_t(h)}));
+  ORVANEL_FUZZ_CHECK(loaded->lastCol == (w > kFieldSize ? kFieldSize - 1 : w - 1));
+  ORVANEL_FUZZ_CHECK(loaded->lastRow == (h > kFieldSize ? kFieldSize - 1 : h - 1));
+  const FuzzScene& scene = CommitAndCheck(*loaded);
+  ORVANEL_FUZZ_CHECK(scene.store.MapHeader == *loaded->mapHeader);
   // A map that fits is placed 1:1, and every sample shown comes from bytes that were delivered.
   if (w <= kFieldSize && h <= kFieldSize) {
     ORVANEL_FUZZ_CHECK(size >= kMapHeaderBytes + 2 * std::size_t(w) * std::size_t(h));
     for (int x = 0; x < w; ++x)
       for (int y = 0; y < h; ++y) {
         const std::uint8_t* s = data + kMapHeaderBytes + 2 * (std::size_t(y) * w + x);
-        ORVANEL_FUZZ_CHECK(store->FieldMap[x][y] == (ApSample{s[0], s[1]}));
+        ORVANEL_FUZZ_CHECK(scene.store.FieldMap[x][y] == (ApSample{s[0], s[1]}));
       }
   }
 }

@@ -21,20 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<MemorySource> imaginary;
   if (split) imaginary = std::make_unique<MemorySource>(split + 1, size - realSize - 1);
 
-  const FieldStore& before = EarlierStore();
-  static const std::unique_ptr<FieldStore> store = std::make_unique<FieldStore>();
-  *store = before;
+  const FuzzScene& before = EarlierScene();
+  static const std::unique_ptr<LoadedField> loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!ImportReIm(*store, &real, imaginary.get(), &error)) {
+  if (!ReadReIm(&real, imaginary.get(), before.store.FieldMap, loaded.get(), &error)) {
     ORVANEL_FUZZ_CHECK(error == "Invalid floating point operation" ||
                        error == "Floating point overflow");
-    ORVANEL_FUZZ_CHECK(Unchanged(*store, before));
     return 0;
   }
   // The import leaves the map bookkeeping alone and blanks everything outside its extent.
-  ORVANEL_FUZZ_CHECK(store->MapHeader == before.MapHeader);
-  ORVANEL_FUZZ_CHECK(SameBytes(store->ScaleX, before.ScaleX));
-  ORVANEL_FUZZ_CHECK(SameBytes(store->ScaleY, before.ScaleY));
-  CheckOutsideExtent(*store, before);
+  ORVANEL_FUZZ_CHECK(!loaded->mapHeader);
+  const FuzzScene& after = CommitAndCheck(*loaded);
+  ORVANEL_FUZZ_CHECK(after.store.MapHeader == before.store.MapHeader);
+  ORVANEL_FUZZ_CHECK(SameBytes(after.store.ScaleX, before.store.ScaleX));
+  ORVANEL_FUZZ_CHECK(SameBytes(after.store.ScaleY, before.store.ScaleY));
   return 0;
 }

@@ -20,6 +20,9 @@
 #include "app/MainWindow.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
+#include "support/Files.h"
+#include "support/Maps.h"
+#include "support/RasterCompare.h"
 #include "viewer/Viewer.h"
 
 class WindowTest : public ::testing::Test {
@@ -38,24 +41,11 @@ class WindowTest : public ::testing::Test {
   QAction* MenuItem(const char* name) { return form.findChild<QAction*>(name); }
   QTimer* Timer1() { return form.findChild<QTimer*>("Timer1"); }
 
-  // A map file: width and height as little-endian 16-bit words, then amplitude and phase
-  // bytes row by row.
   std::string WriteMap(const QString& name, int width, int height,
-                       const std::function<orvanel::ApSample(int, int)>& sample) {
-    QByteArray bytes;
-    for (int v : {width & 0xFF, width >> 8, height & 0xFF, height >> 8}) bytes.append(char(v));
-    for (int row = 0; row < height; ++row) {
-      for (int column = 0; column < width; ++column) {
-        const orvanel::ApSample s = sample(column, row);
-        bytes.append(char(s.amplitude));
-        bytes.append(char(s.phase));
-      }
-    }
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path.toStdString();
+                       const orvanel::test::SampleAt& sample) {
+    const std::string path = dir.filePath(name).toStdString();
+    orvanel::test::WriteFileBytes(path, orvanel::test::ApmBytes(width, height, sample));
+    return path;
   }
 
   // 20 x 12 samples of varied amplitude and phase; (3, 2) is full amplitude at phase 239 and
@@ -103,22 +93,14 @@ class WindowTest : public ::testing::Test {
       return ::testing::AssertionFailure()
              << name << " is " << shown.width() << "x" << shown.height();
     }
-    int wrong = 0;
-    auto failure = ::testing::AssertionFailure();
-    for (int x = 0; x < W; ++x) {
+    orvanel::Raster<W, H> onScreen;
+    for (int x = 0; x < W; ++x)
       for (int y = 0; y < H; ++y) {
-        const orvanel::TColor c = raster.Pixel(x, y);
-        const QRgb expected =
-            qRgb(int(orvanel::RedOf(c)), int(orvanel::GreenOf(c)), int(orvanel::BlueOf(c)));
-        const QRgb got = shown.pixel(x, y) | 0xFF000000u;
-        if (got != expected && ++wrong <= 5) {
-          failure << name << " (" << x << ", " << y << ") shows " << std::hex << got
-                  << " instead of " << expected << std::dec << "\n";
-        }
+        const QRgb p = shown.pixel(x, y);
+        onScreen.SetPixel(x, y, orvanel::MakeColor(unsigned(qRed(p)), unsigned(qGreen(p)),
+                                                    unsigned(qBlue(p))));
       }
-    }
-    if (wrong == 0) return ::testing::AssertionSuccess();
-    return failure << wrong << " pixels differ";
+    return orvanel::test::SameRaster(onScreen, raster) << " (" << name << ")";
   }
 
   QTemporaryDir dir;

@@ -76,10 +76,14 @@ TEST_F(ReadoutTest, DraggingFromTheFieldFarOutsideIsSafe) {
   EXPECT_EQ(AmplitudeText(), "100%");
 }
 
-TEST_F(ReadoutTest, ANewReadoutReplacesTypedText) {
+TEST_F(ReadoutTest, TypedTextStaysUntilTheNextReadout) {
   StartWith(WriteFixtureMap());
   MoveOver(Control("Image1"), {3, 2});
-  Control<QLineEdit>("AmplitudeEdit")->setText("typed");
-  MoveOver(Control("Image1"), {3, 2});
+  auto* edit = Control<QLineEdit>("AmplitudeEdit");
+  edit->clear();
+  QTest::keyClicks(edit, "typed");
+  Click("Hologram");  // a redraw changes other controls' state, not the typed text
+  EXPECT_EQ(AmplitudeText(), "typed");
+  MoveOver(Control("Image1"), {3, 2});  // the same readout as before still replaces it
   EXPECT_EQ(AmplitudeText(), "100%");
 }

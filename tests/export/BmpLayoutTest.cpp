@@ -58,7 +58,7 @@ std::vector<HeaderField> HeaderFields(std::uint32_t fileSize, std::uint32_t pixe
           {50, 4, 0, "important colours"}};
 }
 
-TEST(GrayBmpLayout, HeadersPaletteAndRowsBottomUp) {
+TEST(GreyBmpLayout, HeadersPaletteAndRowsBottomUp) {
   auto gray = std::make_unique<GrayPixelsT>();
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y) (*gray)[x][y] = std::uint8_t(x * 16 + y + 1);
@@ -85,17 +85,17 @@ TEST(GrayBmpLayout, HeadersPaletteAndRowsBottomUp) {
   EXPECT_EQ(pixels, expected);
 }
 
-struct GraySize {
+struct GreySize {
   std::uint16_t width, height;
   std::uint32_t width4, height4;
 };
 
-void PrintTo(const GraySize& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+void PrintTo(const GreySize& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
-class GrayBmpSize : public ::testing::TestWithParam<GraySize> {};
+class GreyBmpSize : public ::testing::TestWithParam<GreySize> {};
 
-TEST_P(GrayBmpSize, RoundsDownToMultiplesOfFour) {
-  const GraySize c = GetParam();
+TEST_P(GreyBmpSize, RoundsDownToMultiplesOfFour) {
+  const GreySize c = GetParam();
   const auto gray = std::make_unique<GrayPixelsT>();
   const std::vector<std::uint8_t> bytes = EncodeGreyBmp(*gray, c.width, c.height);
   const std::uint32_t image = c.width4 * c.height4;
@@ -103,14 +103,14 @@ TEST_P(GrayBmpSize, RoundsDownToMultiplesOfFour) {
   ExpectHeader(bytes, HeaderFields(1078 + image, 1078, c.width4, c.height4, 8, image, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GrayBmpSize,
-                         ::testing::Values(GraySize{256, 256, 256, 256},
-                                           GraySize{255, 255, 252, 252}, GraySize{3, 256, 0, 256},
-                                           GraySize{1, 1, 0, 0}, GraySize{4, 4, 4, 4},
-                                           GraySize{255, 256, 252, 256}, GraySize{256, 5, 256, 4},
-                                           GraySize{1, 255, 0, 252},
+INSTANTIATE_TEST_SUITE_P(Sizes, GreyBmpSize,
+                         ::testing::Values(GreySize{256, 256, 256, 256},
+                                           GreySize{255, 255, 252, 252}, GreySize{3, 256, 0, 256},
+                                           GreySize{1, 1, 0, 0}, GreySize{4, 4, 4, 4},
+                                           GreySize{255, 256, 252, 256}, GreySize{256, 5, 256, 4},
+                                           GreySize{1, 255, 0, 252},
                                            // never beyond the 256 x 256 grey grid
-                                           GraySize{300, 1000, 256, 256}));
+                                           GreySize{300, 1000, 256, 256}));
 
 TEST(ColourBmpLayout, HeadersAndPaddedRowsBottomUp) {
   Raster<4, 3> raster;  // white outside the exported 3 x 2 corner

@@ -13,6 +13,7 @@
 
 #include "export/Bmp.h"
 #include "support/Files.h"
+#include "support/Python.h"
 
 namespace orvanel {
 namespace {
@@ -21,28 +22,10 @@ using test::ReadFileBytes;
 using test::ScratchDir;
 using test::WriteFileBytes;
 
-std::string Quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test::Quoted;
+using test::RunShell;
 
-int RunShell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The first interpreter that has Pillow; the one on PATH may be a private Python without it.
-const std::string& PythonWithPillow() {
-  static const std::string found = [] {
-    for (const char* python : {"python3", "/usr/bin/python3"}) {
-      if (RunShell(std::string(python) + " -c 'import PIL.Image' >/dev/null 2>&1") == 0)
-        return python;
-    }
-    return "";
-  }();
-  return found;
-}
+std::string PythonWithPillow() { return test::PythonWith("PIL.Image"); }
 
 bool HaveImageMagick() {
   static const bool found = RunShell("command -v convert >/dev/null 2>&1") == 0;

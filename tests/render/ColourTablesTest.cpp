@@ -68,8 +68,18 @@ TEST(RbPalette, TellingEntries) {
   for (const Case& c : cases) EXPECT_TRUE(SameColour(palette[c.p], c.colour)) << "p=" << c.p;
 }
 
-TEST(RbPalette, NoEntryHasBitsAboveBlue) {
-  for (TColor c : SharedColourTables().RbPalette) EXPECT_EQ(c & 0xFF000000u, 0u);
+// The palette runs from black through red to one near-white just past half a turn, then through
+// blue back towards black: a level mapping shifted by one step moves the brightest entry.
+TEST(RbPalette, BrightestEntryIsTheNearWhiteJustPastHalfATurn) {
+  const RbPaletteT& palette = SharedColourTables().RbPalette;
+  int brightest = 0;
+  const auto sum = [](TColor c) { return RedOf(c) + GreenOf(c) + BlueOf(c); };
+  for (int p = 0; p < kPhaseSteps; ++p) {
+    EXPECT_EQ(palette[p] >> 24, 0u) << "p=" << p;
+    if (sum(palette[p]) > sum(palette[brightest])) brightest = p;
+  }
+  EXPECT_EQ(brightest, 121);
+  EXPECT_EQ(sum(palette[0]), 0u);
 }
 
 TEST(ColourTables, SharedTablesAreTheBuiltOnes) {

@@ -46,8 +46,4 @@ inline ApSample VariedSample(int col, int row) {
           std::uint8_t((13 * col + 29 * row) % kPhaseSteps)};
 }
 
-inline ApSample Uniform(std::uint8_t amplitude, std::uint8_t phase, int, int) {
-  return {amplitude, phase};
-}
-
 }  // namespace orvanel::test

@@ -2,6 +2,8 @@
 // Python for the tests that check files against other readers (Pillow, NumPy, SciPy): the
 // python3 on PATH may lack them, Debian's /usr/bin/python3 has them once installed.
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <initializer_list>
 #include <map>
@@ -11,7 +13,7 @@ namespace orvanel::test {
 
 inline int RunShell(const std::string& command) {
   const int status = std::system(command.c_str());
-  return status == -1 ? -1 : WEXITSTATUS(status);
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A word for the shell, in single quotes.

@@ -142,6 +142,19 @@ TEST_F(Readout, LegendReadsBeforeALoadAndLeavesTheMarker) {
   EXPECT_EQ(v->AmplitudeEditText, "100%");
 }
 
+TEST_F(Readout, TypedAmplitudeTextLastsUntilTheNextReadout) {
+  v->AmplitudeEditTyped("typed");
+  v->Image1MouseMove(0, 0);  // before a load: nothing at all
+  EXPECT_EQ(v->AmplitudeEditText, "typed");
+  Load({{255, 30}});
+  v->Image1MouseMove(0, 0);
+  v->AmplitudeEditTyped("typed");
+  v->SetChecked(View::Hologram);
+  EXPECT_EQ(v->AmplitudeEditText, "typed");
+  v->Image1MouseMove(0, 0);  // the same readout as before replaces what was typed
+  EXPECT_EQ(v->AmplitudeEditText, "100%");
+}
+
 TEST_F(Readout, WindowBackgroundShowsOutOfZone) {
   Load({{255, 30}});
   v->Image1MouseMove(0, 0);
