@@ -245,20 +245,20 @@ void Viewer::SetHolY(int value) {
 // ---------------------------------------------------------------------------------------------
 // Views
 
-void Viewer::IntensityClick() {
+void Viewer::Redraw(View view) {
   StopTimer();
-  Draw(View::Intensity);
+  Draw(view);
   ShowMain();
   ShowLegend();
 }
+
+void Viewer::IntensityClick() { Redraw(View::Intensity); }
 
 void Viewer::HologramClick() {
   StopTimer();
   // From the Update button in another view this draws once inside the setter, then again here.
   SetChecked(View::Hologram);
-  Draw(View::Hologram);
-  ShowMain();
-  ShowLegend();
+  Redraw(View::Hologram);
 }
 
 void Viewer::Re2Click() {
@@ -271,33 +271,10 @@ void Viewer::Im2Click() {
   IntensityClick();
 }
 
-void Viewer::FNNClick() {
-  StopTimer();
-  Draw(View::RbPalette);
-  ShowMain();
-  ShowLegend();
-}
-
-void Viewer::UVcolorClick() {
-  StopTimer();
-  Draw(View::UvPalette);
-  ShowMain();
-  ShowLegend();
-}
-
-void Viewer::YUVcolorClick() {
-  StopTimer();
-  Draw(View::YuvPalette);
-  ShowMain();
-  ShowLegend();
-}
-
-void Viewer::NulLineClick() {
-  StopTimer();
-  Draw(View::ZeroLines);
-  ShowMain();
-  ShowLegend();
-}
+void Viewer::FNNClick() { Redraw(View::RbPalette); }
+void Viewer::UVcolorClick() { Redraw(View::UvPalette); }
+void Viewer::YUVcolorClick() { Redraw(View::YuvPalette); }
+void Viewer::NulLineClick() { Redraw(View::ZeroLines); }
 
 void Viewer::DynamClick() { SetTimer(true); }
 

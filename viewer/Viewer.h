@@ -146,6 +146,8 @@ class Viewer {
   void Changed();
   void RunClickHandler(View button);
   void Draw(View view);
+  // The frame of every view but the dynamic one: stop the timer, draw, show both pictures.
+  void Redraw(View view);
   bool CommitLoad(const LoadedField& loaded, const std::string& caption);
 
   ViewerHost* host_;
