@@ -42,7 +42,9 @@ struct InFlightSlot {
 };
 InFlightSlot gInFlight[kInFlightSlots];
 
-// A slot index, or -1 when the registry is full or the path too long for the system anyway.
+// A slot index, or -1 when the registry is full or the path too long for the system anyway. A
+// program with more temporaries at once than there are slots still writes them all; an interrupt
+// then leaves the ones without a slot.
 int RegisterInFlight(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kInFlightSlots; ++i) {

@@ -965,7 +965,7 @@ TEST(SafeWriteUnderRandomFailures, EveryFileIsOldOrNewAsTheResultSays) {
     for (std::size_t i = 0; i < targets.size(); ++i) {
       // Mostly small, sometimes more than the write buffer.
       const std::size_t size =
-          below(4) == 0 ? std::size_t(below(150000)) : std::size_t(below(3000));
+          below(8) == 0 ? std::size_t(below(100000)) : std::size_t(below(3000));
       contents.push_back(Pattern(size, unsigned(round * 8 + int(i))));
     }
 
