@@ -1,11 +1,6 @@
 #include "export/Bmp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 
 namespace orvanel {
@@ -70,29 +65,6 @@ void WriteHeaders(LittleEndianWriter& w, const BmpLayout& layout) {
   w.U32(0);  // important colours: all
 }
 
-// The mode a saved file gets: that of the file it replaces, or what a plain create would give.
-mode_t ModeForSavedFile(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    data += n;
-    size -= std::size_t(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> EncodeGreyBmp(const GrayPixelsT& gray, std::uint16_t width,
@@ -151,36 +123,6 @@ bool WriteGrayBmp(const std::string& fileName, const GrayPixelsT& gray, std::uin
 bool WriteColourBmp(const std::string& fileName, const TColor* pixels, int rasterWidth, int width,
                     int height, std::string* error) {
   return SaveFileAtomically(fileName, EncodeColourBmp(pixels, rasterWidth, width, height), error);
-}
-
-bool SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                        std::string* error) {
-  const auto fail = [&] {
-    if (error) *error = "Cannot create file " + path;
-    return false;
-  };
-
-  // The temporary lives in the target's folder so that the final rename stays on one file system.
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) return fail();
-  std::string temp = folder + "." + name + ".tmpXXXXXX";
-
-  // Replacing a file the user may not write to would defeat its protection.
-  if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return fail();
-  const mode_t mode = ModeForSavedFile(path);
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return fail();
-
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return fail();
-  }
-  return true;
 }
 
 }  // namespace orvanel

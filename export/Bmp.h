@@ -2,9 +2,9 @@
 // BMP export of the field picture: the 8-bit grey file of the grey views and the 24-bit colour
 // file of the others. Encoders build the file in memory; the savers write it safely.
 //
-// Savers return false and set *error to a message for the user ("Cannot create file <path>")
-// when the file cannot be written. They write a temporary file in the target folder and rename
-// it over the target only when it is complete, so a failed save never destroys an existing file.
+// Savers return false and set *error to a message for the user ("Cannot create file <path>:
+// <reason>") when the file cannot be written. They go through the safe-write path, so a failed
+// save never destroys an existing file.
 
 #include <algorithm>
 #include <array>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "export/SafeWrite.h"
 #include "render/Raster.h"
 
 namespace orvanel {
@@ -43,11 +44,5 @@ bool WriteColourBmp(const std::string& fileName, const Raster<W, H>& raster, int
                     std::string* error) {
   return WriteColourBmp(fileName, raster.pixels.data(), W, width, std::min(height, H), error);
 }
-
-// Writes bytes to path through a temporary file in the same folder and a rename. A replaced file
-// keeps its permissions, a new one gets those of a plain create; a file the user may not write
-// is left alone and reported like any other failure.
-bool SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                        std::string* error);
 
 }  // namespace orvanel

@@ -72,6 +72,7 @@ TEST(SaveFileAtomically, ReplacesAnExistingFileKeepingItsPermissions) {
 struct FailingTarget {
   const char* name;
   const char* target;  // relative to the scratch folder
+  const char* reason;
 };
 
 void PrintTo(const FailingTarget& c, std::ostream* os) { *os << c.target; }
@@ -88,18 +89,20 @@ TEST_P(SaveFailure, ReportsTheFileAndLeavesTheFolderAsItWas) {
   const std::string target = folder.File(GetParam().target);
   std::string error;
   EXPECT_FALSE(SaveFileAtomically(target, kNewBytes, &error));
-  EXPECT_EQ(error, "Cannot create file " + target);
+  EXPECT_EQ(error, "Cannot create file " + target + ": " + GetParam().reason);
   EXPECT_EQ(FolderEntries(folder.Path()), before);
   EXPECT_TRUE(FolderEntries(folder.File("sub")).empty());
   EXPECT_EQ(ReadFileBytes(folder.File("plain")), kOldBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SaveFailure,
-                         ::testing::Values(FailingTarget{"MissingFolder", "missing/out.bmp"},
-                                           FailingTarget{"ParentIsAFile", "plain/out.bmp"},
-                                           FailingTarget{"TargetIsAFolder", "sub"},
-                                           FailingTarget{"NoFileName", "sub/"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SaveFailure,
+    ::testing::Values(FailingTarget{"MissingFolder", "missing/out.bmp",
+                                    "No such file or directory"},
+                      FailingTarget{"ParentIsAFile", "plain/out.bmp", "Not a directory"},
+                      FailingTarget{"TargetIsAFolder", "sub", "is not a regular file"},
+                      FailingTarget{"NoFileName", "sub/", "No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A write that stops half-way (here the file-size limit, which holds for root too) must not touch
 // the file being replaced.
@@ -121,7 +124,7 @@ TEST(SaveFileAtomically, FailedWriteKeepsTheExistingFile) {
   signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(saved);
-  EXPECT_EQ(error, "Cannot create file " + folder.File("out.bmp"));
+  EXPECT_EQ(error, "Cannot create file " + folder.File("out.bmp") + ": File too large");
   EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), kOldBytes);
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.bmp"});
 }
@@ -155,10 +158,10 @@ TEST(BmpWriters, SaveTheEncodedFileOrReportTheName) {
 
   const std::string missing = folder.File("missing/x.bmp");
   EXPECT_FALSE(WriteGrayBmp(missing, *gray, 8, 4, &error));
-  EXPECT_EQ(error, "Cannot create file " + missing);
+  EXPECT_EQ(error, "Cannot create file " + missing + ": No such file or directory");
   error.clear();
   EXPECT_FALSE(WriteColourBmp(missing, raster, 5, 3, &error));
-  EXPECT_EQ(error, "Cannot create file " + missing);
+  EXPECT_EQ(error, "Cannot create file " + missing + ": No such file or directory");
 }
 
 }  // namespace

@@ -97,15 +97,17 @@ TEST_F(Save, AFileThatCannotBeCreatedIsReportedAndNothingIsReplaced) {
   // A folder where the file should go stands for a name that cannot be written.
   std::filesystem::create_directory(dir.File("taken.bmp"));
   WriteText(dir.File("taken.bmp/keep"), "kept");
-  const std::string targets[] = {dir.File("missing/out.bmp"), dir.File("taken.bmp")};
+  const std::pair<std::string, std::string> targets[] = {
+      {dir.File("missing/out.bmp"), "No such file or directory"},
+      {dir.File("taken.bmp"), "is not a regular file"}};
   for (const View view : {View::Intensity, View::YuvPalette})
-    for (const std::string& target : targets) {
+    for (const auto& [target, reason] : targets) {
       SCOPED_TRACE(target);
       v->SetChecked(view);
       host.Reset();
       EXPECT_FALSE(v->save1Click(Picks(target)));
       ASSERT_EQ(host.errors.size(), 1u);
-      EXPECT_EQ(host.errors[0], "Cannot create file " + target);
+      EXPECT_EQ(host.errors[0], "Cannot create file " + target + ": " + reason);
     }
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
   EXPECT_EQ(ReadFileBytes(dir.File("taken.bmp/keep")), (Bytes{'k', 'e', 'p', 't'}));

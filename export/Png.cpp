@@ -1,0 +1,126 @@
+#include "export/Png.h"
+
+#include <spng.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
+namespace orvanel {
+
+namespace {
+
+constexpr std::uint8_t kBitDepth = 8;
+constexpr int kRgbBytes = 3;
+
+struct SpngContextFree {
+  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+struct BufferFree {
+  void operator()(void* buffer) const { std::free(buffer); }
+};
+
+// The PNG of 8-bit samples, rows from the top without padding; empty with *reason set when
+// there is nothing to encode or the encoder fails.
+std::vector<std::uint8_t> EncodeSamples(const std::vector<std::uint8_t>& samples,
+                                        std::uint32_t width, std::uint32_t height,
+                                        std::uint8_t colourType, std::string* reason) {
+  if (width == 0 || height == 0) {
+    *reason = "the picture has no pixels";
+    return {};
+  }
+  const std::unique_ptr<spng_ctx, SpngContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!context) {
+    *reason = "out of memory";
+    return {};
+  }
+  spng_ihdr header{};
+  header.width = width;
+  header.height = height;
+  header.bit_depth = kBitDepth;
+  header.color_type = colourType;
+  int status = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (status == 0) status = spng_set_ihdr(context.get(), &header);
+  if (status == 0)
+    status = spng_encode_image(context.get(), samples.data(), samples.size(), SPNG_FMT_PNG,
+                               SPNG_ENCODE_FINALIZE);
+  std::size_t size = 0;
+  std::unique_ptr<void, BufferFree> png;
+  if (status == 0) png.reset(spng_get_png_buffer(context.get(), &size, &status));
+  if (status != 0 || !png) {
+    *reason = std::string("PNG encoder: ") + spng_strerror(status);
+    return {};
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(png.get());
+  return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+std::vector<std::uint8_t> GreyPng(const GrayPixelsT& grey, std::uint16_t width,
+                                  std::uint16_t height, std::string* reason) {
+  // The same part of the picture as the grey BMP, whose rows hold whole groups of 4 pixels.
+  const std::uint32_t w4 = std::min<std::uint32_t>(width, kFieldSize) & ~3u;
+  const std::uint32_t h4 = std::min<std::uint32_t>(height, kFieldSize) & ~3u;
+  std::vector<std::uint8_t> samples;
+  samples.reserve(std::size_t(w4) * h4);
+  for (std::uint32_t row = 0; row < h4; ++row)
+    for (std::uint32_t x = 0; x < w4; ++x) samples.push_back(grey[x][row]);
+  return EncodeSamples(samples, w4, h4, SPNG_COLOR_TYPE_GRAYSCALE, reason);
+}
+
+std::vector<std::uint8_t> ColourPng(const TColor* pixels, int rasterWidth, int width, int height,
+                                    std::string* reason) {
+  width = std::clamp(width, 0, std::max(rasterWidth, 0));
+  height = std::max(height, 0);
+  std::vector<std::uint8_t> samples;
+  samples.reserve(std::size_t(width) * std::size_t(height) * kRgbBytes);
+  for (int row = 0; row < height; ++row) {
+    const TColor* line = pixels + std::size_t(row) * std::size_t(rasterWidth);
+    for (int x = 0; x < width; ++x) {
+      samples.push_back(std::uint8_t(RedOf(line[x])));
+      samples.push_back(std::uint8_t(GreenOf(line[x])));
+      samples.push_back(std::uint8_t(BlueOf(line[x])));
+    }
+  }
+  return EncodeSamples(samples, std::uint32_t(width), std::uint32_t(height),
+                       SPNG_COLOR_TYPE_TRUECOLOR, reason);
+}
+
+bool SaveEncoded(const std::string& fileName, const std::vector<std::uint8_t>& png,
+                 const std::string& reason, std::string* error) {
+  if (png.empty()) {
+    if (error) *error = "Cannot create file " + fileName + ": " + reason;
+    return false;
+  }
+  return SaveFileAtomically(fileName, png, error);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeGreyPng(const GrayPixelsT& grey, std::uint16_t width,
+                                        std::uint16_t height) {
+  std::string ignored;
+  return GreyPng(grey, width, height, &ignored);
+}
+
+std::vector<std::uint8_t> EncodeColourPng(const TColor* pixels, int rasterWidth, int width,
+                                          int height) {
+  std::string ignored;
+  return ColourPng(pixels, rasterWidth, width, height, &ignored);
+}
+
+bool WriteGreyPng(const std::string& fileName, const GrayPixelsT& grey, std::uint16_t width,
+                  std::uint16_t height, std::string* error) {
+  std::string reason;
+  const std::vector<std::uint8_t> png = GreyPng(grey, width, height, &reason);
+  return SaveEncoded(fileName, png, reason, error);
+}
+
+bool WriteColourPng(const std::string& fileName, const TColor* pixels, int rasterWidth, int width,
+                    int height, std::string* error) {
+  std::string reason;
+  const std::vector<std::uint8_t> png = ColourPng(pixels, rasterWidth, width, height, &reason);
+  return SaveEncoded(fileName, png, reason, error);
+}
+
+}  // namespace orvanel
