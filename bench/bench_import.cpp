@@ -123,7 +123,7 @@ void BM_ImportReImFiles(benchmark::State& state) {
   const auto start = std::chrono::steady_clock::now();
   const double startCpu = ProcessCpuSeconds();
   for (auto _ : state) {
-    if (!orvanel::ReadReImFiles(tables.Picked(), false, *startGrid, loaded.get(), &error)) {
+    if (!orvanel::ReadReImFiles(tables.Picked(), *startGrid, loaded.get(), &error)) {
       state.SkipWithError(error.c_str());
       return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The Mathcad compatibility filter: copies a table byte for byte, inserting one blank before
 // every '-' that directly follows a decimal digit, so that "1.5-2.5" reads as two numbers.
+// The copies are written to disk by export/MathcadCopies.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +20,5 @@ void MathcadConvertPiece(const std::uint8_t* data, std::size_t size, bool& after
 
 // The name of the converted table: "1" appended to the extension (".re" -> ".re1").
 std::string MathcadOutputName(const std::string& fileName);
-
-// Converts fileName into MathcadOutputName(fileName). Reports nothing: a missing or unreadable
-// source gives an empty output; an output that cannot be created is not written.
-void MathcadFilter(const std::string& fileName);
 
 }  // namespace orvanel

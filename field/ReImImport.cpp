@@ -6,7 +6,6 @@
 #include <memory>
 #include <system_error>
 
-#include "field/MathcadFilter.h"
 #include "field/TableReader.h"
 
 namespace orvanel {
@@ -44,9 +43,8 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   });
 }
 
-// Table names are made by swapping extensions, which may not match the letter case of the
-// files on a case-sensitive file system: a name that does not exist is then looked up in its
-// folder without regard to case (the first match in name order wins).
+}  // namespace
+
 std::string FindTableFile(const std::string& name) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -64,6 +62,8 @@ std::string FindTableFile(const std::string& name) {
   if (best.empty()) return name;
   return (path.parent_path() / best).string();
 }
+
+namespace {
 
 std::unique_ptr<ByteSource> OpenTable(const std::string& name) {
   std::string ignored;  // a table that cannot be opened reads as empty
@@ -141,29 +141,11 @@ bool ReadReIm(ByteSource* real, ByteSource* imaginary, const FieldGrid& start, L
   return true;
 }
 
-bool ReadReImFiles(const std::string& pickedName, bool mathcad, const FieldGrid& start,
-                   LoadedField* out, std::string* error) {
-  const TableNames names = TableNamesFor(pickedName, mathcad);
-  std::string realName;
-  std::string imaginaryName;
-  if (mathcad) {
-    const std::string imaginarySource = FindTableFile(ReplaceExtension(pickedName, ".im"));
-    MathcadFilter(pickedName);
-    MathcadFilter(imaginarySource);
-    // The filter appends "1" to the extension as it stands (".Re" -> ".Re1"): read what it
-    // wrote whenever that is the table name up to letter case.
-    const auto converted = [](const std::string& source, const std::string& tableName) {
-      const std::string written = MathcadOutputName(source);
-      return SameIgnoringCase(written, tableName) ? written : FindTableFile(tableName);
-    };
-    realName = converted(pickedName, names.real);
-    imaginaryName = converted(imaginarySource, names.imaginary);
-  } else {
-    realName = FindTableFile(names.real);
-    imaginaryName = FindTableFile(names.imaginary);
-  }
-  const std::unique_ptr<ByteSource> real = OpenTable(realName);
-  const std::unique_ptr<ByteSource> imaginary = OpenTable(imaginaryName);
+bool ReadReImFiles(const std::string& pickedName, const FieldGrid& start, LoadedField* out,
+                   std::string* error) {
+  const TableNames names = TableNamesFor(pickedName, false);
+  const std::unique_ptr<ByteSource> real = OpenTable(FindTableFile(names.real));
+  const std::unique_ptr<ByteSource> imaginary = OpenTable(FindTableFile(names.imaginary));
   return ReadReIm(real.get(), imaginary.get(), start, out, error);
 }
 

@@ -42,11 +42,15 @@ bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, R
 bool ReadReIm(ByteSource* real, ByteSource* imaginary, const FieldGrid& start, LoadedField* out,
               std::string* error);
 
-// The same from a picked real-part file name, running the Mathcad filter first when mathcad is
-// set. A table that is missing or cannot be opened reads as empty. A table name that does not
-// exist as written is looked up in its folder without regard to letter case, and in Mathcad mode
-// the converted tables are read under the names the filter wrote.
-bool ReadReImFiles(const std::string& pickedName, bool mathcad, const FieldGrid& start,
-                   LoadedField* out, std::string* error);
+// The same from a picked real-part file name: the tables named .re and .im. A table that is
+// missing or cannot be opened reads as empty. (The Mathcad mode reads the converted copies that
+// export/MathcadCopies.h writes, from the bytes it wrote.)
+bool ReadReImFiles(const std::string& pickedName, const FieldGrid& start, LoadedField* out,
+                   std::string* error);
+
+// Table names are made by swapping extensions, which may not match the letter case of the
+// files on a case-sensitive file system: a name that does not exist is then looked up in its
+// folder without regard to case (the first match in name order wins).
+std::string FindTableFile(const std::string& name);
 
 }  // namespace orvanel

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "export/MathcadCopies.h"
 #include "field/MapFile.h"
 #include "field/ReImImport.h"
 #include "render/Commit.h"
@@ -130,7 +131,7 @@ bool Viewer::N1Click(const FileDialog& dialog) {
   if (!picked) return false;
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!ReadReImFiles(*picked, CheckBox1, Store.FieldMap, loaded.get(), &error)) {
+  if (!ReadPickedTables(*picked, CheckBox1, Store.FieldMap, loaded.get(), &error)) {
     Report(error);
     return false;
   }
@@ -154,25 +155,51 @@ bool Viewer::save1Click(const FileDialog& dialog) {
   const std::string fileName = WithDefaultExtension(*picked, "bmp");
   // The timer may have painted while the dialog was open; what is saved is the raster now.
   StopTimer();
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!EncodeFieldPicture(PictureFormatFor(fileName), &bytes, &error)) {
+    Report(fileName + ": " + error);
+    return false;
+  }
+  if (!SaveFileAtomically(fileName, bytes, &error)) {
+    Report(error);
+    return false;
+  }
+  return true;
+}
+
+bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
+                                std::string* error) {
   const int width = Store.LastCol + 1;
   const int height = Store.LastRow + 1;
-  std::string error;
-  bool saved = false;
   if (IsChecked(View::Intensity) || IsChecked(View::Hologram)) {
+    // The grey views paint red, green and blue alike: the red byte is the grey level.
     for (int x = 0; x < width; ++x)
       for (int y = 0; y < height; ++y)
         GrayPixels[std::size_t(x)][std::size_t(y)] =
             static_cast<std::uint8_t>(RedOf(Rasters.MainRaster.Pixel(x, y)));
-    saved = WriteGrayBmp(fileName, GrayPixels, static_cast<std::uint16_t>(width),
-                         static_cast<std::uint16_t>(height), &error);
-  } else {
-    saved = WriteColourBmp(fileName, Rasters.MainRaster, width, height, &error);
+    return EncodeGreyPicture(format, GrayPixels, width, height, bytes, error);
   }
-  if (!saved) Report(error);
-  return saved;
+  return EncodeColourPicture(format, Rasters.MainRaster, width, height, bytes, error);
+}
+
+bool ReadPickedTables(const std::string& pickedName, bool mathcad, const FieldGrid& start,
+                      LoadedField* out, std::string* error) {
+  if (!mathcad) return ReadReImFiles(pickedName, start, out, error);
+  // The filter runs on the picked name as it stands and on its .im partner; the import then
+  // reads the two copies, exactly the bytes the filter has just written.
+  std::vector<std::uint8_t> real;
+  std::vector<std::uint8_t> imaginary;
+  if (!MathcadFilter(pickedName, &real, error) ||
+      !MathcadFilter(FindTableFile(ReplaceExtension(pickedName, ".im")), &imaginary, error))
+    return false;
+  MemorySource realCopy(real);
+  MemorySource imaginaryCopy(imaginary);
+  return ReadReIm(&realCopy, &imaginaryCopy, start, out, error);
 }
 
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
+  if (path == "-") return path;  // standard output has no name to extend
   const std::size_t slash = path.find_last_of('/');
   const std::size_t dot = path.find_last_of('.');
   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "export/Bmp.h"
+#include "export/Picture.h"
 #include "field/FieldStore.h"
 #include "field/LoadedField.h"
 #include "render/ColourTables.h"
@@ -89,8 +90,12 @@ class Viewer {
   bool open1Click(const FileDialog& dialog);
   // File, Open Re, Im: the text-table import, then the redraw in the checked view.
   bool N1Click(const FileDialog& dialog);
-  // File, Save: the picture of the field as a grey or colour BMP.
+  // File, Save: the picture of the field as a grey or colour BMP, or PNG for a name ending in
+  // .png. A picture too small for its file, or a file that cannot be written, is reported.
   bool save1Click(const FileDialog& dialog);
+  // The bytes File, Save writes: grey for the intensity and hologram views, colour otherwise.
+  bool EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
+                          std::string* error);
   // The map load without the redraw. A refused file changes nothing and reports an error.
   bool LoadMapFile(const std::string& path);
   void ShowCheckedView();
@@ -153,7 +158,12 @@ class Viewer {
   ViewerHost* host_;
 };
 
-// The dialog's default extension: a name without one gets ".bmp".
+// File, Open Re, Im after the dialog: the tables of a picked real-part name, in the Mathcad
+// mode first converted into their copies .re1 and .im1, which are then read.
+bool ReadPickedTables(const std::string& pickedName, bool mathcad, const FieldGrid& start,
+                      LoadedField* out, std::string* error);
+
+// The dialog's default extension: a name without one gets it ("-", standard output, stays).
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
 
 }  // namespace orvanel

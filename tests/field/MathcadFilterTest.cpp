@@ -44,30 +44,5 @@ TEST(MathcadFilter, OutputNames) {
   EXPECT_EQ(MathcadOutputName("/d.e/x"), "/d.e/x1");
 }
 
-TEST(MathcadFilter, ConvertsFileAcrossReadChunks) {
-  ScratchDir folder;
-  // the digit before the minus sign lies in the previous read chunk
-  const std::string ones(64 * 1024 - 1, '1');
-  WriteText(folder.File("t.re"), ones + "-2\r\n");
-  MathcadFilter(folder.File("t.re"));
-  EXPECT_EQ(ReadText(folder.File("t.re1")), ones + " -2\r\n");
-}
-
-TEST(MathcadFilter, MissingSourceGivesEmptyOutput) {
-  ScratchDir folder;
-  WriteText(folder.File("t.im1"), "old");
-  MathcadFilter(folder.File("t.im"));
-  EXPECT_EQ(ReadText(folder.File("t.im1")), "");
-}
-
-TEST(MathcadFilter, OutputThatCannotBeCreatedIsSkipped) {
-  ScratchDir folder;
-  WriteText(folder.File("t.re"), "1-2");
-  std::filesystem::create_directory(folder.File("t.re1"));
-  MathcadFilter(folder.File("t.re"));
-  EXPECT_TRUE(std::filesystem::is_directory(folder.File("t.re1")));
-  EXPECT_EQ(ReadText(folder.File("t.re")), "1-2");
-}
-
 }  // namespace
 }  // namespace orvanel

@@ -9,6 +9,7 @@
 #include "render/Commit.h"
 #include "support/Files.h"
 #include "support/Stores.h"
+#include "viewer/Viewer.h"
 
 namespace orvanel {
 namespace {
@@ -293,7 +294,7 @@ TEST(TableNames, ExtensionsReplaced) {
   EXPECT_EQ(mathcad.imaginary, "/d/x.im1");
 }
 
-TEST(ReadReImFiles, FindsTablesWhateverTheLetterCase) {
+TEST(ReadPickedTables, FindsTablesWhateverTheLetterCase) {
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> files;
@@ -325,7 +326,8 @@ TEST(ReadReImFiles, FindsTablesWhateverTheLetterCase) {
     for (const auto& [name, bytes] : c.files) WriteText(folder.File(name), bytes);
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadReImFiles(folder.File("a.Re"), c.mathcad, FieldGrid{}, loaded.get(), &error))
+    ASSERT_TRUE(
+        ReadPickedTables(folder.File("a.Re"), c.mathcad, FieldGrid{}, loaded.get(), &error))
         << error;
     ExpectSample(loaded->samples, c.first);
     ExpectSample(loaded->samples, c.second);

@@ -246,10 +246,7 @@ const std::vector<BadInputCase>& Cases() {
          EXPECT_EQ(mkfifo((folder / "p.re1").c_str(), 0600), 0);
          return folder / "p.re";
        },
-       {},
-       0,
-       0,
-       {{0, 0, {0, 0}}}},
+       {"Cannot create file {}1", "is not a regular file"}},
 
       // Saves that cannot create the file.
       {"SaveUnderARegularFile",

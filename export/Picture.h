@@ -1,0 +1,36 @@
+#pragma once
+// A picture as the bytes of the file it is saved in: BMP or PNG by the file's name, grey or
+// colour by the view. The grey files keep whole groups of 4 pixels in each direction, so a grey
+// picture narrower or lower than 4 would give a file without pixels: it is refused instead.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/Bmp.h"
+#include "render/Raster.h"
+
+namespace orvanel {
+
+enum class PictureFormat { kBmp, kPng };
+
+// PNG for a name ending in ".png" (any letter case), BMP for every other name.
+PictureFormat PictureFormatFor(const std::string& fileName);
+
+// The grey levels [column][row] of the top-left width x height picture. False with *error
+// "the picture is too small to save (W x H)" when the file would hold no pixel.
+bool EncodeGreyPicture(PictureFormat format, const GrayPixelsT& grey, int width, int height,
+                       std::vector<std::uint8_t>* bytes, std::string* error);
+
+// The top-left width x height pixels of a row-major picture whose rows are rasterWidth long.
+bool EncodeColourPicture(PictureFormat format, const TColor* pixels, int rasterWidth, int width,
+                         int height, std::vector<std::uint8_t>* bytes, std::string* error);
+
+template <int W, int H>
+bool EncodeColourPicture(PictureFormat format, const Raster<W, H>& raster, int width, int height,
+                         std::vector<std::uint8_t>* bytes, std::string* error) {
+  return EncodeColourPicture(format, raster.pixels.data(), W, width, height < H ? height : H,
+                             bytes, error);
+}
+
+}  // namespace orvanel
