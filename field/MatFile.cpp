@@ -200,9 +200,15 @@ bool ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Load
       (var->compression == MAT_COMPRESSION_NONE ? kBlockBudget : kCompressedBlockBudget) /
       elementBytes;
 
+  // matio (1.5.23) reads a block of whole columns of a v4 or uncompressed v5 variable from
+  // column 0 whatever its start column; such blocks are read by linear index instead, and
+  // where that index would pass int, no block spans whole columns.
+  const bool linearFits = rows * cols <= std::uint64_t(INT_MAX);
+  const std::uint64_t maxRowSpan = linearFits || rows == 1 ? budget : std::min(budget, rows - 1);
+
   // Blocks of whole picked columns, each spanning a run of picked rows (usually all of them).
   const std::vector<PickRun> rowRuns =
-      Runs(picking.rowIndex, picking.ShownRows(), std::max<std::uint64_t>(budget, 1));
+      Runs(picking.rowIndex, picking.ShownRows(), std::max<std::uint64_t>(maxRowSpan, 1));
   auto z = std::make_unique<ComplexGrid>();
   std::vector<std::uint8_t> re, im;
   for (const PickRun& rowRun : rowRuns) {
@@ -222,7 +228,12 @@ bool ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Load
       int edge[2] = {static_cast<int>(rowSpan), static_cast<int>(colSpan)};
       mat_complex_split_t split{re.data(), im.data()};
       void* data = complex ? static_cast<void*>(&split) : static_cast<void*>(re.data());
-      if (Mat_VarReadData(mat, var, data, start, stride, edge) != 0)
+      const int status =
+          rowSpan == rows ? Mat_VarReadDataLinear(mat, var, data,
+                                                  static_cast<int>(std::uint64_t(start[1]) * rows),
+                                                  1, static_cast<int>(rows * colSpan))
+                          : Mat_VarReadData(mat, var, data, start, stride, edge);
+      if (status != 0)
         return Refuse(error, sourceName,
                       "matio could not read rows " + std::to_string(start[0]) + ".." +
                           std::to_string(start[0] + edge[0] - 1) + " of columns " +

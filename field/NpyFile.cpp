@@ -446,6 +446,8 @@ bool ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out
     int last = first + 1;
     for (; last < picks; ++last) {
       const std::uint64_t next = offsetOf(last);
+      // The last display index of a resampled axis can repeat the array's last index.
+      if (next < end) continue;
       if (next - end > tuning.mergeGap || next + itemBytes - start > maxRead) break;
       end = next + itemBytes;
     }
