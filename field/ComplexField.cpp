@@ -13,9 +13,10 @@ namespace {
 
 constexpr double kFullAmplitude = 255.0;
 constexpr double kHalfTurnSteps = kPhaseSteps / 2;
-// Components are scaled by 2^-8 when |z| or 255 * M would leave the double range; a power of
-// two keeps every ratio |z| / M as it was.
-constexpr int kRangeShift = -8;
+// Components are scaled by 2^-10 when |z| or 255 * M would leave the double range (|z| is at
+// most sqrt(2) times the largest double, and 255 sqrt(2) < 2^10); a power of two keeps every
+// ratio |z| / M as it was.
+constexpr int kRangeShift = -10;
 
 bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
   if (error) *error = sourceName + ": " + problem;

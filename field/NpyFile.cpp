@@ -429,24 +429,35 @@ bool ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out
   const int innerCount = fortran ? picking.ShownRows() : picking.ShownCols();
   const std::uint64_t lineLength = fortran ? layout.rows : layout.cols;
   const std::uint64_t itemBytes = ElementBytes(layout.type);
-  const int picks = outerCount * innerCount;
+  auto z = std::make_unique<ComplexGrid>();
+  // The last display index of a resampled axis can repeat the array's last index. A repeated
+  // line is not read again but copied; a repeated sample along a line is read with its twin.
+  // What is read then lies at ascending offsets.
+  std::vector<int> lines;
+  for (int i = 0; i < outerCount; ++i)
+    if (i == 0 || outerPick[std::size_t(i)] != outerPick[std::size_t(i - 1)]) lines.push_back(i);
+  const int picks = static_cast<int>(lines.size()) * innerCount;
+  auto lineOf = [&](int k) { return lines[std::size_t(k / innerCount)]; };
   auto offsetOf = [&](int k) {
-    return layout.dataOffset + (outerPick[std::size_t(k / innerCount)] * lineLength +
+    return layout.dataOffset + (outerPick[std::size_t(lineOf(k))] * lineLength +
                                 innerPick[std::size_t(k % innerCount)]) *
                                    itemBytes;
+  };
+  auto put = [&](int outer, int inner, std::complex<double> value) {
+    const int x = fortran ? outer : inner;
+    const int y = fortran ? inner : outer;
+    (*z)[std::size_t(x)][std::size_t(y)] = value;
   };
 
   const std::size_t maxRead = std::max<std::size_t>(tuning.maxRead, itemBytes);
   std::vector<std::uint8_t> buffer;
-  auto z = std::make_unique<ComplexGrid>();
-  // Picks come at ascending offsets; each read takes a run of them whose gaps are small.
+  // Each read takes a run of picks whose gaps are small.
   for (int first = 0; first < picks;) {
     const std::uint64_t start = offsetOf(first);
     std::uint64_t end = start + itemBytes;
     int last = first + 1;
     for (; last < picks; ++last) {
       const std::uint64_t next = offsetOf(last);
-      // The last display index of a resampled axis can repeat the array's last index.
       if (next < end) continue;
       if (next - end > tuning.mergeGap || next + itemBytes - start > maxRead) break;
       end = next + itemBytes;
@@ -458,16 +469,15 @@ bool ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out
       return Refuse(error, sourceName,
                     "reading " + std::to_string(want) + " bytes at offset " +
                         std::to_string(start) + " stopped after " + std::to_string(got));
-    for (int k = first; k < last; ++k) {
-      const int outer = k / innerCount;
-      const int inner = k % innerCount;
-      const int x = fortran ? outer : inner;
-      const int y = fortran ? inner : outer;
-      (*z)[std::size_t(x)][std::size_t(y)] =
-          DecodeElement(buffer.data() + (offsetOf(k) - start), layout.type, layout.byteSwapped);
-    }
+    for (int k = first; k < last; ++k)
+      put(lineOf(k), k % innerCount,
+          DecodeElement(buffer.data() + (offsetOf(k) - start), layout.type, layout.byteSwapped));
     first = last;
   }
+  for (int i = 1; i < outerCount; ++i)
+    if (outerPick[std::size_t(i)] == outerPick[std::size_t(i - 1)])
+      for (int j = 0; j < innerCount; ++j)
+        put(i, j, (*z)[std::size_t(fortran ? i - 1 : j)][std::size_t(fortran ? j : i - 1)]);
   return FillFromComplex(*z, picking, sourceName, out, error);
 }
 
