@@ -39,8 +39,9 @@ Bytes Zip(const std::vector<Member>& members) {
     zip_source_t* data = zip_source_buffer(archive, m.bytes.data(), m.bytes.size(), 0);
     const zip_int64_t index = zip_file_add(archive, m.name.c_str(), data, ZIP_FL_OVERWRITE);
     EXPECT_GE(index, 0);
+    // The fastest level: the members' patterns make the thorough levels slow.
     zip_set_file_compression(archive, zip_uint64_t(index),
-                             m.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 9);
+                             m.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
   }
   EXPECT_EQ(zip_close(archive), 0);
   Bytes out;
