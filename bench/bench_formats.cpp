@@ -1,9 +1,10 @@
-// Cost of reading a NumPy field: a 256 x 256 complex64 .npy against a sparse 32768 x 32768 one
-// (8 GiB, made with ftruncate, almost all hole), in C and Fortran order, with the ways of
-// gathering the picked samples side by side: picked lines read whole (one read per line span),
-// pick by pick (one pread per sample), merged runs (the reader's default), and through mmap.
-// The files live in a temporary folder while the run lasts. Each benchmark also reports the
-// process's peak resident memory so far (run one alone with --benchmark_filter to see its own).
+// Cost of reading a NumPy field: a 256 x 256 complex64 .npy against a dense 4096 x 4096 one
+// (128 MiB) and a sparse 32768 x 32768 one (8 GiB, made with ftruncate, almost all hole), in C
+// and Fortran order, with the ways of gathering the picked samples side by side: picked lines
+// read whole (one read per line span), pick by pick (one pread per sample), merged runs (the
+// reader's default), and through mmap. The files live in a temporary folder while the run
+// lasts. Each benchmark also reports the process's peak resident memory so far (run one alone
+// with --benchmark_filter to see its own).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -141,7 +142,7 @@ void BM_ReadNpy(benchmark::State& state) {
 
 void Strategies(benchmark::internal::Benchmark* b) {
   b->ArgNames({"side", "fortran", "strategy"});
-  for (const std::int64_t side : {256, 32768})
+  for (const std::int64_t side : {256, 4096, 32768})
     for (const std::int64_t fortran : {0, 1})
       for (const std::int64_t strategy : {kDefault, kWholeLines, kPerPick, kMapped})
         b->Args({side, fortran, strategy});

@@ -62,9 +62,12 @@ bool CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout*
 
 // How the picked samples are gathered: picks of one pass over the file whose gap is at most
 // mergeGap bytes are read together, up to maxRead bytes a read. A gap of 0 reads pick by pick.
+// A positioned read costs about as much as copying 30 KiB more, so picks along a line are read
+// together and lines far apart are not; reads of more than 256 KiB got slower again
+// (bench_formats).
 struct NpyReadTuning {
-  std::uint64_t mergeGap = std::uint64_t(1) << 20;
-  std::size_t maxRead = std::size_t(1) << 20;
+  std::uint64_t mergeGap = std::uint64_t(32) << 10;
+  std::size_t maxRead = std::size_t(256) << 10;
 };
 
 // Reads the samples that the display shows into *out (see FillFromComplex). The source is read
