@@ -178,8 +178,14 @@ std::string TruncationProblem(ByteSource& file, mat_ft version) {
       const std::uint64_t rows = Load32(head + 4, bigEndian);
       const std::uint64_t cols = Load32(head + 8, bigEndian);
       const std::uint64_t parts = Load32(head + 12, bigEndian) != 0 ? 2 : 1;
+      // rows * cols fits in 64 bits; the bytes of the samples may not.
+      const std::uint64_t sampleBytes = kBytesOfPrecision[precision];
+      if (rows * cols > (size - at) / sampleBytes / parts)
+        return "the file is cut short: the variable at byte " + std::to_string(at) + " needs " +
+               std::to_string(rows) + " x " + std::to_string(cols) + " samples, the file holds " +
+               std::to_string(size - at) + " bytes";
       const std::uint64_t bytes =
-          20 + Load32(head + 16, bigEndian) + rows * cols * parts * kBytesOfPrecision[precision];
+          20 + Load32(head + 16, bigEndian) + rows * cols * parts * sampleBytes;
       if (bytes > size - at) return CutShort(at, bytes, size - at);
       at += bytes;
     }

@@ -152,6 +152,10 @@ TEST(MatRefusal, FilesThatHoldNoField) {
                        {{"field", ComplexVar("field", m)}}));
   ASSERT_TRUE(WriteMat(dir.File("plain.mat"), MAT_FT_MAT5, MAT_COMPRESSION_NONE,
                        {{"field", ComplexVar("field", m)}}));
+  ASSERT_TRUE(WriteMat(dir.File("v4.mat"), MAT_FT_MAT4, MAT_COMPRESSION_NONE,
+                       {{"field", ComplexVar("field", m)}}));
+  const test::Bytes v4 = test::ReadFileBytes(dir.File("v4.mat"));
+  test::WriteFileBytes(dir.File("cut4.mat"), test::Bytes(v4.begin(), v4.end() - 8));
   const test::Bytes whole = test::ReadFileBytes(dir.File("whole.mat"));
   const test::Bytes plain = test::ReadFileBytes(dir.File("plain.mat"));
   test::WriteFileBytes(dir.File("cut.mat"), test::Bytes(whole.begin(), whole.end() - 100));
@@ -179,6 +183,9 @@ TEST(MatRefusal, FilesThatHoldNoField) {
       {"cutPlain.mat", "",
        cutField + std::to_string(plain.size() - 128) + " bytes, the file holds " +
            std::to_string(5000 - 128)},
+      {"cut4.mat", "",
+       ": the file is cut short: the variable at byte 0 needs " + std::to_string(v4.size()) +
+           " bytes, the file holds " + std::to_string(v4.size() - 8)},
       {"text.mat", "", ": not a MATLAB file that matio can read"},
       {"missing.mat", "", ""},
   };
