@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "export/Png.h"
-#include "tests/support/Files.h"
+#include "support/Files.h"
 
 namespace orvanel {
 namespace {

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "export/SafeWrite.h"
-#include "tests/support/Files.h"
+#include "support/Files.h"
 
 namespace orvanel {
 namespace {

@@ -1,0 +1,20 @@
+#pragma once
+// MATLAB .mat files (v4, v5 compressed or not, and v7.3 through HDF5) read with libmatio.
+// MATLAB stores matrices column by column: element (r, c) at c * rows + r, dims[0] = rows.
+// Array rows are display rows, columns display columns. Only the picked samples are read, one
+// picked column (or a bounded run of it) at a time; a whole large variable is never held.
+
+#include <string>
+
+#include "field/LoadedField.h"
+
+namespace orvanel {
+
+// Reads the variable named variable, or when variable is empty the first 2-D double or single
+// variable (complex or real) in the file. On failure returns false and sets *error, prefixed
+// with path, e.g. "x.mat holds no 2-D numeric variable (s: char 1 x 5, n: double 2 x 3 x 4)".
+// matio works on paths only, so there is no byte-source form of this reader.
+bool ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
+                 std::string* error);
+
+}  // namespace orvanel

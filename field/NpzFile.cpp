@@ -1,0 +1,281 @@
+#include "field/NpzFile.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "field/NpyFile.h"
+
+namespace orvanel {
+
+namespace {
+
+constexpr std::string_view kMemberSuffix = ".npy";
+constexpr std::size_t kSkipBuffer = std::size_t(64) << 10;
+
+bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
+  if (error) *error = sourceName + ": " + problem;
+  return false;
+}
+
+// libzip reads the archive through this callback, so files, tests and fuzzers share one path.
+class ZipInput {
+ public:
+  explicit ZipInput(ByteSource& source) : source_(source) { zip_error_init(&error_); }
+  ~ZipInput() { zip_error_fini(&error_); }
+  ZipInput(const ZipInput&) = delete;
+  ZipInput& operator=(const ZipInput&) = delete;
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<ZipInput*>(self)->Handle(data, len, cmd);
+  }
+
+ private:
+  zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    const std::uint64_t size = source_.Size();
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN:
+        pos_ = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        if (pos_ >= size) return 0;
+        const std::uint64_t want =
+            std::min<std::uint64_t>({len, size - pos_, std::uint64_t(1) << 30});
+        const std::size_t got = source_.ReadAt(pos_, data, static_cast<std::size_t>(want));
+        if (got < want) {
+          zip_error_set(&error_, ZIP_ER_READ, 0);
+          return -1;
+        }
+        pos_ += got;
+        return static_cast<zip_int64_t>(got);
+      }
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
+        if (st == nullptr) return -1;
+        zip_stat_init(st);
+        st->size = size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, len);
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(pos_, size, data, len, &error_);
+        if (to < 0) return -1;
+        pos_ = static_cast<std::uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(pos_);
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  ByteSource& source_;
+  std::uint64_t pos_ = 0;
+  zip_error_t error_;
+};
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+// One member as a byte source of its declared uncompressed size. A stored member seeks in
+// place; a compressed one is inflated forward, skipping what lies between the reads, and
+// starts over only if asked to go back (the .npy reader never does after its header).
+class MemberSource final : public ByteSource {
+ public:
+  MemberSource(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat)
+      : archive_(archive),
+        index_(index),
+        size_(stat.size),
+        seekable_(stat.comp_method == ZIP_CM_STORE && stat.encryption_method == ZIP_EM_NONE) {}
+  ~MemberSource() override { Close(); }
+  MemberSource(const MemberSource&) = delete;
+  MemberSource& operator=(const MemberSource&) = delete;
+
+  // Opens the member; false and *problem when libzip cannot (an unknown method, encryption).
+  bool Open(std::string* problem) {
+    file_ = zip_fopen_index(archive_, index_, 0);
+    if (file_ == nullptr) {
+      *problem = std::string("cannot be opened: ") + zip_strerror(archive_);
+      return false;
+    }
+    pos_ = 0;
+    return true;
+  }
+
+  std::uint64_t Size() const override { return size_; }
+
+  std::size_t ReadAt(std::uint64_t offset, void* dest, std::size_t count) override {
+    if (file_ == nullptr || offset >= size_) return 0;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+    if (!MoveTo(offset)) return 0;
+    std::size_t done = 0;
+    while (done < count) {
+      const zip_int64_t n = zip_fread(file_, static_cast<std::uint8_t*>(dest) + done, count - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    pos_ += done;
+    return done;
+  }
+
+ private:
+  void Close() {
+    if (file_ != nullptr) zip_fclose(file_);
+    file_ = nullptr;
+  }
+
+  bool MoveTo(std::uint64_t offset) {
+    if (offset == pos_) return true;
+    if (seekable_) {
+      if (offset > std::uint64_t(std::numeric_limits<zip_int64_t>::max()) ||
+          zip_fseek(file_, static_cast<zip_int64_t>(offset), SEEK_SET) != 0)
+        return false;
+      pos_ = offset;
+      return true;
+    }
+    if (offset < pos_) {
+      Close();
+      std::string ignored;
+      if (!Open(&ignored)) return false;
+    }
+    skip_.resize(kSkipBuffer);
+    while (pos_ < offset) {
+      const std::uint64_t step = std::min<std::uint64_t>(offset - pos_, skip_.size());
+      const zip_int64_t n = zip_fread(file_, skip_.data(), step);
+      if (n <= 0) return false;
+      pos_ += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  }
+
+  zip_t* archive_;
+  zip_uint64_t index_;
+  std::uint64_t size_;
+  bool seekable_;
+  zip_file_t* file_ = nullptr;
+  std::uint64_t pos_ = 0;
+  std::vector<std::uint8_t> skip_;
+};
+
+std::string ShortName(const std::string& memberName) {
+  if (memberName.size() > kMemberSuffix.size() && memberName.ends_with(kMemberSuffix))
+    return memberName.substr(0, memberName.size() - kMemberSuffix.size());
+  return memberName;
+}
+
+// Whether the member holds an array Orvanel shows; otherwise *summary tells what it holds.
+bool UsableMember(MemberSource& member, std::string* summary) {
+  NpyHeader header;
+  NpyLayout layout;
+  std::string problem;
+  if (!member.Open(&problem)) {
+    *summary = problem;
+    return false;
+  }
+  if (!ReadNpyHeader(member, &header, &problem)) {
+    *summary = problem;
+    return false;
+  }
+  if (CheckNpyArray(header, member.Size(), &layout, &problem)) return true;
+  *summary = DescribeNpyArray(header);
+  // A shown kind of array that does not fit in the member is cut short, which its description
+  // alone would not tell.
+  if (CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout, &problem))
+    *summary += ", shorter than its header says";
+  return false;
+}
+
+}  // namespace
+
+bool ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
+             LoadedField* out, std::string* error) {
+  ZipInput input(source);
+  zip_error_t zipError;
+  zip_error_init(&zipError);
+  zip_source_t* zipSource = zip_source_function_create(&ZipInput::Callback, &input, &zipError);
+  Archive archive;
+  if (zipSource != nullptr) {
+    archive.reset(zip_open_from_source(zipSource, ZIP_RDONLY, &zipError));
+    if (!archive) zip_source_free(zipSource);
+  }
+  if (!archive) {
+    const std::string reason = zip_error_strerror(&zipError);
+    zip_error_fini(&zipError);
+    return Refuse(error, sourceName, "not a readable .npz archive: " + reason);
+  }
+  zip_error_fini(&zipError);
+
+  const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+  std::vector<std::string> seen;
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t stat;
+    if (zip_stat_index(archive.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
+        (stat.valid & ZIP_STAT_SIZE) == 0)
+      continue;
+    const std::string memberName = stat.name;
+    if (memberName.empty() || memberName.back() == '/') continue;
+    const std::string name = ShortName(memberName);
+    if (!variable.empty() && memberName != variable && name != variable) {
+      seen.push_back(name);
+      continue;
+    }
+    std::string summary;
+    MemberSource probe(archive.get(), index, stat);
+    if (!UsableMember(probe, &summary)) {
+      if (!variable.empty()) {
+        // The member's own reason is clearer than a description of what it holds.
+        MemberSource again(archive.get(), index, stat);
+        NpyHeader header;
+        NpyLayout layout;
+        std::string problem = summary;
+        if (again.Open(&problem) && ReadNpyHeader(again, &header, &problem))
+          CheckNpyArray(header, again.Size(), &layout, &problem);
+        return Refuse(error, sourceName, name + ": " + problem);
+      }
+      seen.push_back(name + ": " + summary);
+      continue;
+    }
+    MemberSource member(archive.get(), index, stat);
+    std::string problem;
+    if (!member.Open(&problem)) return Refuse(error, sourceName, name + ": " + problem);
+    return ReadNpy(member, sourceName + ": " + name, out, error);
+  }
+
+  std::string list;
+  for (const std::string& item : seen) list += (list.empty() ? "" : ", ") + item;
+  if (!variable.empty())
+    return Refuse(error, sourceName,
+                  "no array named '" + variable + "' (it holds " +
+                      (list.empty() ? std::string("no arrays") : list) + ")");
+  if (error)
+    *error = sourceName + " holds no 2-D numeric array (" +
+             (list.empty() ? std::string("it holds no members") : list) + ")";
+  return false;
+}
+
+bool ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
+                 std::string* error) {
+  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
+  if (!file) return false;
+  return ReadNpz(*file, path, variable, out, error);
+}
+
+}  // namespace orvanel

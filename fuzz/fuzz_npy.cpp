@@ -1,0 +1,71 @@
+// NumPy .npy files: the header's dict parser on its own, and the whole read from memory, also
+// from a source that claims the full size but fails part-way. A refused read must say why; a
+// read that succeeds must give an extent inside the grid and phases 0..239.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "field/NpyFile.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace orvanel;
+using namespace orvanel::fuzz;
+
+namespace {
+
+ORVANEL_FUZZ_NO_COVERAGE void CheckRead(ByteSource& source, const std::uint8_t* data,
+                                        std::size_t size) {
+  static const std::unique_ptr<LoadedField> loaded = std::make_unique<LoadedField>();
+  std::string error;
+  if (!ReadNpy(source, "fuzz.npy", loaded.get(), &error)) {
+    ORVANEL_FUZZ_CHECK(error.rfind("fuzz.npy: ", 0) == 0 && error.size() > 10);
+    return;
+  }
+  // Success needs a header that passes the checks on the bytes as they stand.
+  MemorySource whole(data, size);
+  NpyHeader header;
+  NpyLayout layout;
+  std::string problem;
+  ORVANEL_FUZZ_CHECK(ReadNpyHeader(whole, &header, &problem));
+  ORVANEL_FUZZ_CHECK(CheckNpyArray(header, source.Size(), &layout, &problem));
+  ORVANEL_FUZZ_CHECK(loaded->lastCol == std::min<std::uint64_t>(layout.cols, kFieldSize) - 1);
+  ORVANEL_FUZZ_CHECK(loaded->lastRow == std::min<std::uint64_t>(layout.rows, kFieldSize) - 1);
+  ORVANEL_FUZZ_CHECK(!loaded->mapHeader.has_value());
+  // The largest shown magnitude is full amplitude, so any amplitude at all means one of 255.
+  bool any = false, full = false;
+  for (int x = 0; x <= loaded->lastCol; ++x)
+    for (int y = 0; y <= loaded->lastRow; ++y) {
+      const ApSample s = loaded->samples[std::size_t(x)][std::size_t(y)];
+      ORVANEL_FUZZ_CHECK(s.phase < kPhaseSteps);
+      any = any || s.amplitude != 0;
+      full = full || s.amplitude == 255;
+    }
+  ORVANEL_FUZZ_CHECK(!any || full);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  NpyHeader parsed;
+  std::string problem;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (!ParseNpyDict(text, &parsed, &problem)) ORVANEL_FUZZ_CHECK(!problem.empty());
+
+  MemorySource source(data, size);
+  CheckRead(source, data, size);
+  NpyHeader header;
+  NpyLayout layout;
+  if (ReadNpyHeader(source, &header, &problem) &&
+      CheckNpyArray(header, ~std::uint64_t(0), &layout, &problem) &&
+      layout.rows * layout.cols * ElementBytes(layout.type) <= ~layout.dataOffset) {
+    const std::uint64_t full =
+        layout.dataOffset + layout.rows * layout.cols * ElementBytes(layout.type);
+    ShortReadSource failing(data, size, std::max<std::uint64_t>(full, size));
+    CheckRead(failing, data, size);
+  }
+  return 0;
+}

@@ -1,0 +1,184 @@
+// .npz archives put together here with libzip from hand-made .npy members, stored and deflated,
+// read from memory; and archives that are refused. NumPy-written archives are read in
+// PythonWrittenFieldsTest.cpp.
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "field/ComplexField.h"
+#include "field/NpyFile.h"
+#include "field/NpzFile.h"
+#include "support/Files.h"
+
+namespace orvanel {
+namespace {
+
+using test::Bytes;
+
+struct Member {
+  std::string name;
+  Bytes bytes;
+  bool deflate;
+};
+
+// The archive's bytes, built in memory.
+Bytes Zip(const std::vector<Member>& members) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  EXPECT_NE(archive, nullptr);
+  if (archive == nullptr) return {};
+  zip_source_keep(buffer);
+  for (const Member& m : members) {
+    zip_source_t* data = zip_source_buffer(archive, m.bytes.data(), m.bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, m.name.c_str(), data, ZIP_FL_OVERWRITE);
+    EXPECT_GE(index, 0);
+    // The fastest level: the members' patterns make the thorough levels slow.
+    zip_set_file_compression(archive, zip_uint64_t(index),
+                             m.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
+  }
+  EXPECT_EQ(zip_close(archive), 0);
+  Bytes out;
+  zip_stat_t st;
+  if (zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0) {
+    out.resize(st.size);
+    EXPECT_EQ(zip_source_read(buffer, out.data(), out.size()), zip_int64_t(out.size()));
+    zip_source_close(buffer);
+  }
+  zip_source_free(buffer);
+  zip_error_fini(&error);
+  return out;
+}
+
+// A rows x cols complex128 member whose sample (r, c) is (c + 1) + i r.
+Bytes Field(std::uint64_t rows, std::uint64_t cols, bool fortran) {
+  Bytes bytes = EncodeNpyHeader(rows, cols, "<c16", fortran);
+  for (std::uint64_t outer = 0; outer < (fortran ? cols : rows); ++outer)
+    for (std::uint64_t inner = 0; inner < (fortran ? rows : cols); ++inner) {
+      const double re = double((fortran ? outer : inner) + 1);
+      const double im = double(fortran ? inner : outer);
+      std::uint8_t raw[16];
+      std::memcpy(raw, &re, 8);
+      std::memcpy(raw + 8, &im, 8);
+      bytes.insert(bytes.end(), raw, raw + 16);
+    }
+  return bytes;
+}
+
+Bytes Npy(const std::string& descr, const std::string& shape, std::size_t dataBytes) {
+  std::string dict = "{'descr': '" + descr + "', 'fortran_order': False, 'shape': " + shape + ", }";
+  dict.append(64 - (10 + dict.size() + 1) % 64, ' ');
+  dict.push_back('\n');
+  const std::string text = std::string("\x93NUMPY\x01\x00", 8) + char(dict.size()) + '\0' + dict +
+                           std::string(dataBytes, '\0');
+  return Bytes(text.begin(), text.end());
+}
+
+// The display of Field(rows, cols) read as a plain .npy.
+std::unique_ptr<LoadedField> Expected(std::uint64_t rows, std::uint64_t cols) {
+  const Bytes bytes = Field(rows, cols, false);
+  MemorySource source(bytes);
+  auto expected = std::make_unique<LoadedField>();
+  std::string error;
+  EXPECT_TRUE(ReadNpy(source, "x.npy", expected.get(), &error)) << error;
+  return expected;
+}
+
+TEST(NpzRead, StoredAndDeflatedMembersInEitherOrder) {
+  const std::unique_ptr<LoadedField> expected = Expected(300, 270);
+  for (const bool deflate : {false, true})
+    for (const bool fortran : {false, true}) {
+      const Bytes archive = Zip({{"label.npy", Npy("<f8", "(5,)", 40), deflate},
+                                 {"counts.npy", Npy("<i8", "(2, 2)", 32), deflate},
+                                 {"field.npy", Field(300, 270, fortran), deflate},
+                                 {"later.npy", Field(2, 2, false), deflate}});
+      MemorySource source(archive);
+      auto loaded = std::make_unique<LoadedField>();
+      std::string error;
+      ASSERT_TRUE(ReadNpz(source, "x.npz", "", loaded.get(), &error)) << error;
+      EXPECT_EQ(loaded->lastCol, 255);
+      EXPECT_EQ(loaded->scaleX, expected->scaleX);
+      EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0)
+          << "deflate " << deflate << " fortran " << fortran;
+    }
+}
+
+TEST(NpzRead, NamedMemberWithOrWithoutSuffix) {
+  const Bytes archive = Zip({{"first.npy", Field(4, 4, false), true},
+                             {"second.npy", Field(3, 5, true), false},
+                             {"third.npy", Field(6, 2, false), true}});
+  const std::unique_ptr<LoadedField> expected = Expected(6, 2);
+  for (const char* name : {"third", "third.npy"}) {
+    MemorySource source(archive);
+    auto loaded = std::make_unique<LoadedField>();
+    std::string error;
+    ASSERT_TRUE(ReadNpz(source, "x.npz", name, loaded.get(), &error)) << error;
+    EXPECT_EQ(loaded->lastCol, 1);
+    EXPECT_EQ(loaded->lastRow, 5);
+    EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0) << name;
+  }
+}
+
+TEST(NpzRefusal, SaysWhatTheArchiveHolds) {
+  Bytes cutField = Field(20, 20, false);
+  cutField.resize(cutField.size() - 16);
+  Bytes nanField = Field(20, 20, false);
+  const double nan = std::nan("");
+  const std::size_t header = EncodeNpyHeader(20, 20, "<c16", false).size();
+  std::memcpy(nanField.data() + header + (3 * 20 + 4) * 16 + 8, &nan, 8);
+  struct Case {
+    const char* name;
+    Bytes archive;
+    const char* variable;
+    std::string message;  // after "x.npz"
+  };
+  const Case cases[] = {
+      {"nothing usable",
+       Zip({{"label.npy", Npy("<f8", "(5,)", 40), false},
+            {"counts.npy", Npy("<i8", "(2, 2)", 32), true},
+            {"cube.npy", Npy("<c8", "(2, 3, 4)", 192), true},
+            {"empty.npy", Npy("<c8", "(0, 4)", 0), false},
+            {"notes.txt", Bytes{'h', 'i'}, false},
+            {"cut.npy", cutField, true}}),
+       "",
+       " holds no 2-D numeric array (label: 1-D float64 (5,), counts: 2-D int64 (2, 2), cube: 3-D "
+       "complex64 (2, 3, 4), empty: 2-D complex64 (0, 4), notes.txt: the file holds 2 bytes, "
+       "fewer than the preamble of a .npy file, cut: 2-D complex128 (20, 20), shorter than its "
+       "header says)"},
+      {"empty archive", Zip({}), "", " holds no 2-D numeric array (it holds no members)"},
+      {"missing name", Zip({{"a.npy", Field(2, 2, false), false}}), "b",
+       ": no array named 'b' (it holds a)"},
+      {"named but cut", Zip({{"cut.npy", cutField, true}}), "cut",
+       ": cut: a 20 x 20 complex128 array needs 6400 bytes after the 128-byte header, the file "
+       "holds 6384"},
+      {"nan", Zip({{"beam.npy", nanField, true}}), "",
+       ": beam: the sample at row 3, column 4 is NaN"},
+      {"not a zip", Bytes(300, 'x'), "", ": not a readable .npz archive: Not a zip archive"},
+  };
+  for (const Case& c : cases) {
+    MemorySource source(c.archive);
+    auto loaded = std::make_unique<LoadedField>();
+    std::string error;
+    EXPECT_FALSE(ReadNpz(source, "x.npz", c.variable, loaded.get(), &error)) << c.name;
+    EXPECT_EQ(error, "x.npz" + c.message) << c.name;
+  }
+}
+
+TEST(NpzRefusal, ArchiveCutShort) {
+  Bytes archive = Zip({{"field.npy", Field(40, 40, false), true}});
+  archive.resize(archive.size() / 2);
+  MemorySource source(archive);
+  auto loaded = std::make_unique<LoadedField>();
+  std::string error;
+  EXPECT_FALSE(ReadNpz(source, "x.npz", "", loaded.get(), &error));
+  EXPECT_EQ(error.rfind("x.npz: not a readable .npz archive: ", 0), 0u) << error;
+}
+
+}  // namespace
+}  // namespace orvanel
