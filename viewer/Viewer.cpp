@@ -1,5 +1,6 @@
 #include "viewer/Viewer.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -7,6 +8,9 @@
 
 #include "export/MathcadCopies.h"
 #include "field/MapFile.h"
+#include "field/MatFile.h"
+#include "field/NpyFile.h"
+#include "field/NpzFile.h"
 #include "field/ReImImport.h"
 #include "render/Commit.h"
 
@@ -90,7 +94,10 @@ void Viewer::ShowLegend() {
 
 bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile) {
   if (!commandLineFile) return true;
-  if (!LoadMapFile(*commandLineFile)) return false;
+  // A table's name opens the pair as File, Open Re, Im does; anything else is a field file.
+  const bool loaded = IsTableName(*commandLineFile) ? LoadTables(*commandLineFile)
+                                                    : LoadFieldFile(*commandLineFile);
+  if (!loaded) return false;
   // The intensity view is the checked one at start, whatever the other buttons say.
   IntensityClick();
   Store.MapLoaded = true;
@@ -100,26 +107,65 @@ bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile) {
 
 bool Viewer::CommitLoad(const LoadedField& loaded, const std::string& caption) {
   CommitLoadedField(Store, Rasters, loaded);
+  TurnNewFieldByOffset();
+  FieldScaleX = loaded.scaleX;
+  FieldScaleY = loaded.scaleY;
   Caption = "Orvanel " + caption;
   Changed();
   StopTimer();
+  LastNote = loaded.note;
+  if (!LastNote.empty() && host_) host_->ShowNote(LastNote);
   return true;
 }
 
-bool Viewer::LoadMapFile(const std::string& path) {
+void Viewer::TurnNewFieldByOffset() {
+  // The legend carries every offset applied so far; a new field comes in turned by the offset
+  // in effect, so that field, legend and the Phase box agree (and the next Apply turns the
+  // field by the change of offset alone, as it does the legend).
+  if (Store.PhaseOffset == 0) return;
+  for (int x = 0; x <= Store.LastCol; ++x)
+    for (int y = 0; y <= Store.LastRow; ++y) {
+      ApSample& s = Store.FieldMap[std::size_t(x)][std::size_t(y)];
+      s.phase = static_cast<std::uint8_t>((s.phase + Store.PhaseOffset) % kPhaseSteps);
+    }
+}
+
+bool Viewer::Load(const std::function<bool(LoadedField*, std::string*)>& read,
+                  const std::string& caption) {
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!ReadMapFile(path, loaded.get(), &error)) {
+  if (!read(loaded.get(), &error)) {
     Report(error);
     return false;
   }
-  return CommitLoad(*loaded, path);
+  return CommitLoad(*loaded, caption);
+}
+
+bool Viewer::LoadMapFile(const std::string& path) {
+  return Load([&](LoadedField* out, std::string* error) { return ReadMapFile(path, out, error); },
+              path);
+}
+
+bool Viewer::LoadFieldFile(const std::string& path) {
+  return Load(
+      [&](LoadedField* out, std::string* error) {
+        return ReadFieldFile(path, FieldVariable, out, error);
+      },
+      path);
+}
+
+bool Viewer::LoadTables(const std::string& pickedName) {
+  return Load(
+      [&](LoadedField* out, std::string* error) {
+        return ReadPickedTables(pickedName, CheckBox1, out, error);
+      },
+      pickedName);
 }
 
 bool Viewer::open1Click(const FileDialog& dialog) {
   const std::optional<std::string> path = dialog ? dialog() : std::nullopt;
   if (!path) return false;
-  if (!LoadMapFile(*path)) return false;
+  if (!(IsTableName(*path) ? LoadTables(*path) : LoadFieldFile(*path))) return false;
   ShowCheckedView();
   Store.MapLoaded = true;
   Changed();
@@ -129,13 +175,7 @@ bool Viewer::open1Click(const FileDialog& dialog) {
 bool Viewer::N1Click(const FileDialog& dialog) {
   const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
   if (!picked) return false;
-  auto loaded = std::make_unique<LoadedField>();
-  std::string error;
-  if (!ReadPickedTables(*picked, CheckBox1, Store.FieldMap, loaded.get(), &error)) {
-    Report(error);
-    return false;
-  }
-  CommitLoad(*loaded, *picked);
+  if (!LoadTables(*picked)) return false;
   ShowCheckedView();
   Store.MapLoaded = true;
   Changed();
@@ -183,9 +223,11 @@ bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>*
   return EncodeColourPicture(format, Rasters.MainRaster, width, height, bytes, error);
 }
 
-bool ReadPickedTables(const std::string& pickedName, bool mathcad, const FieldGrid& start,
-                      LoadedField* out, std::string* error) {
-  if (!mathcad) return ReadReImFiles(pickedName, start, out, error);
+bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* out,
+                      std::string* error) {
+  // Samples that the tables do not reach are 0, never the previous field's.
+  static const FieldGrid kEmpty{};
+  if (!mathcad) return ReadReImFiles(pickedName, kEmpty, out, error);
   // The filter runs on the picked name as it stands and on its .im partner; the import then
   // reads the two copies, exactly the bytes the filter has just written.
   std::vector<std::uint8_t> real;
@@ -195,7 +237,39 @@ bool ReadPickedTables(const std::string& pickedName, bool mathcad, const FieldGr
     return false;
   MemorySource realCopy(real);
   MemorySource imaginaryCopy(imaginary);
-  return ReadReIm(&realCopy, &imaginaryCopy, start, out, error);
+  return ReadReIm(&realCopy, &imaginaryCopy, kEmpty, out, error);
+}
+
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+}  // namespace
+
+bool IsFieldFileName(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  return ext == ".apm" || ext == ".npy" || ext == ".npz" || ext == ".mat";
+}
+
+bool IsTableName(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  return ext == ".re" || ext == ".im";
+}
+
+bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
+                   std::string* error) {
+  const std::string ext = LowerExtension(path);
+  if (ext == ".npy") return ReadNpyFile(path, out, error);
+  if (ext == ".npz") return ReadNpzFile(path, variable, out, error);
+  if (ext == ".mat") return ReadMatFile(path, variable, out, error);
+  return ReadMapFile(path, out, error);  // .apm, and any other name, as File, Open always did
 }
 
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {

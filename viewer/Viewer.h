@@ -35,6 +35,9 @@ class ViewerHost {
   virtual void StateChanged() {}
   // An error for the user: a refused file, a file that cannot be created.
   virtual void ShowError(const std::string& /*message*/) {}
+  // Something the user should know about a field that did load (how odd tables were read);
+  // the picture is already there, so this must not block.
+  virtual void ShowNote(const std::string& /*note*/) {}
 };
 
 // A file dialog: returns the chosen full path, or nothing when the user cancels.
@@ -82,11 +85,17 @@ class Viewer {
   bool Image2HasPicture = false;
   GrayPixelsT GrayPixels{};
   std::string LastError;  // the last message passed to the host
+  std::string LastNote;   // what the last load had to say about its input (empty: nothing odd)
+  std::string FieldVariable;  // the array or variable of an .npz or .mat file to show (first: "")
+  // The picking factors of the field shown, from display to the input's own samples.
+  float FieldScaleX = 1.0f;
+  float FieldScaleY = 1.0f;
 
   // --- Start and loads ---
   // The creation handler: with a file, the start-up load of a map and the intensity view.
   bool FormCreate(const std::optional<std::string>& commandLineFile);
-  // File, Open: the map load, then the redraw in the checked view.
+  // File, Open: the load of a field file (a map, a NumPy or MATLAB array; a table's name opens
+  // its pair), then the redraw in the checked view.
   bool open1Click(const FileDialog& dialog);
   // File, Open Re, Im: the text-table import, then the redraw in the checked view.
   bool N1Click(const FileDialog& dialog);
@@ -96,8 +105,11 @@ class Viewer {
   // The bytes File, Save writes: grey for the intensity and hologram views, colour otherwise.
   bool EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
                           std::string* error);
-  // The map load without the redraw. A refused file changes nothing and reports an error.
+  // The loads without the redraw. A refused file changes nothing and reports an error; a field
+  // that loads comes in turned by the phase offset in effect.
   bool LoadMapFile(const std::string& path);
+  bool LoadFieldFile(const std::string& path);  // the reader by the file's extension
+  bool LoadTables(const std::string& pickedName);
   void ShowCheckedView();
 
   // --- Radio buttons and check boxes ---
@@ -153,15 +165,27 @@ class Viewer {
   void Draw(View view);
   // The frame of every view but the dynamic one: stop the timer, draw, show both pictures.
   void Redraw(View view);
+  bool Load(const std::function<bool(LoadedField*, std::string*)>& read,
+            const std::string& caption);
   bool CommitLoad(const LoadedField& loaded, const std::string& caption);
+  void TurnNewFieldByOffset();
 
   ViewerHost* host_;
 };
 
 // File, Open Re, Im after the dialog: the tables of a picked real-part name, in the Mathcad
 // mode first converted into their copies .re1 and .im1, which are then read.
-bool ReadPickedTables(const std::string& pickedName, bool mathcad, const FieldGrid& start,
-                      LoadedField* out, std::string* error);
+bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* out,
+                      std::string* error);
+
+// True for the name of a Re/Im table (.re or .im, any letter case).
+bool IsTableName(const std::string& path);
+// True for the names of the field files (.apm, .npy, .npz, .mat, any letter case).
+bool IsFieldFileName(const std::string& path);
+// A field file by its extension: .npy, .npz and .mat through their readers (variable names the
+// array of an .npz or .mat file, "" for the first 2-D numeric one), anything else as a map.
+bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
+                   std::string* error);
 
 // The dialog's default extension: a name without one gets it ("-", standard output, stays).
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);

@@ -10,7 +10,10 @@
 #include "cli/common/Arguments.h"
 #include "export/Bmp.h"
 #include "field/ByteSource.h"
+#include "export/Picture.h"
+#include "export/SafeWrite.h"
 #include "field/MapFile.h"
+#include "field/ReImImport.h"
 #include "viewer/Viewer.h"
 
 namespace {
@@ -30,6 +33,7 @@ struct Options {
   std::optional<std::string> output;
   std::optional<std::string> legend;
   std::optional<std::string> saveApm;
+  std::string variable;
 };
 
 void Declare(CLI::App& app, Options& o) {
@@ -60,31 +64,29 @@ void Declare(CLI::App& app, Options& o) {
       ->check(cli::WholeNumberIn(0, 1000000))
       ->type_name("N");
   app.add_flag("--mathcad", o.mathcad, "read Re/Im tables in the Mathcad compatibility mode");
-  app.add_option("-o", o.output, "save the field picture as File, Save does")
+  app.add_option("--var", o.variable, "the array of an .npz or variable of a .mat file to show")
+      ->type_name("NAME");
+  app.add_option("-o", o.output, "save the field picture as File, Save does (- : stdout)")
       ->check(cli::OutputName())
       ->type_name("FILE");
-  app.add_option("--legend", o.legend, "write the 65 x 65 legend picture (colour BMP)")
+  app.add_option("--legend", o.legend, "write the 65 x 65 legend picture in colour")
       ->check(cli::OutputName())
       ->type_name("FILE");
   app.add_option("--save-apm", o.saveApm, "write the visible field as an .apm map")
       ->check(cli::OutputName())
       ->type_name("FILE");
   app.footer(
-      "INPUT is an amplitude-phase map (.apm), or else the real-part table of a pair of Re/Im\n"
-      "text tables (the imaginary part: INPUT with the extension .im).\n"
+      "INPUT is a field file, read by its extension: an amplitude-phase map (.apm), a NumPy\n"
+      "array (.npy, or an .npz archive), a MATLAB file (.mat); any other name is the real-part\n"
+      "table of a pair of Re/Im text tables (the imaginary part: INPUT with the extension .im).\n"
       "The phase box clamps --apply to -10..249 and wraps it into one turn; the applies run in\n"
-      "the order given. -o writes 8-bit grey BMP for the intensity and hologram views and\n"
-      "24-bit colour BMP for the others.\n"
+      "the order given. -o writes 8-bit grey for the intensity and hologram views and 24-bit\n"
+      "colour for the others, as PNG for a name ending in .png and as BMP otherwise; a name\n"
+      "without an extension gets .bmp. --legend is a colour BMP or PNG by its name.\n"
+      "An output named - goes to standard output. The outputs are written all or none.\n"
       "\n"
       "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
       "2 on a usage error.");
-}
-
-bool EndsWithApm(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".apm";
 }
 
 int Fail(const std::string& message) {
@@ -92,24 +94,31 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Run(const Options& options) {
-  Viewer viewer;
-  // The boxes as the user left them before the field came in.
+// What a user does in the window: the boxes as they were left before the field came in, the
+// load, the view, the applies and the frames.
+int Replay(const Options& options, Viewer& viewer) {
   viewer.Re2 = !options.noRe2;
   viewer.Im2 = !options.noIm2;
   viewer.HolX = options.holX;
   viewer.HolY = options.holY;
   viewer.CheckBox1 = options.mathcad;
+  viewer.FieldVariable = options.variable;
 
-  if (EndsWithApm(options.input)) {
-    if (!viewer.FormCreate(options.input)) return Fail(viewer.LastError);
-  } else {
-    // The user picked this file: it must exist, even though a missing partner table reads empty.
+  if (IsTableName(options.input) || !IsFieldFileName(options.input)) {
+    // The user names the real-part table: it must be there, although a missing imaginary part
+    // reads as empty (the window reads a missing real part as empty too, with a note).
+    const std::string real = options.mathcad
+                                 ? options.input
+                                 : FindTableFile(ReplaceExtension(options.input, ".re"));
     std::string error;
-    if (!FileSource::Open(options.input, &error)) return Fail(error);
+    if (!FileSource::Open(real, &error)) return Fail(error);
     if (!viewer.N1Click([&] { return std::optional<std::string>(options.input); }))
       return Fail(viewer.LastError);
+  } else if (!viewer.FormCreate(options.input)) {
+    return Fail(viewer.LastError);
   }
+  if (!viewer.LastNote.empty())
+    std::fprintf(stderr, "orvanel-render: note: %s\n", viewer.LastNote.c_str());
 
   viewer.SetChecked(*ViewFromName(options.view));
   for (int n : options.applies) {
@@ -118,17 +127,39 @@ int Run(const Options& options) {
   }
   if (options.frames)
     for (int i = 0; i < *options.frames; ++i) viewer.Timer1Timer();
+  return 0;
+}
 
-  if (options.output &&
-      !viewer.save1Click([&] { return std::optional<std::string>(*options.output); }))
-    return Fail(viewer.LastError);
+// Every output goes to its temporary first; they replace their files only when all are complete.
+int WriteOutputs(const Options& options, Viewer& viewer) {
+  OutputSet outputs;
+  struct Pending {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Pending> pending;
   std::string error;
-  if (options.legend &&
-      !WriteColourBmp(*options.legend, viewer.Rasters.LegendRaster, kLegendSize, kLegendSize,
-                      &error))
-    return Fail(error);
-  if (options.saveApm && !SaveFileAtomically(*options.saveApm, EncodeMap(viewer.Store), &error))
-    return Fail(error);
+  if (options.output) {
+    const std::string name = WithDefaultExtension(*options.output, "bmp");
+    Pending p{name, {}};
+    if (!viewer.EncodeFieldPicture(PictureFormatFor(name), &p.bytes, &error))
+      return Fail(name + ": " + error);
+    pending.push_back(std::move(p));
+  }
+  if (options.legend) {
+    Pending p{*options.legend, {}};
+    if (!EncodeColourPicture(PictureFormatFor(p.path), viewer.Rasters.LegendRaster, kLegendSize,
+                             kLegendSize, &p.bytes, &error))
+      return Fail(p.path + ": " + error);
+    pending.push_back(std::move(p));
+  }
+  if (options.saveApm) pending.push_back({*options.saveApm, EncodeMap(viewer.Store)});
+
+  for (const Pending& p : pending) {
+    const std::optional<OutputSet::OutputId> id = outputs.Open(p.path);
+    if (!id || !outputs.Write(*id, p.bytes)) return Fail(outputs.Error());
+  }
+  if (!outputs.Commit()) return Fail(outputs.Error());
   return 0;
 }
 
@@ -144,5 +175,8 @@ int main(int argc, char** argv) {
                  cli::UsageLine(app).c_str());
     return cli::kExitUsage;
   }
-  return Run(options);
+  InstallInterruptCleanup();
+  Viewer viewer;
+  if (const int status = Replay(options, viewer)) return status;
+  return WriteOutputs(options, viewer);
 }

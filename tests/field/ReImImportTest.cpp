@@ -327,7 +327,7 @@ TEST(ReadPickedTables, FindsTablesWhateverTheLetterCase) {
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
     ASSERT_TRUE(
-        ReadPickedTables(folder.File("a.Re"), c.mathcad, FieldGrid{}, loaded.get(), &error))
+        ReadPickedTables(folder.File("a.Re"), c.mathcad, loaded.get(), &error))
         << error;
     ExpectSample(loaded->samples, c.first);
     ExpectSample(loaded->samples, c.second);

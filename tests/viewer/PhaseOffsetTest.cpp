@@ -101,13 +101,54 @@ TEST(Apply, TurnsTheWholeLegendAndOnlyTheVisibleField) {
   ASSERT_TRUE(v->open1Click(Picks(WriteApm(dir, "small.apm", 2, 2, [](int, int) {
     return ApSample{90, 20};
   }))));
-  // The new field came in as read, while the offset stays 60: the same box turns nothing.
+  // Each new field came in turned by the offset in effect; the same box turns nothing more.
+  EXPECT_EQ(v->Store.FieldMap[1][1], (ApSample{90, 80}));
   Apply(*v, "60");
-  EXPECT_EQ(v->Store.FieldMap[1][1], (ApSample{90, 20}));
+  EXPECT_EQ(v->Store.FieldMap[1][1], (ApSample{90, 80}));
   Apply(*v, "70");
-  EXPECT_EQ(v->Store.FieldMap[1][1], (ApSample{90, 30}));
-  EXPECT_EQ(v->Store.FieldMap[2][2], (ApSample{0, 50}));
-  EXPECT_EQ(v->Store.FieldMap[0][2], (ApSample{0, 50}));
+  EXPECT_EQ(v->Store.FieldMap[1][1], (ApSample{90, 90}));
+  EXPECT_EQ(v->Store.FieldMap[2][2], (ApSample{0, 110}));
+  EXPECT_EQ(v->Store.FieldMap[0][2], (ApSample{0, 110}));
+}
+
+// Field, legend and box agree whatever the order of loads and applies: the readout of a field
+// sample equals the readout of the legend sample that had the same phase as built.
+TEST(Apply, AFieldLoadedAfterAnApplyAgreesWithTheLegend) {
+  ScratchDir dir;
+  RecordingHost host;
+  auto v = std::make_unique<Viewer>(&host);
+  LegendGrid built;
+  BuildLegend(built);
+  // Legend sample [33][32] is built with phase 72; the field's one sample has the same phase.
+  ASSERT_EQ(built[33][32].phase, 72);
+  const std::string map = WriteApm(dir, "f.apm", 1, 1, [](int, int) { return ApSample{255, 72}; });
+  const auto agree = [&](const char* step) {
+    SCOPED_TRACE(step);
+    v->Image1MouseMove(0, 0);
+    const std::string field = v->PhaseEditText;
+    v->Image2MouseMove(33, 32);
+    EXPECT_EQ(field, v->PhaseEditText);
+    EXPECT_EQ(v->Store.FieldMap[0][0].phase, v->Store.LegendMap[33][32].phase);
+    EXPECT_EQ(v->Store.PhaseOffset, v->PhaseValue());
+  };
+  for (const std::string reader : {"map", "tables"}) {
+    SCOPED_TRACE(reader);
+    ASSERT_TRUE(v->open1Click(Picks(map)));
+    agree("load");
+    Apply(*v, "60");
+    agree("apply 60");
+    if (reader == "map") {
+      ASSERT_TRUE(v->open1Click(Picks(map)));
+    } else {
+      WriteText(dir.File("t.re"), "-0.30901699437494745\n");  // cos(72 pi / 120)
+      WriteText(dir.File("t.im"), "0.95105651629515353\n");   // sin(72 pi / 120)
+      ASSERT_TRUE(v->N1Click(Picks(dir.File("t.re"))));
+    }
+    agree("load after apply");
+    Apply(*v, "0");
+    agree("apply 0");
+    EXPECT_EQ(v->Store.FieldMap[0][0].phase, 72);
+  }
 }
 
 class ApplyRedraw : public ::testing::Test {
