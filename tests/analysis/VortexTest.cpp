@@ -1,0 +1,215 @@
+// The vortex finder on fields of known vortices made with the sample-field model, and its
+// dark-rule text.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/Vortices.h"
+#include "cli/fieldgen/FieldModel.h"
+#include "field/FieldStore.h"
+#include "field/Picking.h"
+
+namespace orvanel {
+namespace {
+
+using fieldgen::Beam;
+using fieldgen::FieldDescription;
+using fieldgen::FieldModel;
+
+std::string Describe(const std::vector<Vortex>& vortices) {
+  std::ostringstream out;
+  for (const Vortex& v : vortices) out << " (" << v.x << ", " << v.y << ") " << v.charge << ";";
+  return vortices.empty() ? " none" : out.str();
+}
+
+// A field as the display holds it after a load: picked samples, extent, picking factors.
+struct Shown {
+  FieldGrid grid{};
+  int lastCol = 0;
+  int lastRow = 0;
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
+};
+
+// The samples the display picks from a width x height field, with amplitudes scaled to the
+// largest picked magnitude (for a field that fits, every sample is picked).
+std::unique_ptr<Shown> Show(const FieldDescription& description) {
+  auto shown = std::make_unique<Shown>();
+  const AxisFit fitX = FitAxis(std::uint64_t(description.width));
+  const AxisFit fitY = FitAxis(std::uint64_t(description.height));
+  const auto pickX = PickedIndices(fitX, std::uint64_t(description.width));
+  const auto pickY = PickedIndices(fitY, std::uint64_t(description.height));
+  const FieldModel model(description);
+  std::vector<std::complex<double>> values;
+  double largest = 0.0;
+  for (int x = 0; x <= fitX.last; ++x)
+    for (int y = 0; y <= fitY.last; ++y) {
+      values.push_back(model.At(int(pickX[std::size_t(x)]), int(pickY[std::size_t(y)])));
+      largest = std::max(largest, std::abs(values.back()));
+    }
+  std::size_t k = 0;
+  for (int x = 0; x <= fitX.last; ++x)
+    for (int y = 0; y <= fitY.last; ++y)
+      shown->grid[std::size_t(x)][std::size_t(y)] = fieldgen::ToSample(values[k++], largest);
+  shown->lastCol = fitX.last;
+  shown->lastRow = fitY.last;
+  shown->scaleX = fitX.scale;
+  shown->scaleY = fitY.scale;
+  return shown;
+}
+
+enum class Extra {
+  kNone,
+  kDarkBorder,         // amplitude 0 in a frame around the field
+  kNoiseBeyondExtent,  // samples outside the extent hold phases that wind wildly
+  kLegend,             // the legend instead of a generated field
+};
+
+struct FieldCase {
+  std::string name;
+  FieldDescription field;
+  Extra extra = Extra::kNone;
+  std::vector<Vortex> expected;  // in the input's own samples
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+// The generator puts pixel i's centre at i + 0.5, so a vortex made at fraction X of n pixels sits
+// at sample index X n - 0.5.
+Vortex Made(const FieldDescription& field, const fieldgen::Vortex& v) {
+  return {v.x * field.width - 0.5, v.y * field.height - 0.5, v.sign};
+}
+
+FieldCase VortexCase(std::string name, int width, int height, double waist,
+                     std::vector<fieldgen::Vortex> vortices, Extra extra = Extra::kNone) {
+  FieldCase c{std::move(name), {}, extra, {}};
+  c.field.width = width;
+  c.field.height = height;
+  c.field.beam = Beam::kVortices;
+  c.field.waist = waist;
+  c.field.vortices = std::move(vortices);
+  for (const fieldgen::Vortex& v : c.field.vortices) c.expected.push_back(Made(c.field, v));
+  return c;
+}
+
+std::vector<FieldCase> FieldCases() {
+  std::vector<FieldCase> cases;
+  for (int sign : {1, -1}) {
+    const std::string s = sign > 0 ? "Plus" : "Minus";
+    cases.push_back(VortexCase("Single" + s + "AtCentre", 256, 256, 0.25, {{0.5, 0.5, sign}}));
+    cases.push_back(
+        VortexCase("Single" + s + "OnASample", 256, 256, 0.25, {{100.5 / 256, 140.5 / 256, sign}}));
+    cases.push_back(VortexCase("Single" + s + "OffCentre", 256, 256, 0.25, {{0.31, 0.62, sign}}));
+    cases.push_back(VortexCase("Single" + s + "FarOut", 256, 256, 0.4, {{0.8, 0.23, sign}}));
+    cases.push_back(VortexCase("Single" + s + "InANarrowField", 200, 150, 0.25, {{0.4, 0.55, sign}},
+                               Extra::kNoiseBeyondExtent));
+  }
+  cases.push_back(
+      VortexCase("FourNarrow", 256, 256, 0.15,
+                 {{0.42, 0.42, 1}, {0.58, 0.42, -1}, {0.42, 0.58, -1}, {0.58, 0.58, 1}}));
+  cases.push_back(VortexCase("FourWide", 256, 256, 0.4,
+                             {{0.3, 0.3, 1}, {0.7, 0.32, 1}, {0.28, 0.7, -1}, {0.72, 0.68, 1}}));
+  cases.push_back(VortexCase("SixNarrow", 256, 256, 0.15,
+                             {{0.4, 0.45, 1},
+                              {0.6, 0.45, 1},
+                              {0.5, 0.38, -1},
+                              {0.5, 0.62, 1},
+                              {0.4, 0.58, -1},
+                              {0.6, 0.58, 1}}));
+  cases.push_back(VortexCase("SixWide", 256, 256, 0.4,
+                             {{0.25, 0.3, 1},
+                              {0.5, 0.2, -1},
+                              {0.75, 0.3, 1},
+                              {0.25, 0.7, -1},
+                              {0.5, 0.8, 1},
+                              {0.75, 0.7, 1}}));
+  cases.push_back(VortexCase("ResampledFrom1000", 1000, 1000, 0.3,
+                             {{0.3, 0.4, 1}, {0.62, 0.35, -1}, {0.5, 0.66, 1}}));
+  cases.push_back(VortexCase("DarkBorder", 256, 256, 0.3,
+                             {{0.35, 0.4, 1}, {0.65, 0.45, -1}, {0.5, 0.65, 1}},
+                             Extra::kDarkBorder));
+  for (int charge = -7; charge <= 7; ++charge)
+    for (int p = 0; p <= 3; ++p) {
+      FieldCase c{"LaguerreGauss_L" + std::string(charge < 0 ? "Minus" : "") +
+                      std::to_string(std::abs(charge)) + "_P" + std::to_string(p),
+                  {},
+                  Extra::kNone,
+                  {}};
+      c.field.beam = Beam::kLaguerreGauss;
+      c.field.charge = charge;
+      c.field.radialOrder = p;
+      if (charge != 0) c.expected.push_back({127.5, 127.5, charge});
+      cases.push_back(c);
+    }
+  FieldCase gauss{"Gauss", {}, Extra::kNone, {}};
+  cases.push_back(gauss);
+  cases.push_back({"Legend", {}, Extra::kLegend, {{kLegendCentre, kLegendCentre, 1}}});
+  return cases;
+}
+
+class FindsTheVorticesMade : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(FindsTheVorticesMade, AtTheirPlacesWithTheirCharges) {
+  const FieldCase& c = GetParam();
+  std::vector<Vortex> found;
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
+  if (c.extra == Extra::kLegend) {
+    auto legend = std::make_unique<LegendGrid>();
+    BuildLegend(*legend);
+    found = FindVortices(*legend, kLegendSize - 1, kLegendSize - 1);
+  } else {
+    auto shown = Show(c.field);
+    if (c.extra == Extra::kDarkBorder) {
+      constexpr int kBorder = 12;
+      for (int x = 0; x <= shown->lastCol; ++x)
+        for (int y = 0; y <= shown->lastRow; ++y)
+          if (x < kBorder || y < kBorder || x > shown->lastCol - kBorder ||
+              y > shown->lastRow - kBorder)
+            shown->grid[std::size_t(x)][std::size_t(y)].amplitude = 0;
+    }
+    if (c.extra == Extra::kNoiseBeyondExtent) {
+      for (int x = 0; x < kFieldSize; ++x)
+        for (int y = 0; y < kFieldSize; ++y)
+          if (x > shown->lastCol || y > shown->lastRow)
+            shown->grid[std::size_t(x)][std::size_t(y)] = {
+                200, static_cast<std::uint8_t>((x * x * 7 + y * 13) % 256)};
+    }
+    found = FindVortices(shown->grid, shown->lastCol, shown->lastRow);
+    scaleX = shown->scaleX;
+    scaleY = shown->scaleY;
+  }
+
+  // Within one display pixel of where it was made.
+  std::vector<bool> matched(found.size(), false);
+  for (const Vortex& want : c.expected) {
+    bool seen = false;
+    for (std::size_t k = 0; k < found.size() && !seen; ++k) {
+      const Vortex at = ToInputSamples(found[k], scaleX, scaleY);
+      if (!matched[k] && at.charge == want.charge && std::abs(at.x - want.x) <= scaleX &&
+          std::abs(at.y - want.y) <= scaleY)
+        matched[k] = seen = true;
+    }
+    EXPECT_TRUE(seen) << "missing charge " << want.charge << " at (" << want.x << ", " << want.y
+                      << "); found" << Describe(found);
+  }
+  EXPECT_EQ(found.size(), c.expected.size()) << "found" << Describe(found);
+  for (std::size_t k = 1; k < found.size(); ++k)
+    EXPECT_TRUE(found[k - 1].y < found[k].y ||
+                (found[k - 1].y == found[k].y && found[k - 1].x <= found[k].x))
+        << "not sorted by y, then x:" << Describe(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FindsTheVorticesMade, testing::ValuesIn(FieldCases()),
+                         [](const testing::TestParamInfo<FieldCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace orvanel
