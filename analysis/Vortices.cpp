@@ -14,6 +14,12 @@ namespace orvanel {
 
 namespace {
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define ORVANEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVANEL_VECTOR_CLONES
+#endif
+
 // Every working column holds a whole display column, so that columns start at fixed offsets.
 constexpr int kRows = kFieldSize;
 constexpr int kMaxRadius = kMaxDarkWindow / 2;
@@ -51,8 +57,9 @@ DarkRatio RatioFor(double fraction) {
 // covered doubles at each step, so a wide window costs a few steps more, not many. The steps
 // alternate between out and scratch and never read what they write, so that they vectorise;
 // scratch may be in, which only the first step reads. Returns where the result is.
-const std::uint8_t* SlidingMax(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* scratch,
-                               int count, int stride, int window) {
+ORVANEL_VECTOR_CLONES const std::uint8_t* SlidingMax(const std::uint8_t* in, std::uint8_t* out,
+                                                     std::uint8_t* scratch, int count, int stride,
+                                                     int window) {
   const std::uint8_t* from = in;
   std::uint8_t* to = out;
   auto step = [&](int covered, int shift) {
@@ -161,8 +168,9 @@ bool ParseDarkRule(std::string_view text, DarkRule* rule, std::string* error) {
   return true;
 }
 
-std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int lastCol,
-                                 int lastRow, const DarkRule& rule) {
+ORVANEL_VECTOR_CLONES std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride,
+                                                       int lastCol, int lastRow,
+                                                       const DarkRule& rule) {
   if (samples == nullptr || lastCol <= 0 || lastRow <= 0 || lastCol >= kFieldSize ||
       lastRow >= kFieldSize || lastRow >= columnStride)
     return {};
@@ -246,15 +254,29 @@ std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int 
   // growing row or column count negatively.
   for (std::size_t k = 0; k < plane; ++k) wrapsDown[k] = Wraps(phases[k], phases[k + 1]);
   for (std::size_t k = 0; k < plane; ++k) wrapsAcross[k] = Wraps(phases[k], phases[k + kRows]);
-  for (std::size_t k = 0; k < cellPlane; ++k)
-    charges[k] = static_cast<std::int8_t>(wrapsDown[k] + wrapsAcross[k + 1] - wrapsDown[k + kRows] -
-                                          wrapsAcross[k]);
-  for (std::size_t k = 0; k < cellPlane; ++k)
-    cellDark[k] = darks[k] | darks[k + 1] | darks[k + kRows] | darks[k + kRows + 1];
+  // Rows past the last cell are cleared; whether a column holds any charge or dark cell at all
+  // spares the search below most columns.
+  std::array<std::uint8_t, kRows> inCells;
+  for (int j = 0; j < kRows; ++j) inCells[std::size_t(j)] = j < cellRows ? 0xFF : 0;
+  std::vector<std::uint8_t> anyCharge(static_cast<std::size_t>(cellColumns));
+  std::vector<std::uint8_t> anyDark(static_cast<std::size_t>(cellColumns));
   for (int i = 0; i < cellColumns; ++i) {
-    std::fill(charges + std::size_t(i) * kRows + cellRows, charges + std::size_t(i + 1) * kRows, 0);
-    std::fill(cellDark + std::size_t(i) * kRows + cellRows, cellDark + std::size_t(i + 1) * kRows,
-              0);
+    const std::size_t at = std::size_t(i) * kRows;
+    std::uint8_t chargeSeen = 0;
+    std::uint8_t darkSeen = 0;
+    for (std::size_t j = 0; j < kRows; ++j) {
+      const std::size_t k = at + j;
+      const auto charge = static_cast<std::uint8_t>(
+          (wrapsDown[k] + wrapsAcross[k + 1] - wrapsDown[k + kRows] - wrapsAcross[k]) & inCells[j]);
+      const auto dark = static_cast<std::uint8_t>(
+          (darks[k] | darks[k + 1] | darks[k + kRows] | darks[k + kRows + 1]) & inCells[j]);
+      charges[k] = static_cast<std::int8_t>(charge);
+      cellDark[k] = dark;
+      chargeSeen |= charge;
+      darkSeen |= dark;
+    }
+    anyCharge[std::size_t(i)] = chargeSeen;
+    anyDark[std::size_t(i)] = darkSeen;
   }
 
   std::vector<Vortex> found;
@@ -264,7 +286,7 @@ std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int 
     const std::uint8_t* dark = cellDark + std::size_t(i) * kRows;
     const std::int8_t* charge = charges + std::size_t(i) * kRows;
     const int begin = static_cast<int>(runs.size());
-    for (int j = FindFlag(dark, 0, 1); j < kRows;) {
+    for (int j = anyDark[std::size_t(i)] ? FindFlag(dark, 0, 1) : kRows; j < kRows;) {
       const int end = FindFlag(dark, j, 0);
       const int r = static_cast<int>(runs.size());
       const int count = end - j;
@@ -275,7 +297,7 @@ std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int 
     const int endRuns = static_cast<int>(runs.size());
 
     int r = begin;
-    for (int w = 0; w < kRows; w += kWordBytes) {
+    for (int w = 0; w < (anyCharge[std::size_t(i)] ? kRows : 0); w += kWordBytes) {
       if (LoadWord(charge + w) == 0) continue;
       for (int j = w; j < w + kWordBytes; ++j) {
         if (charge[j] == 0) continue;
