@@ -211,5 +211,181 @@ INSTANTIATE_TEST_SUITE_P(Fields, FindsTheVorticesMade, testing::ValuesIn(FieldCa
                            return info.param.name;
                          });
 
+// One bright cell at the top-left of the field, its corners' phases given round the loop.
+TEST(VortexCells, ChargeIsTheWindingCounterClockwiseOnScreen) {
+  struct Case {
+    const char* name;
+    std::uint8_t topLeft, bottomLeft, bottomRight, topRight;
+    int charge;
+  };
+  const Case cases[] = {
+      {"growing counter-clockwise", 0, 60, 120, 180, 1},
+      {"growing clockwise", 0, 180, 120, 60, -1},
+      {"like the legend: 0 below, 60 right, 120 above", 180, 0, 60, 120, 1},
+      {"one turn lower from 240 up", 250, 70, 130, 190, 1},
+      {"through 240 clockwise", 10, 250, 130, 70, -1},
+      {"two half turns", 0, 120, 0, 120, 0},
+  };
+  for (const Case& c : cases) {
+    auto grid = std::make_unique<FieldGrid>();
+    (*grid)[0][0] = {255, c.topLeft};
+    (*grid)[0][1] = {255, c.bottomLeft};
+    (*grid)[1][1] = {255, c.bottomRight};
+    (*grid)[1][0] = {255, c.topRight};
+    const std::vector<Vortex> found = FindVortices(*grid, 1, 1);
+    if (c.charge == 0) {
+      EXPECT_TRUE(found.empty()) << c.name << ": found" << Describe(found);
+    } else {
+      EXPECT_EQ(found, (std::vector<Vortex>{{0.5, 0.5, c.charge}})) << c.name << Describe(found);
+    }
+  }
+}
+
+// The phase steps around the edge of the extent, each edge taken in the direction of growing
+// column or row and wrapped to [-120, 120), counter-clockwise on screen, in turns.
+int WindingAroundExtent(const FieldGrid& grid, int lastCol, int lastRow) {
+  auto phase = [&](int x, int y) { return grid[std::size_t(x)][std::size_t(y)].phase % 240; };
+  auto step = [](int from, int to) {
+    int d = to - from;
+    if (d >= 120) d -= 240;
+    if (d < -120) d += 240;
+    return d;
+  };
+  int sum = 0;
+  for (int y = 0; y < lastRow; ++y) sum += step(phase(0, y), phase(0, y + 1));
+  for (int x = 0; x < lastCol; ++x) sum += step(phase(x, lastRow), phase(x + 1, lastRow));
+  for (int y = 0; y < lastRow; ++y) sum -= step(phase(lastCol, y), phase(lastCol, y + 1));
+  for (int x = 0; x < lastCol; ++x) sum -= step(phase(x, 0), phase(x + 1, 0));
+  return sum / 240;
+}
+
+// A bright field of scattered phases 0, 60, 120 and 180 (bytes 240 for some zeros) is full of
+// exact half-turn steps; its cells' charges must still add up to the winding around them all.
+TEST(VortexCells, ChargesAddUpToTheWindingAroundThem) {
+  struct Case {
+    int lastCol, lastRow;
+    unsigned seed;
+  };
+  const Case cases[] = {{40, 30, 1}, {255, 255, 7}, {17, 200, 12345}, {1, 60, 99}};
+  for (const Case& c : cases) {
+    auto grid = std::make_unique<FieldGrid>();
+    unsigned state = c.seed;
+    for (int x = 0; x <= c.lastCol; ++x)
+      for (int y = 0; y <= c.lastRow; ++y) {
+        state = state * 1103515245u + 12345u;
+        const unsigned pick = (state >> 16) % 5;
+        (*grid)[std::size_t(x)][std::size_t(y)] = {200, static_cast<std::uint8_t>(pick * 60)};
+      }
+    const std::vector<Vortex> found = FindVortices(*grid, c.lastCol, c.lastRow);
+    int total = 0;
+    for (const Vortex& v : found) {
+      EXPECT_EQ(std::abs(v.charge), 1) << "bright cells hold single charges";
+      total += v.charge;
+    }
+    EXPECT_GT(found.size(), 0u);
+    EXPECT_EQ(total, WindingAroundExtent(*grid, c.lastCol, c.lastRow))
+        << c.lastCol << " x " << c.lastRow << ", " << found.size() << " vortices";
+  }
+}
+
+// A ring of zero amplitude is dark whatever the rule; a rule that sees no other dark sample
+// leaves the dark rings of a Laguerre-Gauss beam as pairs of unit vortices.
+TEST(VortexRule, DecidesWhatIsDark) {
+  struct Case {
+    const char* name;
+    int charge, radialOrder;
+    DarkRule rule;
+    bool oneAtCentre;
+  };
+  const Case cases[] = {
+      {"zero amplitude in the core of charge 3", 3, 0, {0.0, 1}, true},
+      {"default rule on charge 3", 3, 0, {}, true},
+      {"default rule on a dark ring", 1, 1, {}, true},
+      {"nothing but zeros is dark on a dark ring", 1, 1, {0.0, 1}, false},
+      {"a window too small for the ring", 1, 1, {0.15, 3}, false},
+  };
+  for (const Case& c : cases) {
+    FieldDescription field;
+    field.beam = Beam::kLaguerreGauss;
+    field.charge = c.charge;
+    field.radialOrder = c.radialOrder;
+    auto shown = Show(field);
+    const std::vector<Vortex> found =
+        FindVortices(shown->grid, shown->lastCol, shown->lastRow, c.rule);
+    const bool oneAtCentre = found.size() == 1 && found[0].charge == c.charge &&
+                             std::abs(found[0].x - 127.5) <= 1 && std::abs(found[0].y - 127.5) <= 1;
+    EXPECT_EQ(oneAtCentre, c.oneAtCentre) << c.name << ": found" << Describe(found);
+  }
+}
+
+TEST(VortexRule, ParsesFractionAndWindow) {
+  struct Good {
+    const char* text;
+    double fraction;
+    int window;
+  };
+  const Good good[] = {{"0.15", 0.15, DarkRule{}.window},
+                       {"0.15,11", 0.15, 11},
+                       {"0.2,15", 0.2, 15},
+                       {"0,1", 0.0, 1},
+                       {"1,63", 1.0, 63},
+                       {".1,9", 0.1, 9}};
+  for (const Good& g : good) {
+    DarkRule rule{0.5, 3};
+    std::string error;
+    EXPECT_TRUE(ParseDarkRule(g.text, &rule, &error)) << g.text << ": " << error;
+    EXPECT_EQ(rule.fraction, g.fraction) << g.text;
+    EXPECT_EQ(rule.window, g.window) << g.text;
+  }
+  struct Bad {
+    const char* text;
+    const char* reason;  // a word the message must hold
+  };
+  const Bad bad[] = {{"", "fraction"},        {"abc", "fraction"},   {"1.5", "fraction"},
+                     {"-0.1", "fraction"},    {"nan", "fraction"},   {"0.15 ", "fraction"},
+                     {"0.15,", "window"},     {",11", "fraction"},   {"0.15,10", "odd"},
+                     {"0.15,0", "window"},    {"0.15,65", "window"}, {"0.15,11,3", "window"},
+                     {"0.15;11", "fraction"}, {"0.15,x", "window"},  {"1e-400,11", "fraction"}};
+  for (const Bad& b : bad) {
+    DarkRule rule{0.5, 3};
+    std::string error;
+    EXPECT_FALSE(ParseDarkRule(b.text, &rule, &error)) << b.text;
+    EXPECT_NE(error.find("\"" + std::string(b.text) + "\""), std::string::npos) << error;
+    EXPECT_NE(error.find(b.reason), std::string::npos) << error;
+    EXPECT_EQ(rule.fraction, 0.5) << b.text;
+    EXPECT_EQ(rule.window, 3) << b.text;
+  }
+}
+
+// Arguments out of range: nothing is read outside the grid, and a rule is brought into range.
+TEST(VortexRule, OutOfRangeArguments) {
+  FieldDescription field;
+  field.beam = Beam::kLaguerreGauss;
+  field.charge = 2;
+  field.radialOrder = 1;
+  auto shown = Show(field);
+  const ApSample* samples = shown->grid.front().data();
+  EXPECT_TRUE(FindVortices(nullptr, kFieldSize, 255, 255).empty());
+  EXPECT_TRUE(FindVortices(samples, 100, 10, 100).empty()) << "rows beyond the column stride";
+  EXPECT_TRUE(FindVortices(samples, kFieldSize, 256, 10).empty()) << "beyond the display";
+  EXPECT_TRUE(FindVortices(samples, kFieldSize, -1, 10).empty());
+  EXPECT_TRUE(FindVortices(shown->grid, 0, 255).empty()) << "a single column has no cell";
+  auto legend = std::make_unique<LegendGrid>();
+  BuildLegend(*legend);
+  EXPECT_TRUE(FindVortices(*legend, kLegendSize, 10).empty()) << "beyond the legend";
+
+  const std::pair<DarkRule, DarkRule> equivalent[] = {{{std::nan(""), 11}, {0.0, 11}},
+                                                      {{-1.0, 11}, {0.0, 11}},
+                                                      {{2.0, 11}, {1.0, 11}},
+                                                      {{0.15, 10}, {0.15, 11}},
+                                                      {{0.15, 0}, {0.15, 1}},
+                                                      {{0.15, -5}, {0.15, 1}},
+                                                      {{0.15, 1000}, {0.15, kMaxDarkWindow}}};
+  for (const auto& [given, meant] : equivalent)
+    EXPECT_EQ(FindVortices(shown->grid, 255, 255, given),
+              FindVortices(shown->grid, 255, 255, meant))
+        << given.fraction << "," << given.window;
+}
+
 }  // namespace
 }  // namespace orvanel
