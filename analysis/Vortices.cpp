@@ -10,19 +10,20 @@
 #include <cstring>
 #include <memory>
 
-namespace orvanel {
-
-namespace {
-
+// The passes over whole planes take most of the time; where the processor has 32-byte vectors
+// they run on them, the choice made once when the program loads.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define ORVANEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ORVANEL_VECTOR_CLONES
 #endif
 
+namespace orvanel {
+
+namespace {
+
 // Every working column holds a whole display column, so that columns start at fixed offsets.
 constexpr int kRows = kFieldSize;
-constexpr int kMaxRadius = kMaxDarkWindow / 2;
 constexpr int kHalfTurn = kPhaseSteps / 2;
 constexpr unsigned kLargestAmplitude = 255;
 constexpr int kWordBytes = 8;
