@@ -259,27 +259,41 @@ int WindingAroundExtent(const FieldGrid& grid, int lastCol, int lastRow) {
   return sum / 240;
 }
 
-// A bright field of scattered phases 0, 60, 120 and 180 (bytes 240 for some zeros) is full of
-// exact half-turn steps; its cells' charges must still add up to the winding around them all.
+// Scattered phases 0, 60, 120 and 180 (bytes 240 for some zeros) make many exact half-turn
+// steps; the charges of the cells must still add up to the winding around them all. Inside a
+// bright frame two samples wide, scattered dark samples make groups, none of them at the edge,
+// so that the charges found, single and grouped, still add up to that winding.
 TEST(VortexCells, ChargesAddUpToTheWindingAroundThem) {
   struct Case {
     int lastCol, lastRow;
     unsigned seed;
+    bool darkInside;
   };
-  const Case cases[] = {{40, 30, 1}, {255, 255, 7}, {17, 200, 12345}, {1, 60, 99}};
+  const Case cases[] = {{40, 30, 1, false},     {255, 255, 7, false}, {17, 200, 12345, false},
+                        {1, 60, 99, false},     {40, 30, 2, true},    {255, 255, 8, true},
+                        {17, 200, 54321, true}, {5, 5, 3, true}};
   for (const Case& c : cases) {
     auto grid = std::make_unique<FieldGrid>();
     unsigned state = c.seed;
+    auto next = [&state](unsigned n) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % n;
+    };
+    constexpr std::uint8_t kAmplitudes[] = {0, 2, 30, 255};
     for (int x = 0; x <= c.lastCol; ++x)
       for (int y = 0; y <= c.lastRow; ++y) {
-        state = state * 1103515245u + 12345u;
-        const unsigned pick = (state >> 16) % 5;
-        (*grid)[std::size_t(x)][std::size_t(y)] = {200, static_cast<std::uint8_t>(pick * 60)};
+        const bool frame = x < 2 || y < 2 || x > c.lastCol - 2 || y > c.lastRow - 2;
+        const std::uint8_t amplitude = c.darkInside && !frame ? kAmplitudes[next(4)] : 200;
+        (*grid)[std::size_t(x)][std::size_t(y)] = {amplitude,
+                                                   static_cast<std::uint8_t>(next(5) * 60)};
       }
     const std::vector<Vortex> found = FindVortices(*grid, c.lastCol, c.lastRow);
     int total = 0;
     for (const Vortex& v : found) {
-      EXPECT_EQ(std::abs(v.charge), 1) << "bright cells hold single charges";
+      if (!c.darkInside) {
+        EXPECT_EQ(std::abs(v.charge), 1) << "bright cells hold single charges";
+      }
+      EXPECT_TRUE(v.x > 0 && v.x < c.lastCol && v.y > 0 && v.y < c.lastRow) << v.x << ", " << v.y;
       total += v.charge;
     }
     EXPECT_GT(found.size(), 0u);
