@@ -1,4 +1,4 @@
-#include "render/VortexMarks.h"
+#include "viewer/VortexMarks.h"
 
 #include <algorithm>
 #include <array>

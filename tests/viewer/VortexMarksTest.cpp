@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/Raster.h"
-#include "render/VortexMarks.h"
+#include "viewer/VortexMarks.h"
 
 namespace orvanel {
 namespace {
