@@ -68,13 +68,21 @@ std::optional<std::string> ChosenPath(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
 
-QString DroppedMap(const QMimeData* data) {
+// A dropped file that Open would read: a field file, or a Re/Im table whose pair is opened.
+QString DroppedField(const QMimeData* data) {
   if (!data || !data->hasUrls() || data->urls().isEmpty()) return {};
   const QUrl url = data->urls().first();
   if (!url.isLocalFile()) return {};
   const QString path = url.toLocalFile();
-  return QFileInfo(path).suffix().compare("apm", Qt::CaseInsensitive) == 0 ? path : QString();
+  const std::string name = QFile::encodeName(path).toStdString();
+  return orvanel::IsFieldFileName(name) || orvanel::IsTableName(name) ? path : QString();
 }
+
+constexpr const char* kOpenFilters =
+    "Fields (*.apm *.npy *.npz *.mat);;Amplitude-phase map (*.apm);;NumPy array (*.npy *.npz);;"
+    "MATLAB file (*.mat);;Real part of Re, Im tables (*.re *.Re)";
+const char* const kSaveFilters[] = {"BMP image (*.bmp)", "PNG image (*.png)"};
+const char* const kSaveSuffixes[] = {"bmp", "png"};
 
 }  // namespace
 
@@ -274,7 +282,7 @@ void TForm1::CreateMenu() {
     action->setObjectName(name);
     return action;
   };
-  QAction* save1 = item(file1, "save1", "&Save");
+  save1 = item(file1, "save1", "&Save");
   save1->setShortcut(QKeySequence::Save);
   connect(save1, &QAction::triggered, this, &TForm1::save1Click);
   QAction* open1 = item(file1, "open1", "&Open");
@@ -286,8 +294,12 @@ void TForm1::CreateMenu() {
   exit2->setShortcut(QKeySequence::Quit);
   connect(exit2, &QAction::triggered, this, &TForm1::Exit2Click);
 
-  // Options has no items; choosing it does nothing.
-  menuBar()->addAction("&Options")->setObjectName("options1");
+  QMenu* options1 = menuBar()->addMenu("&Options");
+  options1->setObjectName("options1");
+  MarkVortices = item(options1, "MarkVortices", "Mark &vortices");
+  MarkVortices->setCheckable(true);
+  connect(MarkVortices, &QAction::toggled, this,
+          [this](bool on) { viewer_.SetMarkVortices(on); });
 
   QMenu* help1 = menuBar()->addMenu("&Help");
   help1->setObjectName("help1");
@@ -298,17 +310,21 @@ void TForm1::CreateMenu() {
 
 void TForm1::CreateDialogs() {
   OpenDialog1 = [this] {
-    return ChosenPath(
-        QFileDialog::getOpenFileName(this, "Open APM", QString(), "Amplitude-phase map (*.apm)"));
+    return ChosenPath(QFileDialog::getOpenFileName(this, "Open APM", QString(), kOpenFilters));
   };
   OpenDialog2 = [this] {
     return ChosenPath(
         QFileDialog::getOpenFileName(this, QString(), QString(), "Real part (*.Re *.re)"));
   };
   SaveDialog1 = [this]() -> std::optional<std::string> {
-    QFileDialog dialog(this, "Save BMP", QString(), "*.bmp");
+    QFileDialog dialog(this, "Save BMP");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("bmp");
+    dialog.setNameFilters({kSaveFilters[0], kSaveFilters[1]});
+    dialog.setDefaultSuffix(kSaveSuffixes[0]);
+    // A name typed without an extension gets the chosen filter's; a typed extension decides.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+      dialog.setDefaultSuffix(filter == kSaveFilters[1] ? kSaveSuffixes[1] : kSaveSuffixes[0]);
+    });
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
       return std::nullopt;
@@ -320,6 +336,13 @@ void TForm1::CreateDialogs() {
     auto* box = new QMessageBox(QMessageBox::Critical, "Orvanel", text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+  };
+  ShowNoteBox = [this](const QString& text) {
+    // The field is already on screen: the note stands beside it and blocks nothing.
+    auto* box = new QMessageBox(QMessageBox::Information, "Orvanel", text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
   };
 }
 
@@ -346,18 +369,26 @@ void TForm1::About2Click() {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedMap(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedField(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const QString path = DroppedMap(event->mimeData());
+  const QString path = DroppedField(event->mimeData());
   if (path.isEmpty()) return;
   event->acceptProposedAction();
   viewer_.open1Click([path] { return ChosenPath(path); });
 }
 
 void TForm1::Sync() {
-  setWindowTitle(QString::fromStdString(viewer_.Caption));
+  // While marking, the title also tells what the marks count; the specified controls stay put.
+  std::string title = viewer_.Caption;
+  if (viewer_.MarkVortices) title += " \u2014 " + viewer_.VortexSummary();
+  setWindowTitle(QString::fromStdString(title));
+  save1->setEnabled(viewer_.Store.MapLoaded);
+  if (MarkVortices->isChecked() != viewer_.MarkVortices) {
+    const QSignalBlocker block(MarkVortices);
+    MarkVortices->setChecked(viewer_.MarkVortices);
+  }
   for (std::size_t i = 0; i < viewButtons_.size(); ++i) {
     const QSignalBlocker block(viewButtons_[i]);
     viewButtons_[i]->setChecked(viewer_.CheckedView == View(i));
@@ -404,4 +435,8 @@ void TForm1::StateChanged() { Sync(); }
 
 void TForm1::ShowError(const std::string& message) {
   if (ShowMessage) ShowMessage(QString::fromStdString(message));
+}
+
+void TForm1::ShowNote(const std::string& note) {
+  if (ShowNoteBox) ShowNoteBox(QString::fromStdString(note));
 }

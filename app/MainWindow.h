@@ -11,6 +11,7 @@
 
 #include "viewer/Viewer.h"
 
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +43,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   orvanel::FileDialog OpenDialog2;
   orvanel::FileDialog SaveDialog1;
   std::function<void(const QString&)> ShowMessage;
+  std::function<void(const QString&)> ShowNoteBox;  // a note beside a field that did load
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -69,6 +71,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   void RepaintImage1Now() override;
   void StateChanged() override;
   void ShowError(const std::string& message) override;
+  void ShowNote(const std::string& note) override;
 
   orvanel::Viewer& viewer_;
   TScrnFrm* scrnFrm_ = nullptr;
@@ -89,4 +92,6 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   QCheckBox* Im2 = nullptr;
   QCheckBox* CheckBox1 = nullptr;
   QTimer* Timer1 = nullptr;
+  QAction* save1 = nullptr;
+  QAction* MarkVortices = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "field/NpzFile.h"
 #include "field/ReImImport.h"
 #include "render/Commit.h"
+#include "viewer/VortexMarks.h"
 
 namespace orvanel {
 
@@ -80,7 +81,29 @@ void Viewer::Draw(View view) {
 void Viewer::ShowMain() {
   Image1Picture = Rasters.MainRaster;
   Image1HasPicture = true;
+  if (MarkVortices) {
+    // The marks go on the shown copy only: MainRaster, the readout and File, Save never see them.
+    Vortices = FindVortices(Store.FieldMap, Store.LastCol, Store.LastRow, VortexRule);
+    DrawVortexMarks(Image1Picture, Vortices, Store.LastCol, Store.LastRow);
+  }
   if (host_) host_->PictureShown(PictureControl::Image1);
+}
+
+void Viewer::SetMarkVortices(bool on) {
+  if (MarkVortices == on) return;
+  MarkVortices = on;
+  Vortices.clear();
+  // The picture on screen is shown again, with or without its marks, from the raster as it is.
+  if (Image1HasPicture) ShowMain();
+  Changed();
+}
+
+std::string Viewer::VortexSummary() const {
+  int net = 0;
+  for (const Vortex& v : Vortices) net += v.charge;
+  const std::size_t n = Vortices.size();
+  return std::to_string(n) + (n == 1 ? " vortex" : " vortices") + ", net " +
+         (net > 0 ? "+" : "") + std::to_string(net);
 }
 
 void Viewer::ShowLegend() {
@@ -209,9 +232,17 @@ bool Viewer::save1Click(const FileDialog& dialog) {
 }
 
 bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
-                                std::string* error) {
+                                std::string* error, bool withVortexMarks) {
   const int width = Store.LastCol + 1;
   const int height = Store.LastRow + 1;
+  if (withVortexMarks) {
+    // Coloured marks need a colour file, whatever the view.
+    auto marked = std::make_unique<MainRasterT>(Rasters.MainRaster);
+    DrawVortexMarks(*marked,
+                    FindVortices(Store.FieldMap, Store.LastCol, Store.LastRow, VortexRule),
+                    Store.LastCol, Store.LastRow);
+    return EncodeColourPicture(format, *marked, width, height, bytes, error);
+  }
   if (IsChecked(View::Intensity) || IsChecked(View::Hologram)) {
     // The grey views paint red, green and blue alike: the red byte is the grey level.
     for (int x = 0; x < width; ++x)

@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "analysis/Vortices.h"
 #include "export/Bmp.h"
 #include "export/Picture.h"
 #include "field/FieldStore.h"
@@ -87,6 +89,9 @@ class Viewer {
   std::string LastError;  // the last message passed to the host
   std::string LastNote;   // what the last load had to say about its input (empty: nothing odd)
   std::string FieldVariable;  // the array or variable of an .npz or .mat file to show (first: "")
+  bool MarkVortices = false;             // Options, Mark vortices
+  DarkRule VortexRule;                    // what counts as too dark for a phase
+  std::vector<Vortex> Vortices;           // found in the field shown, while marking
   // The picking factors of the field shown, from display to the input's own samples.
   float FieldScaleX = 1.0f;
   float FieldScaleY = 1.0f;
@@ -102,9 +107,16 @@ class Viewer {
   // File, Save: the picture of the field as a grey or colour BMP, or PNG for a name ending in
   // .png. A picture too small for its file, or a file that cannot be written, is reported.
   bool save1Click(const FileDialog& dialog);
-  // The bytes File, Save writes: grey for the intensity and hologram views, colour otherwise.
+  // The bytes File, Save writes: grey for the intensity and hologram views, colour otherwise;
+  // with the vortex marks drawn on it (the batch renderer's choice), always colour.
   bool EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
-                          std::string* error);
+                          std::string* error, bool withVortexMarks = false);
+
+  // --- Options, Mark vortices ---
+  // When on, every picture of the field shown carries the marks of its vortices.
+  void SetMarkVortices(bool on);
+  // "3 vortices, net +3": the vortices of the field picture shown.
+  std::string VortexSummary() const;
   // The loads without the redraw. A refused file changes nothing and reports an error; a field
   // that loads comes in turned by the phase offset in effect.
   bool LoadMapFile(const std::string& path);

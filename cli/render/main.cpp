@@ -2,6 +2,7 @@
 // field, pick a view, turn the phase, step the animation, File, Save) and writes the pictures.
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "cli/common/Arguments.h"
 #include "export/Bmp.h"
 #include "field/ByteSource.h"
+#include "analysis/Vortices.h"
 #include "export/Picture.h"
 #include "export/SafeWrite.h"
 #include "field/MapFile.h"
@@ -34,6 +36,9 @@ struct Options {
   std::optional<std::string> legend;
   std::optional<std::string> saveApm;
   std::string variable;
+  std::optional<std::string> vortices;
+  DarkRule dark;
+  bool markVortices = false;
 };
 
 void Declare(CLI::App& app, Options& o) {
@@ -75,6 +80,18 @@ void Declare(CLI::App& app, Options& o) {
   app.add_option("--save-apm", o.saveApm, "write the visible field as an .apm map")
       ->check(cli::OutputName())
       ->type_name("FILE");
+  app.add_option("--vortices", o.vortices, "write the field's vortices as CSV")
+      ->check(cli::OutputName())
+      ->type_name("FILE");
+  app.add_option_function<std::string>(
+         "--dark",
+         [&o](const std::string& text) {
+           std::string error;
+           if (!ParseDarkRule(text, &o.dark, &error)) throw CLI::ValidationError("--dark", error);
+         },
+         "what is too dark for a phase: a fraction of the local maximum, and the window (0.15,11)")
+      ->type_name("F[,W]");
+  app.add_flag("--mark-vortices", o.markVortices, "draw the vortex marks into the saved picture");
   app.footer(
       "INPUT is a field file, read by its extension: an amplitude-phase map (.apm), a NumPy\n"
       "array (.npy, or an .npz archive), a MATLAB file (.mat); any other name is the real-part\n"
@@ -84,6 +101,11 @@ void Declare(CLI::App& app, Options& o) {
       "colour for the others, as PNG for a name ending in .png and as BMP otherwise; a name\n"
       "without an extension gets .bmp. --legend is a colour BMP or PNG by its name.\n"
       "An output named - goes to standard output. The outputs are written all or none.\n"
+      "--vortices writes x,y,charge,map_x,map_y: each vortex's centre on the display grid and in\n"
+      "the input's own samples, sorted by y then x. A sample is dark when its amplitude is below\n"
+      "the --dark fraction of the largest amplitude in the window around it; cells touching dark\n"
+      "samples form groups, each one vortex of its total charge (none at the edge).\n"
+      "--mark-vortices saves the picture in colour, with green (+) and magenta (-) rings.\n"
       "\n"
       "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
       "2 on a usage error.");
@@ -103,6 +125,7 @@ int Replay(const Options& options, Viewer& viewer) {
   viewer.HolY = options.holY;
   viewer.CheckBox1 = options.mathcad;
   viewer.FieldVariable = options.variable;
+  viewer.VortexRule = options.dark;
 
   if (IsTableName(options.input) || !IsFieldFileName(options.input)) {
     // The user names the real-part table: it must be there, although a missing imaginary part
@@ -130,6 +153,26 @@ int Replay(const Options& options, Viewer& viewer) {
   return 0;
 }
 
+// Hundredths of a sample are as fine as a centre can be told.
+std::string Number(double value) {
+  value = static_cast<double>(Round(value * 100.0)) / 100.0;
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, ec == std::errc() ? end : buffer);
+}
+
+// One line per vortex of the field: its centre on the display grid and in the input's samples.
+std::string VortexCsv(const Viewer& viewer) {
+  std::string csv = "x,y,charge,map_x,map_y\n";
+  for (const Vortex& v : FindVortices(viewer.Store.FieldMap, viewer.Store.LastCol,
+                                      viewer.Store.LastRow, viewer.VortexRule)) {
+    const Vortex m = ToInputSamples(v, viewer.FieldScaleX, viewer.FieldScaleY);
+    csv += Number(v.x) + "," + Number(v.y) + "," + std::to_string(v.charge) + "," + Number(m.x) +
+           "," + Number(m.y) + "\n";
+  }
+  return csv;
+}
+
 // Every output goes to its temporary first; they replace their files only when all are complete.
 int WriteOutputs(const Options& options, Viewer& viewer) {
   OutputSet outputs;
@@ -142,7 +185,8 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
   if (options.output) {
     const std::string name = WithDefaultExtension(*options.output, "bmp");
     Pending p{name, {}};
-    if (!viewer.EncodeFieldPicture(PictureFormatFor(name), &p.bytes, &error))
+    if (!viewer.EncodeFieldPicture(PictureFormatFor(name), &p.bytes, &error,
+                                   options.markVortices))
       return Fail(name + ": " + error);
     pending.push_back(std::move(p));
   }
@@ -154,6 +198,10 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
     pending.push_back(std::move(p));
   }
   if (options.saveApm) pending.push_back({*options.saveApm, EncodeMap(viewer.Store)});
+  if (options.vortices) {
+    const std::string csv = VortexCsv(viewer);
+    pending.push_back({*options.vortices, std::vector<std::uint8_t>(csv.begin(), csv.end())});
+  }
 
   for (const Pending& p : pending) {
     const std::optional<OutputSet::OutputId> id = outputs.Open(p.path);

@@ -41,6 +41,10 @@ TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
   MoveOver(Control("Image1"), {5, 1});
   EXPECT_EQ(AmplitudeText(), "0");
   EXPECT_EQ(PhaseText(), QString::fromUtf8("не определена"));
+  // The box is narrower than the text: it shows the text from its first character, or the
+  // word would read as its opposite.
+  EXPECT_EQ(Control<QLineEdit>("PhaseEdit")->cursorPosition(), 0);
+  EXPECT_EQ(Control<QLineEdit>("AmplitudeEdit")->cursorPosition(), 0);
 
   // Over the legend: its own sample, and the marker of the last field move stays.
   reference.Image1MouseMove(5, 1);

@@ -1,0 +1,158 @@
+// The window with the fields researchers have: NumPy arrays and tables by Open, by a drop and on
+// the command line, PNG saves, notes that do not block, File, Save only once there is a field,
+// and the vortex marks of the Options menu.
+
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <cmath>
+#include <complex>
+#include <cstring>
+
+#include "WindowFixture.h"
+#include "field/NpyFile.h"
+#include "viewer/VortexMarks.h"
+
+namespace {
+
+// A complex64 array in C order: one vortex of charge +1 in a bright disc, centred in the field.
+std::string WriteVortexNpy(const QTemporaryDir& dir, const QString& name, int rows, int cols) {
+  std::vector<std::uint8_t> bytes = orvanel::EncodeNpyHeader(rows, cols, "<c8", false);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      // Rows grow downwards and phase grows counter-clockwise on screen, as in the legend.
+      const double x = c - (cols - 1) / 2.0, y = r - (rows - 1) / 2.0;
+      const std::complex<float> z(static_cast<float>(y), static_cast<float>(x));
+      const float parts[2] = {z.real(), z.imag()};
+      const auto* p = reinterpret_cast<const std::uint8_t*>(parts);
+      bytes.insert(bytes.end(), p, p + sizeof parts);
+    }
+  const std::string path = dir.filePath(name).toStdString();
+  orvanel::test::WriteFileBytes(path, bytes);
+  return path;
+}
+
+void Drop(TForm1& form, const std::string& path) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+  QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  ASSERT_TRUE(enter.isAccepted()) << path;
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+}
+
+}  // namespace
+
+TEST_F(WindowTest, NumPyArraysAndTablesOpenByMenuDropAndCommandLine) {
+  const std::string npy = WriteVortexNpy(dir, "v.npy", 40, 30);
+  orvanel::test::WriteText(dir.filePath("t.re").toStdString(), "1 0\n0 1\n");
+  orvanel::test::WriteText(dir.filePath("t.im").toStdString(), "0 1\n1 0\n");
+  const std::string table = dir.filePath("t.im").toStdString();  // either name opens the pair
+  for (const std::string& file : {npy, table}) {
+    SCOPED_TRACE(file);
+    orvanel::Viewer want;
+    ASSERT_TRUE(want.FormCreate(file)) << want.LastError;
+
+    orvanel::Viewer byMenu;
+    TForm1 menuForm(byMenu);
+    menuForm.OpenDialog1 = [&file] { return std::optional<std::string>(file); };
+    menuForm.findChild<QAction*>("open1")->trigger();
+    EXPECT_EQ(menuForm.windowTitle().toStdString(), "Orvanel " + file);
+    EXPECT_TRUE(byMenu.Image1Picture == want.Image1Picture);
+
+    orvanel::Viewer byDrop;
+    TForm1 dropForm(byDrop);
+    Drop(dropForm, file);
+    EXPECT_TRUE(byDrop.Image1Picture == want.Image1Picture);
+  }
+  orvanel::Viewer tables;
+  ASSERT_TRUE(tables.FormCreate(table));
+  EXPECT_EQ(tables.Store.LastCol, 1);
+  EXPECT_EQ(tables.Store.LastRow, 1);
+  EXPECT_EQ(tables.Store.FieldMap[1][0], (orvanel::ApSample{255, 60}));
+}
+
+TEST_F(WindowTest, SaveIsOffUntilAFieldIsLoadedAndSaysWhyItFails) {
+  form.FormCreate(std::nullopt);
+  EXPECT_FALSE(MenuItem("save1")->isEnabled());
+  StartWith(WriteFixtureMap());
+  EXPECT_TRUE(MenuItem("save1")->isEnabled());
+  const std::string nowhere = dir.filePath("no-such-folder/x.bmp").toStdString();
+  form.SaveDialog1 = [&nowhere] { return std::optional<std::string>(nowhere); };
+  MenuItem("save1")->trigger();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].toStdString(),
+            "Cannot create file " + nowhere + ": No such file or directory");
+}
+
+TEST_F(WindowTest, APngSaveHoldsTheSamePixelsAsTheBmp) {
+  StartWith(WriteFixtureMap());
+  for (const char* view : {"Intensity", "YUVcolor"}) {
+    SCOPED_TRACE(view);
+    if (std::string(view) != "Intensity") Click(view);
+    for (const char* ext : {".bmp", ".png"}) {
+      const std::string name = dir.filePath(QString(view) + ext).toStdString();
+      form.SaveDialog1 = [&name] { return std::optional<std::string>(name); };
+      MenuItem("save1")->trigger();
+    }
+    const QString base = dir.filePath(view);
+    QImage bmp(base + ".bmp"), png(base + ".png");
+    ASSERT_FALSE(png.isNull());
+    QFile file(base + ".png");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(4) == QByteArray("\x89PNG", 4));  // PNG bytes under a .png name
+    EXPECT_EQ(png.size(), bmp.size());
+    EXPECT_TRUE(png.convertToFormat(QImage::Format_RGB32) ==
+                bmp.convertToFormat(QImage::Format_RGB32));
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowTest, ANoteOnOddTablesDoesNotBlock) {
+  std::vector<QString> notes;
+  form.ShowNoteBox = [&notes](const QString& text) { notes.push_back(text); };
+  form.FormCreate(std::nullopt);
+  orvanel::test::WriteText(dir.filePath("odd.re").toStdString(), "1 2 3\r\n");  // no .im beside it
+  const std::string odd = dir.filePath("odd.re").toStdString();
+  form.OpenDialog2 = [&odd] { return std::optional<std::string>(odd); };
+  MenuItem("N1")->trigger();
+  EXPECT_TRUE(viewer.Store.MapLoaded);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].toStdString(), viewer.LastNote);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowTest, MarkVorticesMarksTheShownPictureOnly) {
+  const std::string npy = WriteVortexNpy(dir, "v.npy", 61, 61);
+  StartWith(npy);
+  const orvanel::MainRasterT raster = viewer.Rasters.MainRaster;
+  QAction* mark = MenuItem("MarkVortices");
+  ASSERT_TRUE(mark->isCheckable());
+  mark->trigger();
+  EXPECT_TRUE(viewer.MarkVortices);
+  EXPECT_TRUE(viewer.Rasters.MainRaster == raster);
+  ASSERT_EQ(viewer.Vortices.size(), 1u);
+  EXPECT_EQ(viewer.Vortices[0].charge, 1);
+  EXPECT_NEAR(viewer.Vortices[0].x, 30, 1.0);
+  EXPECT_NEAR(viewer.Vortices[0].y, 30, 1.0);
+  EXPECT_TRUE(form.windowTitle().endsWith(QString::fromUtf8("\u2014 1 vortex, net +1")))
+      << form.windowTitle().toStdString();
+  // The ring is on screen, in the positive colour, and follows a change of view.
+  const auto ringPixel = [&] {
+    const QImage shown = Control("Image1")->grab().toImage();
+    const int r = orvanel::kVortexRingRadius;
+    return shown.pixel(int(std::lround(viewer.Vortices[0].x)) + r,
+                       int(std::lround(viewer.Vortices[0].y)));
+  };
+  EXPECT_EQ(ringPixel(), qRgb(0, 255, 0));
+  Click("FNN");
+  EXPECT_EQ(ringPixel(), qRgb(0, 255, 0));
+  EXPECT_FALSE(Shows("Image1", viewer.Rasters.MainRaster));
+
+  mark->trigger();
+  EXPECT_TRUE(Shows("Image1", viewer.Rasters.MainRaster));
+  EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + npy);
+}
