@@ -11,7 +11,6 @@ namespace orvanel {
 
 namespace {
 
-constexpr std::uint64_t kSampleBytes = sizeof(ApSample);
 // Consecutive rows are read together up to this many bytes; a longer row is read on its own.
 constexpr std::size_t kReadBudget = std::size_t(64) << 10;
 
@@ -55,7 +54,7 @@ bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out
     return Refuse(error, sourceName, "the map is " + sizeText + " samples, which holds no field");
 
   const std::uint64_t width = size.width;
-  const std::uint64_t needed = kMapHeaderBytes + kSampleBytes * width * size.height;
+  const std::uint64_t needed = kMapHeaderBytes + kMapSampleBytes * width * size.height;
   if (source.Size() < needed)
     return Refuse(error, sourceName,
                   "a " + sizeText + " map needs " + std::to_string(needed) +
@@ -71,7 +70,7 @@ bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out
   // Only the picked rows are read, so the cost follows the display size and not the size of the
   // file. Picked rows that follow each other in the file (all of them for a map that fits) are
   // read together, up to a small buffer.
-  const std::size_t rowBytes = kSampleBytes * size.width;
+  const std::size_t rowBytes = kMapSampleBytes * size.width;
   const int rowsPerRead = static_cast<int>(std::max<std::size_t>(1, kReadBudget / rowBytes));
   std::vector<std::uint8_t> buffer(rowBytes * std::min(rowsPerRead, shownRows));
   for (int y = 0; y < shownRows;) {
@@ -89,7 +88,7 @@ bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out
     for (int k = 0; k < count; ++k) {
       const std::uint8_t* row = buffer.data() + rowBytes * k;
       for (int x = 0; x < shownCols; ++x) {
-        const std::uint8_t* s = row + kSampleBytes * colPick[x];
+        const std::uint8_t* s = row + kMapSampleBytes * colPick[x];
         out->samples[std::size_t(x)][std::size_t(y + k)] = ApSample{s[0], s[1]};
       }
     }
@@ -120,22 +119,22 @@ std::array<std::uint8_t, kMapHeaderBytes> EncodeMapHeader(MapSize size) {
 
 void EncodeMapRow(const ApSample* samples, std::size_t count, std::uint8_t* out) {
   for (std::size_t i = 0; i < count; ++i) {
-    out[kSampleBytes * i] = samples[i].amplitude;
-    out[kSampleBytes * i + 1] = samples[i].phase;
+    out[kMapSampleBytes * i] = samples[i].amplitude;
+    out[kMapSampleBytes * i + 1] = samples[i].phase;
   }
 }
 
 std::vector<std::uint8_t> EncodeMap(const FieldStore& store) {
   const std::size_t width = std::size_t(store.LastCol) + 1;
   const std::size_t height = std::size_t(store.LastRow) + 1;
-  std::vector<std::uint8_t> bytes(kMapHeaderBytes + kSampleBytes * width * height);
+  std::vector<std::uint8_t> bytes(kMapHeaderBytes + kMapSampleBytes * width * height);
   const auto header = EncodeMapHeader(
       {static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)});
   std::copy(header.begin(), header.end(), bytes.begin());
   std::vector<ApSample> row(width);
   for (std::size_t y = 0; y < height; ++y) {
     for (std::size_t x = 0; x < width; ++x) row[x] = store.FieldMap[x][y];
-    EncodeMapRow(row.data(), width, bytes.data() + kMapHeaderBytes + kSampleBytes * width * y);
+    EncodeMapRow(row.data(), width, bytes.data() + kMapHeaderBytes + kMapSampleBytes * width * y);
   }
   return bytes;
 }

@@ -19,6 +19,7 @@
 namespace orvanel {
 
 constexpr std::uint64_t kMapHeaderBytes = 4;
+constexpr std::uint64_t kMapSampleBytes = sizeof(ApSample);  // amplitude byte, phase byte
 
 // Reads the 4-byte header; false and *error when the source holds fewer than 4 bytes.
 bool ReadMapSize(ByteSource& source, MapSize* size, std::string* error);

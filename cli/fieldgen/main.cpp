@@ -1,9 +1,7 @@
 // orvanel-field: writes sample optical fields as amplitude-phase maps (.apm) and as Re/Im text
 // tables, row by row, so that maps of any size are written without holding them in memory.
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <complex>
@@ -18,7 +16,9 @@
 
 #include "cli/common/Arguments.h"
 #include "cli/fieldgen/FieldModel.h"
+#include "export/SafeWrite.h"
 #include "field/MapFile.h"
+#include "field/NpyFile.h"
 
 namespace {
 
@@ -29,13 +29,13 @@ using orvanel::fieldgen::Vortex;
 
 constexpr const char* kProgram = "orvanel-field";
 constexpr int kMaxSide = 65535;
+constexpr int kMaxTableSide = 256;
 constexpr int kMaxCharge = 100;
 constexpr int kMaxRadialOrder = 50;
 constexpr double kMinWaist = 0.01;
 constexpr double kMaxWaist = 10.0;
 constexpr std::size_t kMaxVortices = 64;
 constexpr int kExitWriteError = 1;
-constexpr std::size_t kWriteBuffer = std::size_t(1) << 20;
 constexpr int kTableDigits = 17;
 
 template <class Number>
@@ -111,7 +111,7 @@ void Declare(CLI::App& app, Arguments& a, Options& o) {
                  "beam waist as a fraction of the larger side (default 0.25)")
       ->check(CLI::Range(kMinWaist, kMaxWaist).description(""))
       ->type_name("W");
-  app.add_option("-o", o.mapPath, "write an .apm map (largest magnitude -> amplitude 255)")
+  app.add_option("-o", o.mapPath, "write an .apm map, or a complex64 array for a .npy name")
       ->check(orvanel::cli::OutputName())
       ->type_name("FILE");
   auto* re = app.add_option("--re", o.rePath, "write the real part as a text table")
@@ -123,6 +123,15 @@ void Declare(CLI::App& app, Arguments& a, Options& o) {
                  ->type_name("FILE");
   re->needs(im);
   im->needs(re);
+  app.footer(
+      "The field, as written: pixel (i, j), column i and row j counted down, stands for the\n"
+      "point (i + 0.5 - width / 2, j + 0.5 - height / 2) in units of the larger side; W is\n"
+      "the 1/e radius of the field (not of the intensity) at the waist, in the same units. The azimuth is measured from the downward\n"
+      "direction, so a charge +L (and a --vortex sign of +1) turns the phase counter-clockwise\n"
+      "on screen, as the legend's dislocation does. Laguerre-Gauss modes carry no (-1)^P\n"
+      "factor. The brightest sample gets amplitude 255 in a map and magnitude 1 in tables and\n"
+      "in a .npy file (-o NAME.npy writes complex64). Tables hold at most 256 x 256 samples.\n"
+      "All outputs are written or none; - is standard output.");
 }
 
 // What the declarations cannot say: the size's form, the vortices, and that there is an output.
@@ -168,59 +177,12 @@ void Complete(const Arguments& a, Options& o) {
                                                " vortices");
   if (o.mapPath.empty() && o.rePath.empty())
     throw CLI::RequiredError("nothing to write: give -o FILE or --re FILE --im FILE");
+  // A table's line and number counts wrap at 256 when it is read back.
+  if (!o.rePath.empty() && (d.width > kMaxTableSide || d.height > kMaxTableSide))
+    throw CLI::ValidationError("--re", "text tables hold at most 256 x 256 samples, not " +
+                                           std::to_string(d.width) + " x " +
+                                           std::to_string(d.height));
 }
-
-// An output file written through a large buffer; the first failure is kept for the message.
-class Output {
- public:
-  explicit Output(std::string path) : path_(std::move(path)) {
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (!file_) {
-      error_ = std::strerror(errno);
-      return;
-    }
-    struct stat st {};
-    // Only a regular file of ours is removed after a failure, never a device or a pipe.
-    regular_ = ::fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
-    std::setvbuf(file_, nullptr, _IOFBF, kWriteBuffer);
-  }
-  ~Output() {
-    if (file_) std::fclose(file_);
-  }
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-
-  void Write(const void* data, std::size_t size) {
-    if (!file_ || !error_.empty()) return;
-    if (std::fwrite(data, 1, size, file_) != size) error_ = std::strerror(errno);
-  }
-  void Write(std::string_view text) { Write(text.data(), text.size()); }
-  // Closes the file; true when every byte reached it.
-  bool Finish() {
-    if (file_) {
-      if (std::fclose(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
-      file_ = nullptr;
-    }
-    return error_.empty();
-  }
-  // Closes the file and removes it when it is a regular file, so that no half-written output
-  // is left behind.
-  void Discard() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-    if (regular_) std::remove(path_.c_str());
-    regular_ = false;
-  }
-  bool Opened() const { return file_ != nullptr; }
-  const std::string& Path() const { return path_; }
-  const std::string& Error() const { return error_; }
-
- private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  bool regular_ = false;
-  std::string error_;
-};
 
 void AppendNumber(std::string* line, double value) {
   char buffer[40];
@@ -230,29 +192,34 @@ void AppendNumber(std::string* line, double value) {
   line->append(buffer, ec == std::errc() ? end : buffer);
 }
 
-int ReportWriteError(const Output& out) {
-  std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, out.Path().c_str(),
-               out.Error().c_str());
+int ReportWriteError(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   return kExitWriteError;
 }
 
+bool EndsWithNpy(const std::string& path) {
+  constexpr std::string_view kNpy = ".npy";
+  if (path.size() < kNpy.size()) return false;
+  std::string tail = path.substr(path.size() - kNpy.size());
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == kNpy;
+}
+
+// Every output is streamed row by row into its temporary, so that maps of any size need no more
+// than a row of memory; the outputs replace their files only when all of them are complete.
 int Generate(const Options& options) {
   const FieldDescription& description = options.description;
-  std::vector<std::unique_ptr<Output>> outputs;
-  Output* map = nullptr;
-  Output* re = nullptr;
-  Output* im = nullptr;
-  if (!options.mapPath.empty()) map = outputs.emplace_back(new Output(options.mapPath)).get();
-  if (!options.rePath.empty()) {
-    re = outputs.emplace_back(new Output(options.rePath)).get();
-    im = outputs.emplace_back(new Output(options.imPath)).get();
-  }
-  for (const std::unique_ptr<Output>& out : outputs) {
-    if (!out->Opened()) {
-      for (const std::unique_ptr<Output>& other : outputs) other->Discard();
-      return ReportWriteError(*out);
-    }
-  }
+  orvanel::OutputSet outputs;
+  using Id = std::optional<orvanel::OutputSet::OutputId>;
+  Id map, npy, re, im;
+  const auto open = [&outputs](const std::string& path, Id* id) {
+    if (!path.empty()) *id = outputs.Open(path);
+    return path.empty() || id->has_value();
+  };
+  const bool asNpy = EndsWithNpy(options.mapPath);
+  if (!open(options.mapPath, asNpy ? &npy : &map) || !open(options.rePath, &re) ||
+      !open(options.imPath, &im))
+    return ReportWriteError(outputs.Error());
 
   const FieldModel model(description);
   // Normalising needs the largest magnitude before the first row goes out, so the field is
@@ -260,27 +227,30 @@ int Generate(const Options& options) {
   const double largest = model.MaxMagnitude();
   const double scale = largest > 0.0 ? 1.0 / largest : 0.0;
 
-  std::vector<std::uint8_t> mapRow;
+  const std::size_t width = std::size_t(description.width);
+  std::vector<orvanel::ApSample> samples(map ? width : 0);
+  std::vector<std::uint8_t> mapRow(map ? orvanel::kMapSampleBytes * width : 0);
+  std::vector<std::complex<float>> npyRow(npy ? width : 0);
   std::string reLine, imLine;
+  bool ok = true;
   if (map) {
-    const std::uint8_t header[orvanel::kMapHeaderBytes] = {
-        static_cast<std::uint8_t>(description.width & 0xFF),
-        static_cast<std::uint8_t>(description.width >> 8),
-        static_cast<std::uint8_t>(description.height & 0xFF),
-        static_cast<std::uint8_t>(description.height >> 8)};
-    map->Write(header, sizeof header);
-    mapRow.resize(2 * std::size_t(description.width));
+    const auto header = orvanel::EncodeMapHeader({static_cast<std::uint16_t>(description.width),
+                                                  static_cast<std::uint16_t>(description.height)});
+    ok = outputs.Write(*map, header.data(), header.size());
   }
-  for (int y = 0; y < description.height; ++y) {
+  if (npy) {
+    const std::vector<std::uint8_t> header =
+        orvanel::EncodeNpyHeader(std::uint64_t(description.height), width, "<c8", false);
+    ok = ok && outputs.Write(*npy, header.data(), header.size());
+  }
+  for (int y = 0; ok && y < description.height; ++y) {
     reLine.clear();
     imLine.clear();
     for (int x = 0; x < description.width; ++x) {
       const std::complex<double> value = model.At(x, y);
-      if (map) {
-        const orvanel::ApSample s = orvanel::fieldgen::ToSample(value, largest);
-        mapRow[2 * std::size_t(x)] = s.amplitude;
-        mapRow[2 * std::size_t(x) + 1] = s.phase;
-      }
+      if (map) samples[std::size_t(x)] = orvanel::fieldgen::ToSample(value, largest);
+      // complex64 as NumPy writes it on this little-endian machine: real, then imaginary float.
+      if (npy) npyRow[std::size_t(x)] = std::complex<float>(value * scale);
       if (re) {
         if (x > 0) {
           reLine += ' ';
@@ -290,27 +260,25 @@ int Generate(const Options& options) {
         AppendNumber(&imLine, value.imag() * scale);
       }
     }
-    if (map) map->Write(mapRow.data(), mapRow.size());
+    if (map) {
+      orvanel::EncodeMapRow(samples.data(), width, mapRow.data());
+      ok = outputs.Write(*map, mapRow.data(), mapRow.size());
+    }
+    if (npy) ok = ok && outputs.Write(*npy, npyRow.data(), npyRow.size() * sizeof npyRow[0]);
     if (re) {
       reLine += "\r\n";
       imLine += "\r\n";
-      re->Write(reLine);
-      im->Write(imLine);
+      ok = ok && outputs.Write(*re, reLine) && outputs.Write(*im, imLine);
     }
   }
-
-  int status = 0;
-  for (const std::unique_ptr<Output>& out : outputs) {
-    if (!out->Finish() && status == 0) status = ReportWriteError(*out);
-  }
-  if (status != 0)
-    for (const std::unique_ptr<Output>& out : outputs) out->Discard();
-  return status;
+  if (!ok || !outputs.Commit()) return ReportWriteError(outputs.Error());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  orvanel::InstallInterruptCleanup();
   CLI::App app("", kProgram);
   Arguments arguments;
   Options options;
