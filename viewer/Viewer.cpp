@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "export/MathcadCopies.h"
+#include "field/ComplexField.h"
 #include "field/MapFile.h"
 #include "field/MatFile.h"
 #include "field/NpyFile.h"
@@ -120,7 +121,17 @@ bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile) {
   // A table's name opens the pair as File, Open Re, Im does; anything else is a field file.
   const bool loaded = IsTableName(*commandLineFile) ? LoadTables(*commandLineFile)
                                                     : LoadFieldFile(*commandLineFile);
-  if (!loaded) return false;
+  return loaded && ShowStartField();
+}
+
+bool Viewer::StartWithArray(const ArrayView& array, const std::string& name) {
+  const bool loaded = Load(
+      [&](LoadedField* out, std::string* error) { return ReadArrayView(array, name, out, error); },
+      name);
+  return loaded && ShowStartField();
+}
+
+bool Viewer::ShowStartField() {
   // The intensity view is the checked one at start, whatever the other buttons say.
   IntensityClick();
   Store.MapLoaded = true;

@@ -14,6 +14,7 @@
 #include "analysis/Vortices.h"
 #include "export/Bmp.h"
 #include "export/Picture.h"
+#include "field/ComplexField.h"
 #include "field/FieldStore.h"
 #include "field/LoadedField.h"
 #include "render/ColourTables.h"
@@ -99,6 +100,8 @@ class Viewer {
   // --- Start and loads ---
   // The creation handler: with a file, the start-up load of a map and the intensity view.
   bool FormCreate(const std::optional<std::string>& commandLineFile);
+  // The same start with an array in memory (the Python module's way in); name is the caption's.
+  bool StartWithArray(const ArrayView& array, const std::string& name);
   // File, Open: the load of a field file (a map, a NumPy or MATLAB array; a table's name opens
   // its pair), then the redraw in the checked view.
   bool open1Click(const FileDialog& dialog);
@@ -181,6 +184,7 @@ class Viewer {
             const std::string& caption);
   bool CommitLoad(const LoadedField& loaded, const std::string& caption);
   void TurnNewFieldByOffset();
+  bool ShowStartField();
 
   ViewerHost* host_;
 };

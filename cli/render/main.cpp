@@ -2,7 +2,6 @@
 // field, pick a view, turn the phase, step the animation, File, Save) and writes the pictures.
 
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "export/SafeWrite.h"
 #include "field/MapFile.h"
 #include "field/ReImImport.h"
+#include "viewer/Batch.h"
 #include "viewer/Viewer.h"
 
 namespace {
@@ -119,10 +119,15 @@ int Fail(const std::string& message) {
 // What a user does in the window: the boxes as they were left before the field came in, the
 // load, the view, the applies and the frames.
 int Replay(const Options& options, Viewer& viewer) {
-  viewer.Re2 = !options.noRe2;
-  viewer.Im2 = !options.noIm2;
-  viewer.HolX = options.holX;
-  viewer.HolY = options.holY;
+  BatchSteps steps;
+  steps.view = *ViewFromName(options.view);
+  steps.re2 = !options.noRe2;
+  steps.im2 = !options.noIm2;
+  steps.holX = options.holX;
+  steps.holY = options.holY;
+  steps.applies = options.applies;
+  steps.frames = options.frames.value_or(0);
+  SetBoxes(viewer, steps);
   viewer.CheckBox1 = options.mathcad;
   viewer.FieldVariable = options.variable;
   viewer.VortexRule = options.dark;
@@ -143,34 +148,8 @@ int Replay(const Options& options, Viewer& viewer) {
   if (!viewer.LastNote.empty())
     std::fprintf(stderr, "orvanel-render: note: %s\n", viewer.LastNote.c_str());
 
-  viewer.SetChecked(*ViewFromName(options.view));
-  for (int n : options.applies) {
-    viewer.SetPhaseValue(n);
-    viewer.ApllyClick();
-  }
-  if (options.frames)
-    for (int i = 0; i < *options.frames; ++i) viewer.Timer1Timer();
+  RunSteps(viewer, steps);
   return 0;
-}
-
-// Hundredths of a sample are as fine as a centre can be told.
-std::string Number(double value) {
-  value = static_cast<double>(Round(value * 100.0)) / 100.0;
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, ec == std::errc() ? end : buffer);
-}
-
-// One line per vortex of the field: its centre on the display grid and in the input's samples.
-std::string VortexCsv(const Viewer& viewer) {
-  std::string csv = "x,y,charge,map_x,map_y\n";
-  for (const Vortex& v : FindVortices(viewer.Store.FieldMap, viewer.Store.LastCol,
-                                      viewer.Store.LastRow, viewer.VortexRule)) {
-    const Vortex m = ToInputSamples(v, viewer.FieldScaleX, viewer.FieldScaleY);
-    csv += Number(v.x) + "," + Number(v.y) + "," + std::to_string(v.charge) + "," + Number(m.x) +
-           "," + Number(m.y) + "\n";
-  }
-  return csv;
 }
 
 // Every output goes to its temporary first; they replace their files only when all are complete.

@@ -1,0 +1,48 @@
+#include "viewer/Batch.h"
+
+#include <charconv>
+
+#include "analysis/Vortices.h"
+
+namespace orvanel {
+
+namespace {
+
+// Hundredths of a sample are as fine as a centre can be told.
+std::string Hundredths(double value) {
+  value = static_cast<double>(Round(value * 100.0)) / 100.0;
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, ec == std::errc() ? end : buffer);
+}
+
+}  // namespace
+
+void SetBoxes(Viewer& viewer, const BatchSteps& steps) {
+  viewer.Re2 = steps.re2;
+  viewer.Im2 = steps.im2;
+  viewer.SetHolX(steps.holX);
+  viewer.SetHolY(steps.holY);
+}
+
+void RunSteps(Viewer& viewer, const BatchSteps& steps) {
+  viewer.SetChecked(steps.view);
+  for (int n : steps.applies) {
+    viewer.SetPhaseValue(n);
+    viewer.ApllyClick();
+  }
+  for (int i = 0; i < steps.frames; ++i) viewer.Timer1Timer();
+}
+
+std::string VortexCsv(const Viewer& viewer) {
+  std::string csv = "x,y,charge,map_x,map_y\n";
+  for (const Vortex& v : FindVortices(viewer.Store.FieldMap, viewer.Store.LastCol,
+                                      viewer.Store.LastRow, viewer.VortexRule)) {
+    const Vortex m = ToInputSamples(v, viewer.FieldScaleX, viewer.FieldScaleY);
+    csv += Hundredths(v.x) + "," + Hundredths(v.y) + "," + std::to_string(v.charge) + "," +
+           Hundredths(m.x) + "," + Hundredths(m.y) + "\n";
+  }
+  return csv;
+}
+
+}  // namespace orvanel

@@ -1,0 +1,32 @@
+#pragma once
+// What a user does in the window, as a list of steps the batch renderer and the Python module
+// replay on a viewer: the boxes as they were left before the field came in, then, after the
+// load, the view, the applies and the animation frames. Both get exactly the window's pictures.
+
+#include <string>
+#include <vector>
+
+#include "viewer/Viewer.h"
+
+namespace orvanel {
+
+struct BatchSteps {
+  View view = View::Intensity;
+  bool re2 = true;
+  bool im2 = true;
+  int holX = 0;
+  int holY = 20;
+  std::vector<int> applies;  // set the Phase box to each value and press Apply, in order
+  int frames = 0;            // animation frames at the end (in the dynamic view)
+};
+
+// The boxes before the load: Re2, Im2, HolX, HolY.
+void SetBoxes(Viewer& viewer, const BatchSteps& steps);
+// After the load: the view, the applies, the frames.
+void RunSteps(Viewer& viewer, const BatchSteps& steps);
+
+// The vortices of the field shown as CSV: "x,y,charge,map_x,map_y", one line per vortex, the
+// centre on the display grid and in the input's own samples, in hundredths, sorted by y then x.
+std::string VortexCsv(const Viewer& viewer);
+
+}  // namespace orvanel
