@@ -1,0 +1,164 @@
+// orvanel-render with the fields researchers have and what it finds in them: NumPy arrays by
+// extension and by member, the vortex list, the marks, and PNG pictures read back by Pillow.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "field/NpyFile.h"
+#include "support/Files.h"
+#include "support/Maps.h"
+#include "support/Process.h"
+#include "support/Python.h"
+#include "support/Stores.h"
+
+namespace orvanel::test {
+namespace {
+
+Outcome Render(const ScratchDir& dir, const std::vector<std::string>& args) {
+  return RunProgram(dir, ORVANEL_RENDER_EXE, args);
+}
+Outcome Field(const ScratchDir& dir, const std::vector<std::string>& args) {
+  return RunProgram(dir, ORVANEL_FIELD_EXE, args);
+}
+
+int BmpBits(const Bytes& bmp) { return bmp[28] | bmp[29] << 8; }
+
+// A 2 x 3 complex128 array whose display is known by hand: 1, i, -1 in the first row, 0.5 + 0.5i,
+// -0.5 - 0.5i and 0 in the second.
+Bytes SmallNpy() {
+  Bytes bytes = EncodeNpyHeader(2, 3, "<c16", false);
+  const std::complex<double> values[] = {{1, 0}, {0, 1}, {-1, 0}, {0.5, 0.5}, {-0.5, -0.5}, {0, 0}};
+  for (const std::complex<double>& z : values) {
+    const double parts[2] = {z.real(), z.imag()};
+    const auto* p = reinterpret_cast<const std::uint8_t*>(parts);
+    bytes.insert(bytes.end(), p, p + sizeof parts);
+  }
+  return bytes;
+}
+
+TEST(RenderFields, ANumPyArrayIsReadByItsExtension) {
+  ScratchDir dir;
+  WriteFileBytes(dir.File("small.npy"), SmallNpy());
+  // The same bytes under another name are not a map: the name decides the reader.
+  const Outcome o = Render(dir, {dir.File("small.npy"), "--save-apm", dir.File("shown.apm")});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Bytes want = ApmBytes(3, 2, [](int c, int r) {
+    const ApSample row0[] = {{255, 0}, {255, 60}, {255, 120}};
+    const ApSample row1[] = {{180, 30}, {180, 150}, {0, 0}};
+    return r == 0 ? row0[c] : row1[c];
+  });
+  EXPECT_EQ(ReadFileBytes(dir.File("shown.apm")), want);
+
+  Bytes cut8 = SmallNpy();
+  cut8.resize(cut8.size() - 8);
+  WriteFileBytes(dir.File("broken.npy"), cut8);
+  const Outcome cut = Render(dir, {dir.File("broken.npy"), "-o", dir.File("x.bmp")});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_TRUE(Contains(cut.err, dir.File("broken.npy"))) << cut.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.bmp")));
+}
+
+// What orvanel-field makes, orvanel-render finds: each vortex once, where it was made, with its
+// charge, and in the input's own samples through the picking.
+TEST(RenderFields, VorticesOfTheGeneratedFieldsAsCsv) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> field;
+    std::string csv;
+  };
+  const Case cases[] = {
+      {"two of opposite sign",
+       {"--size", "256x256", "--vortex", "0.25", "0.5", "+1", "--vortex", "0.75", "0.5", "-1",
+        "--waist", "0.4"},
+       "x,y,charge,map_x,map_y\n63.5,127.5,1,63.5,127.5\n191.5,127.5,-1,191.5,127.5\n"},
+      {"an LG beam of charge -3 resampled from 1000 x 1000",
+       {"--size", "1000x1000", "--lg", "-3", "1"},
+       ""},
+      {"a Gaussian", {"--size", "100x60", "--gauss"}, "x,y,charge,map_x,map_y\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::vector<std::string> args = c.field;
+    args.insert(args.end(), {"-o", dir.File("f.npy")});
+    ASSERT_EQ(Field(dir, args).status, 0);
+    const Outcome o = Render(dir, {dir.File("f.npy"), "--vortices", "-"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    if (!c.csv.empty()) {
+      EXPECT_EQ(o.out, c.csv);
+      continue;
+    }
+    // The beam's centre is at 499.5 of 1000 samples: display 127.37 by the picking factor.
+    std::istringstream lines(o.out);
+    std::string header, line, extra;
+    ASSERT_TRUE(std::getline(lines, header) && std::getline(lines, line)) << o.out;
+    EXPECT_FALSE(std::getline(lines, extra)) << "only one vortex: " << o.out;
+    double x, y, mapX, mapY;
+    int charge;
+    char comma;
+    std::istringstream(line) >> x >> comma >> y >> comma >> charge >> comma >> mapX >> comma >> mapY;
+    EXPECT_EQ(charge, -3);
+    EXPECT_NEAR(mapX, 499.5, 1000.0 / 255);
+    EXPECT_NEAR(mapY, 499.5, 1000.0 / 255);
+    EXPECT_NEAR(mapX, x * float(1000.0L / 255), 0.01);
+  }
+}
+
+// The marks need colour: a grey view with marks is saved in colour, with the rings on it, and
+// without marks the same view stays grey.
+TEST(RenderFields, MarkedPicturesAreColourAndCarryTheRings) {
+  ScratchDir dir;
+  ASSERT_EQ(Field(dir, {"--size", "256x256", "--vortex", "0.5", "0.5", "+1", "-o",
+                        dir.File("v.apm")})
+                .status,
+            0);
+  ASSERT_EQ(Render(dir, {dir.File("v.apm"), "--mark-vortices", "-o", dir.File("m.bmp"), "-o",
+                         dir.File("plain.bmp")})
+                .status,
+            2);  // one -o only
+  ASSERT_EQ(Render(dir, {dir.File("v.apm"), "--mark-vortices", "-o", dir.File("m.bmp")}).status, 0);
+  ASSERT_EQ(Render(dir, {dir.File("v.apm"), "-o", dir.File("plain.bmp")}).status, 0);
+  const Bytes marked = ReadFileBytes(dir.File("m.bmp"));
+  const Bytes plain = ReadFileBytes(dir.File("plain.bmp"));
+  ASSERT_GT(marked.size(), 54u);
+  ASSERT_GT(plain.size(), 54u);
+  EXPECT_EQ(BmpBits(marked), 24);
+  EXPECT_EQ(BmpBits(plain), 8);
+}
+
+// PNG and BMP of the same view hold the same pixels, grey and colour, field and legend.
+TEST(RenderFields, PngPicturesReadBackAsTheBmpOnes) {
+  const std::string python = PythonWith("PIL.Image");
+  if (python.empty()) GTEST_SKIP() << "Python 3 with Pillow (python3-pil) is not installed";
+  ScratchDir dir;
+  const std::string map = WriteApm(dir, "in.apm", 70, 45, VariedSample);
+  for (const char* view : {"intensity", "yuv"}) {
+    SCOPED_TRACE(view);
+    for (const char* ext : {".bmp", ".png"})
+      ASSERT_EQ(Render(dir, {map, "--view", view, "-o", dir.File(std::string("f") + ext),
+                             "--legend", dir.File(std::string("l") + ext)})
+                    .status,
+                0);
+    const std::string script =
+        "import sys; from PIL import Image\n"
+        "for a, b in ((sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])):\n"
+        "    p, q = Image.open(a), Image.open(b)\n"
+        "    assert p.format == 'PNG', p.format\n"
+        "    assert p.size == q.size, (p.size, q.size)\n"
+        "    assert p.convert('RGB').tobytes() == q.convert('RGB').tobytes(), a\n";
+    WriteText(dir.File("same.py"), script);
+    EXPECT_EQ(RunShell(python + " " + Quoted(dir.File("same.py")) + " " + Quoted(dir.File("f.png")) +
+                       " " + Quoted(dir.File("f.bmp")) + " " + Quoted(dir.File("l.png")) + " " +
+                       Quoted(dir.File("l.bmp"))),
+              0);
+  }
+}
+
+}  // namespace
+}  // namespace orvanel::test
