@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FuzzScene& before = EarlierScene();
   static const std::unique_ptr<LoadedField> loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!ReadReIm(&real, imaginary.get(), before.store.FieldMap, loaded.get(), &error)) {
+  if (!ReadReIm(&real, imaginary.get(), loaded.get(), &error)) {
     ORVANEL_FUZZ_CHECK(error == "Invalid floating point operation" ||
                        error == "Floating point overflow");
     return 0;

@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-
 #include <memory>
 
 #include "export/MathcadCopies.h"
 #include "field/MapFile.h"
+#include "field/MathcadFilter.h"
 #include "field/ReImImport.h"
 #include "render/Commit.h"
 
@@ -131,7 +131,7 @@ bool Viewer::N1Click(const FileDialog& dialog) {
   if (!picked) return false;
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!ReadPickedTables(*picked, CheckBox1, Store.FieldMap, loaded.get(), &error)) {
+  if (!ReadPickedTables(*picked, CheckBox1, loaded.get(), &error)) {
     Report(error);
     return false;
   }
@@ -183,19 +183,21 @@ bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>*
   return EncodeColourPicture(format, Rasters.MainRaster, width, height, bytes, error);
 }
 
-bool ReadPickedTables(const std::string& pickedName, bool mathcad, const FieldGrid& start,
-                      LoadedField* out, std::string* error) {
-  if (!mathcad) return ReadReImFiles(pickedName, start, out, error);
+bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* out,
+                      std::string* error) {
+  if (!mathcad) return ReadReImFiles(pickedName, out, error);
   // The filter runs on the picked name as it stands and on its .im partner; the import then
   // reads the two copies, exactly the bytes the filter has just written.
+  const TableNames sources{pickedName, FindTableFile(ReplaceExtension(pickedName, ".im"))};
   std::vector<std::uint8_t> real;
   std::vector<std::uint8_t> imaginary;
-  if (!MathcadFilter(pickedName, &real, error) ||
-      !MathcadFilter(FindTableFile(ReplaceExtension(pickedName, ".im")), &imaginary, error))
+  if (!MathcadFilter(sources.real, &real, error) ||
+      !MathcadFilter(sources.imaginary, &imaginary, error))
     return false;
   MemorySource realCopy(real);
   MemorySource imaginaryCopy(imaginary);
-  return ReadReIm(&realCopy, &imaginaryCopy, start, out, error);
+  return ReadReIm(&realCopy, &imaginaryCopy, out, error,
+                  {MathcadOutputName(sources.real), MathcadOutputName(sources.imaginary)});
 }
 
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {

@@ -160,8 +160,8 @@ class Viewer {
 
 // File, Open Re, Im after the dialog: the tables of a picked real-part name, in the Mathcad
 // mode first converted into their copies .re1 and .im1, which are then read.
-bool ReadPickedTables(const std::string& pickedName, bool mathcad, const FieldGrid& start,
-                      LoadedField* out, std::string* error);
+bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* out,
+                      std::string* error);
 
 // The dialog's default extension: a name without one gets it ("-", standard output, stays).
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
