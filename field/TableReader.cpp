@@ -123,13 +123,16 @@ int TableReader::Peek() {
   return b;
 }
 
+// Both loops run over the buffer directly and go through Peek only at its end, where it refills
+// or the table ends. A 26 is below 33, so it stops them like a separator and Peek then sees it.
 bool TableReader::OnlySeparatorsRemain() {
-  int b = Peek();
-  while (b != kEnd && b <= kLastSeparator) {
-    ++pos_;
-    b = Peek();
+  for (;;) {
+    while (pos_ < len_ && buffer_[pos_] <= kLastSeparator && buffer_[pos_] != kEndOfFileByte)
+      ++pos_;
+    const int b = Peek();
+    if (b == kEnd) return true;
+    if (b > kLastSeparator) return false;
   }
-  return b == kEnd;
 }
 
 long double TableReader::ReadTableNumber() {
@@ -137,11 +140,12 @@ long double TableReader::ReadTableNumber() {
   const std::uint64_t start = nextOffset_ - len_ + pos_;
   char token[kMaxTokenBytes + 1];
   std::size_t length = 0;
-  int b = Peek();
-  while (b != kEnd && b > kLastSeparator && length < kMaxTokenBytes) {
-    token[length++] = static_cast<char>(b);
-    ++pos_;
-    b = Peek();
+  for (;;) {
+    while (pos_ < len_ && length < kMaxTokenBytes && buffer_[pos_] > kLastSeparator)
+      token[length++] = static_cast<char>(buffer_[pos_++]);
+    if (pos_ < len_ || length == kMaxTokenBytes) break;
+    const int b = Peek();
+    if (b == kEnd || b <= kLastSeparator) break;
   }
   token[length] = '\0';
   ++tokens_;

@@ -184,6 +184,8 @@ TEST(TableReader, TellsTokensThatAreNotNumbersAndTheirLine) {
       {"LF CR counts twice", "1\n\r?", 2, 2, 1, "?", 3},
       {"cut after 64 bytes", std::string(64, '7') + "x", 2, 2, 1, "x", 1},
       {"CR LF across a chunk border", chunk + "\r\nfoo", 1, 1, 1, "foo", 2},
+      {"cut across a chunk border", chunk.substr(30) + std::string(70, '1') + "x", 2, 2, 1,
+       "111111x", 1},
       {"only what is read counts", "1 x\r\ny z", 1, 4, 0, "", 0},
       {"skipped tokens cut after 64 bytes", "1 " + std::string(130, '1'), 1, 4, 0, "", 0},
       {"a 26 ends the count", "1 x 3\x1ay z", 1, 3, 0, "", 0},
