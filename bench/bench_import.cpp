@@ -84,7 +84,7 @@ class BenchTables {
   }
 
  private:
-  // 256 lines of 256 numbers; the last line has no line break, so no further pass is made.
+  // 256 lines of 256 numbers with CR LF line ends.
   static void Write(const std::string& path, std::mt19937_64& random,
                     std::uniform_real_distribution<double>& value) {
     std::ofstream out(path, std::ios::binary);
@@ -118,12 +118,11 @@ BenchTables& Tables() {
 void BM_ImportReImFiles(benchmark::State& state) {
   BenchTables& tables = Tables();
   auto loaded = std::make_unique<orvanel::LoadedField>();
-  const auto startGrid = std::make_unique<orvanel::FieldGrid>();
   std::string error;
   const auto start = std::chrono::steady_clock::now();
   const double startCpu = ProcessCpuSeconds();
   for (auto _ : state) {
-    if (!orvanel::ReadReImFiles(tables.Picked(), *startGrid, loaded.get(), &error)) {
+    if (!orvanel::ReadReImFiles(tables.Picked(), loaded.get(), &error)) {
       state.SkipWithError(error.c_str());
       return;
     }

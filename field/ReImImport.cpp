@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "field/TableReader.h"
 
@@ -83,16 +87,23 @@ TableNames TableNamesFor(const std::string& pickedName, bool mathcad) {
 
 bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, ReImCounts* counts,
                      std::string* error) {
-  TableReader realTable(real);
+  TableReader realTable(real, TableReader::LineEnd::kDetect);
   TableReader imaginaryTable(imaginary);
   // The loop's counters are bytes and wrap: the 257th value of a line lands on column 0 and
   // the 257th line on row 0.
   std::uint8_t column = 0;
   std::uint8_t row = 0;
   ReImCounts result;
+  bool firstOfRow = true;
+  std::uint64_t rowStart = 0;  // offset of the first number of the row in the real-part table
+  std::optional<std::uint64_t> firstWrappedRowStart;
   for (;;) {
     long double re = realTable.ReadTableNumber();
     const long double im = imaginaryTable.ReadTableNumber();
+    if (firstOfRow) {
+      rowStart = realTable.LastTokenOffset();
+      firstOfRow = false;
+    }
     const long double squares = re * re + im * im;
     if (std::isnan(squares)) return Fail(error, kInvalidOperation);
     if (std::isinf(squares)) return Fail(error, kOverflow);
@@ -116,20 +127,131 @@ bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, R
 
     ++column;
     result.longestLine = std::max(result.longestLine, column);
-    if (realTable.AtTableLineEnd()) {
+    const bool lineEnd = realTable.AtTableLineEnd();
+    // Blanks and line breaks after the last number end the table as its end does: no further
+    // sample, no further row.
+    const bool tableEnd = realTable.OnlySeparatorsRemain();
+    if (lineEnd || tableEnd) {
       column = 0;
       ++row;
       result.lineCount = std::max(result.lineCount, row);
-      if (realTable.AtTableEnd()) break;
+      if (tableEnd) break;
+      firstOfRow = true;
+      if (realTable.LineFeedEnds()) result.lineFeedRows = true;
+    } else if (column == 0 && !firstWrappedRowStart) {
+      firstWrappedRowStart = rowStart;
     }
   }
-  if (counts) *counts = result;
+  if (counts) {
+    imaginaryTable.SkipRemainingTokens();
+    result.realTokens = realTable.Tokens();
+    result.imaginaryTokens = imaginaryTable.Tokens();
+    for (auto [table, found] : {std::pair{&realTable, &result.realNotNumbers},
+                                std::pair{&imaginaryTable, &result.imaginaryNotNumbers}}) {
+      found->count = table->NotNumbers();
+      if (found->count == 0) continue;
+      found->first = table->FirstNotNumber();
+      found->firstLine = table->LineAt(table->FirstNotNumberOffset());
+    }
+    if (firstWrappedRowStart) result.firstWrappedLine = realTable.LineAt(*firstWrappedRowStart);
+    *counts = result;
+  }
   return true;
 }
 
-bool ReadReIm(ByteSource* real, ByteSource* imaginary, const FieldGrid& start, LoadedField* out,
-              std::string* error) {
-  out->samples = start;
+namespace {
+
+std::string Count(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A token as a note shows it: quoted, with bytes that are not text (DEL, broken UTF-8) as \xNN.
+std::string Quoted(const std::string& token) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < token.size();) {
+    const auto lead = static_cast<unsigned char>(token[i]);
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x06 ? 2
+                               : (lead >> 4) == 0x0E ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
+    bool text = length > 0 && lead != 0x7F && i + length <= token.size();
+    for (std::size_t k = 1; text && k < length; ++k)
+      text = (static_cast<unsigned char>(token[i + k]) & 0xC0) == 0x80;
+    if (text) {
+      out.append(token, i, length);
+      i += length;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", lead);
+    out += escaped;
+    ++i;
+  }
+  return out + "\"";
+}
+
+std::string NotNumbersNote(const NotNumbers& found, const std::string& table) {
+  const std::string where =
+      Quoted(found.first) + " on line " + std::to_string(found.firstLine) + " of " + table;
+  if (found.count == 1) return "Not a number: " + where + "; it reads as 0.";
+  return "Not numbers: " + std::to_string(found.count) + " tokens, the first " + where +
+         "; they read as 0.";
+}
+
+// One line per finding that makes the field likely not what the tables' author meant.
+std::string ImportNote(const ReImCounts& counts, bool realMissing, bool imaginaryMissing,
+                       const TableNames& names) {
+  std::vector<std::string> lines;
+  if (realMissing)
+    lines.push_back("Missing or unreadable: " + names.real + "; the field is a single sample.");
+  if (imaginaryMissing)
+    lines.push_back("Missing or unreadable: " + names.imaginary +
+                    "; every imaginary part reads as 0.");
+  if (!realMissing && !imaginaryMissing && counts.realTokens != counts.imaginaryTokens) {
+    std::string line = "Unequal tables: " + names.real + " holds " +
+                       Count(counts.realTokens, "number", "numbers") + ", " + names.imaginary +
+                       " holds " + std::to_string(counts.imaginaryTokens);
+    // Even a table without numbers makes one pass, which takes one imaginary part.
+    const std::uint64_t used = std::max<std::uint64_t>(counts.realTokens, 1);
+    if (counts.imaginaryTokens < counts.realTokens) {
+      const std::uint64_t missing = counts.realTokens - counts.imaginaryTokens;
+      line += missing == 1 ? "; the last imaginary part reads as 0"
+                           : "; the last " + std::to_string(missing) + " imaginary parts read as 0";
+    } else if (counts.imaginaryTokens > used) {
+      const std::uint64_t spare = counts.imaginaryTokens - used;
+      line += (spare == 1 ? "; the last number of " + names.imaginary + " is"
+                          : "; the last " + std::to_string(spare) + " numbers of " +
+                                names.imaginary + " are") +
+              " not used";
+    }
+    lines.push_back(line + ".");
+  }
+  if (counts.realNotNumbers.count)
+    lines.push_back(NotNumbersNote(counts.realNotNumbers, names.real));
+  if (counts.imaginaryNotNumbers.count)
+    lines.push_back(NotNumbersNote(counts.imaginaryNotNumbers, names.imaginary));
+  if (counts.firstWrappedLine)
+    lines.push_back("Wrapped line: line " + std::to_string(counts.firstWrappedLine) + " of " +
+                    names.real +
+                    " holds more than 256 numbers; those after the 256th overwrite the start of "
+                    "its row.");
+  if (counts.lineFeedRows)
+    lines.push_back("Read with LF line ends: " + names.real +
+                    " holds no carriage return, so each line feed ends a row.");
+  std::string note;
+  for (const std::string& line : lines) {
+    if (!note.empty()) note += '\n';
+    note += line;
+  }
+  return note;
+}
+
+}  // namespace
+
+bool ReadReIm(ByteSource* real, ByteSource* imaginary, LoadedField* out, std::string* error,
+              const TableNames& names) {
+  for (auto& column : out->samples) column.fill(ApSample{});
   ReImCounts counts;
   if (!ReadReImSamples(out->samples, real, imaginary, &counts, error)) return false;
   out->lastCol = counts.lastStoredCol;
@@ -137,16 +259,16 @@ bool ReadReIm(ByteSource* real, ByteSource* imaginary, const FieldGrid& start, L
   out->scaleX = 1.0f;
   out->scaleY = 1.0f;
   out->mapHeader.reset();
-  out->note.clear();
+  out->note = ImportNote(counts, real == nullptr, imaginary == nullptr, names);
   return true;
 }
 
-bool ReadReImFiles(const std::string& pickedName, const FieldGrid& start, LoadedField* out,
-                   std::string* error) {
-  const TableNames names = TableNamesFor(pickedName, false);
-  const std::unique_ptr<ByteSource> real = OpenTable(FindTableFile(names.real));
-  const std::unique_ptr<ByteSource> imaginary = OpenTable(FindTableFile(names.imaginary));
-  return ReadReIm(real.get(), imaginary.get(), start, out, error);
+bool ReadReImFiles(const std::string& pickedName, LoadedField* out, std::string* error) {
+  const TableNames asNamed = TableNamesFor(pickedName, false);
+  const TableNames names{FindTableFile(asNamed.real), FindTableFile(asNamed.imaginary)};
+  const std::unique_ptr<ByteSource> real = OpenTable(names.real);
+  const std::unique_ptr<ByteSource> imaginary = OpenTable(names.imaginary);
+  return ReadReIm(real.get(), imaginary.get(), out, error, names);
 }
 
 }  // namespace orvanel

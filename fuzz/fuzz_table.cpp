@@ -24,13 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FuzzScene& before = EarlierScene();
   static const std::unique_ptr<LoadedField> loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!ReadReIm(&real, imaginary.get(), before.store.FieldMap, loaded.get(), &error)) {
+  if (!ReadReIm(&real, imaginary.get(), loaded.get(), &error)) {
     ORVANEL_FUZZ_CHECK(error == "Invalid floating point operation" ||
                        error == "Floating point overflow");
     return 0;
   }
   // The import leaves the map bookkeeping alone and blanks everything outside its extent.
   ORVANEL_FUZZ_CHECK(!loaded->mapHeader);
+  // The tables write nothing beyond the extent, and nothing of the previous input is left there.
+  for (int x = 0; x < kFieldSize; ++x)
+    for (int y = 0; y < kFieldSize; ++y)
+      if (x > loaded->lastCol || y > loaded->lastRow)
+        ORVANEL_FUZZ_CHECK(loaded->samples[x][y] == ApSample{});
+  ORVANEL_FUZZ_CHECK(imaginary || loaded->note.find("Missing or unreadable") != std::string::npos);
   const FuzzScene& after = CommitAndCheck(*loaded);
   ORVANEL_FUZZ_CHECK(after.store.MapHeader == before.store.MapHeader);
   ORVANEL_FUZZ_CHECK(SameBytes(after.store.ScaleX, before.store.ScaleX));

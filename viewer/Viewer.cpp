@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-
 #include <memory>
 
 #include "export/MathcadCopies.h"
@@ -12,6 +11,7 @@
 #include "field/MatFile.h"
 #include "field/NpyFile.h"
 #include "field/NpzFile.h"
+#include "field/MathcadFilter.h"
 #include "field/ReImImport.h"
 #include "render/Commit.h"
 #include "viewer/VortexMarks.h"
@@ -267,19 +267,19 @@ bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>*
 
 bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* out,
                       std::string* error) {
-  // Samples that the tables do not reach are 0, never the previous field's.
-  static const FieldGrid kEmpty{};
-  if (!mathcad) return ReadReImFiles(pickedName, kEmpty, out, error);
+  if (!mathcad) return ReadReImFiles(pickedName, out, error);
   // The filter runs on the picked name as it stands and on its .im partner; the import then
   // reads the two copies, exactly the bytes the filter has just written.
+  const TableNames sources{pickedName, FindTableFile(ReplaceExtension(pickedName, ".im"))};
   std::vector<std::uint8_t> real;
   std::vector<std::uint8_t> imaginary;
-  if (!MathcadFilter(pickedName, &real, error) ||
-      !MathcadFilter(FindTableFile(ReplaceExtension(pickedName, ".im")), &imaginary, error))
+  if (!MathcadFilter(sources.real, &real, error) ||
+      !MathcadFilter(sources.imaginary, &imaginary, error))
     return false;
   MemorySource realCopy(real);
   MemorySource imaginaryCopy(imaginary);
-  return ReadReIm(&realCopy, &imaginaryCopy, kEmpty, out, error);
+  return ReadReIm(&realCopy, &imaginaryCopy, out, error,
+                  {MathcadOutputName(sources.real), MathcadOutputName(sources.imaginary)});
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "export/Bmp.h"
 #include "field/MapFile.h"
+#include "field/ReImImport.h"
 #include "support/Process.h"
 #include "support/Stores.h"
 #include "support/Viewer.h"
@@ -50,7 +51,7 @@ TEST(RenderCli, UsageErrorsExitTwoWithTheUsageAndWriteNothing) {
       {map, "--apply", "1.5"},
       {"--view", "rb"},
       {map, map},
-      {map, "-o", "-h"},           // an option is no file name
+      {map, "-o", "-h"},            // an option is no file name
       {map, "-o", out, "-o", out},  // a second -o does not silently win
       {map, "--", "--view"},        // after --, everything is INPUT
       {map, "--legend", ""},
@@ -149,15 +150,14 @@ TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Views, Pictures,
-    ::testing::Values(
-        Steps{"intensity", View::Intensity, {"--no-re2"}, {}, 0},
-        Steps{"hologram", View::Hologram, {"--holx", "3", "--holy", "-7"}, {30}, 0},
-        Steps{"dynamic", View::Dynamic, {}, {}, 5},
-        Steps{"dynamic", View::Dynamic, {"--no-im2"}, {60, 200}, 3},
-        Steps{"rb", View::RbPalette, {}, {100, 300}, 0},
-        Steps{"zero", View::ZeroLines, {}, {-1}, 0},
-        Steps{"uv", View::UvPalette, {}, {}, 0},
-        Steps{"yuv", View::YuvPalette, {"--no-re2"}, {239}, 0}),
+    ::testing::Values(Steps{"intensity", View::Intensity, {"--no-re2"}, {}, 0},
+                      Steps{"hologram", View::Hologram, {"--holx", "3", "--holy", "-7"}, {30}, 0},
+                      Steps{"dynamic", View::Dynamic, {}, {}, 5},
+                      Steps{"dynamic", View::Dynamic, {"--no-im2"}, {60, 200}, 3},
+                      Steps{"rb", View::RbPalette, {}, {100, 300}, 0},
+                      Steps{"zero", View::ZeroLines, {}, {-1}, 0},
+                      Steps{"uv", View::UvPalette, {}, {}, 0},
+                      Steps{"yuv", View::YuvPalette, {"--no-re2"}, {239}, 0}),
     [](const ::testing::TestParamInfo<Steps>& info) {
       return std::string(info.param.view) + std::to_string(info.index);
     });
@@ -184,37 +184,65 @@ TEST(RenderCli, ReadsTheMapsOfOrvanelField) {
   EXPECT_TRUE(shown->FieldMap == loaded->FieldMap);
 }
 
-TEST(RenderCli, ImportsTheTablesOfOrvanelFieldAsItsMap) {
-  ScratchDir dir;
-  constexpr int kWidth = 40;
-  constexpr int kHeight = 30;
-  const std::string map = dir.File("lg.apm");
-  ASSERT_EQ(RunProgram(dir, ORVANEL_FIELD_EXE,
-                       {"--size", "40x30", "--lg", "1", "1", "-o", map, "--re", dir.File("lg.re"),
-                        "--im", dir.File("lg.im")})
-                .status,
-            0);
-  const Outcome o = Render(dir, {dir.File("lg.re"), "--save-apm", dir.File("imported.apm")});
-  ASSERT_EQ(o.status, 0) << o.err;
+struct TableRoundTrip {
+  const char* name;
+  int width, height;
+  std::vector<std::string> field;  // the orvanel-field options that choose the beam
+};
 
-  const Bytes direct = ReadFileBytes(map);
-  const Bytes imported = ReadFileBytes(dir.File("imported.apm"));
-  ASSERT_EQ(direct.size(), 4u + 2 * kWidth * kHeight);
-  ASSERT_GE(imported.size(), direct.size());
-  const int importedWidth = imported[0] | imported[1] << 8;
-  ASSERT_EQ(importedWidth, kWidth);
-  // Both round the same field, one from doubles, one from its 17-digit decimal text in extended
-  // precision: a value within a rounding error of a half may go either way, by one step.
+void PrintTo(const TableRoundTrip& c, std::ostream* os) { *os << c.name; }
+
+class TablesOfOrvanelField : public ::testing::TestWithParam<TableRoundTrip> {};
+
+// orvanel-field writes one field as a map and as Re/Im tables of 17-digit numbers, which give
+// back the same doubles; read as tables, by the import and through orvanel-render, they are the
+// map, sample for sample, with nothing left over after the last line break.
+TEST_P(TablesOfOrvanelField, ImportAsItsMap) {
+  const TableRoundTrip& c = GetParam();
+  ScratchDir dir;
+  const std::string map = dir.File("f.apm");
+  std::vector<std::string> args = {
+      "--size", std::to_string(c.width) + "x" + std::to_string(c.height),
+      "-o",     map,
+      "--re",   dir.File("f.re"),
+      "--im",   dir.File("f.im")};
+  args.insert(args.end(), c.field.begin(), c.field.end());
+  const Outcome field = RunProgram(dir, ORVANEL_FIELD_EXE, args);
+  ASSERT_EQ(field.status, 0) << field.err;
+
+  auto direct = std::make_unique<LoadedField>();
+  auto imported = std::make_unique<LoadedField>();
+  std::string error;
+  ASSERT_TRUE(ReadMapFile(map, direct.get(), &error)) << error;
+  ASSERT_TRUE(ReadReImFiles(dir.File("f.re"), imported.get(), &error)) << error;
+  EXPECT_EQ(imported->note, "");
+  ASSERT_EQ(imported->lastCol, c.width - 1);
+  ASSERT_EQ(imported->lastRow, c.height - 1);
+  std::ostringstream diff;
   int differing = 0;
-  for (std::size_t i = 4; i < direct.size(); i += 2) {
-    const int da = std::abs(direct[i] - imported[i]);
-    const int dp = std::abs(direct[i + 1] - imported[i + 1]);
-    EXPECT_LE(da, 1) << "sample " << (i - 4) / 2;
-    EXPECT_TRUE(dp <= 1 || dp == kPhaseSteps - 1) << "sample " << (i - 4) / 2;
-    differing += da != 0 || dp != 0;
-  }
-  EXPECT_LT(differing, kWidth * kHeight / 20) << "the two roads should mostly agree exactly";
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      const ApSample want = direct->samples[x][y];
+      const ApSample got = imported->samples[x][y];
+      if (got != want && ++differing <= 5)
+        diff << " [" << x << "][" << y << "]: (" << int(got.amplitude) << ", " << int(got.phase)
+             << ") not (" << int(want.amplitude) << ", " << int(want.phase) << ")";
+    }
+  EXPECT_EQ(differing, 0) << "first:" << diff.str();
+
+  const Outcome o = Render(dir, {dir.File("f.re"), "--save-apm", dir.File("imported.apm")});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(ReadFileBytes(dir.File("imported.apm")) == ReadFileBytes(map));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TablesOfOrvanelField,
+    ::testing::Values(TableRoundTrip{"OneSample", 1, 1, {"--gauss"}},
+                      TableRoundTrip{"SevenByThree", 7, 3, {"--vortex", "0.3", "0.4", "1"}},
+                      TableRoundTrip{"FortyByThirty", 40, 30, {"--lg", "1", "1"}},
+                      TableRoundTrip{
+                          "Full", 256, 256, {"--vortices", "0.3,0.3,1;0.7,0.6,-1;0.5,0.8,1"}}),
+    [](const ::testing::TestParamInfo<TableRoundTrip>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace orvanel::test

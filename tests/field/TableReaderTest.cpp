@@ -19,8 +19,10 @@ MemorySource SourceOf(const std::string& bytes) {
   return MemorySource(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-// Reads the expected numbers, then checks that only separators and the end remain.
-void ExpectNumbers(const std::string& bytes, const std::vector<long double>& expected) {
+// Reads the expected numbers, then checks that only separators and the end remain and how many
+// of the tokens were not numbers.
+void ExpectNumbers(const std::string& bytes, const std::vector<long double>& expected,
+                   std::uint64_t notNumbers) {
   MemorySource source = SourceOf(bytes);
   TableReader table(&source);
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -28,11 +30,14 @@ void ExpectNumbers(const std::string& bytes, const std::vector<long double>& exp
   }
   EXPECT_EQ(table.ReadTableNumber(), 0.0L);
   EXPECT_TRUE(table.AtTableEnd());
+  EXPECT_EQ(table.Tokens(), expected.size());
+  EXPECT_EQ(table.NotNumbers(), notNumbers);
 }
 
 struct TokenCase {
   std::string bytes;
   std::vector<long double> values;
+  std::uint64_t notNumbers = 0;
 };
 
 TEST(TableReader, TokenValues) {
@@ -47,20 +52,22 @@ TEST(TableReader, TokenValues) {
       {"+2", {2}},
       {"1.5E-3", {0.0015L}},
       {"1e2", {100}},
-      {".", {0}},
-      {"e5", {0}},
+      // a number without digits reads as a zero, but it is no number
+      {".", {0}, 1},
+      {"e5", {0}, 1},
       // values rounded correctly to the 64-bit mantissa, as the compiler rounds literals
       {"0.1 0.12345678901234567 -2.5e-300", {0.1L, 0.12345678901234567L, -2.5e-300L}},
       // malformed tokens read as 0 and the next token is read as usual
-      {"1,5 2", {0, 2}},
-      {"1.2.3 2", {0, 2}},
-      {"1e 2", {0, 2}},
-      {"- 2", {0, 2}},
-      {"inf nan 0x10 1\xb5 2", {0, 0, 0, 0, 2}},
+      {"1,5 2", {0, 2}, 1},
+      {"1.2.3 2", {0, 2}, 1},
+      {"1e 2", {0, 2}, 1},
+      {"- 2", {0, 2}, 1},
+      {"inf nan 0x10 1\xb5 2", {0, 0, 0, 0, 2}, 4},
       // every byte up to 32 but 26 separates
       {"\t 3\r\n\f-4\x01"
        "5\x7f",
-       {3, -4, 0}},
+       {3, -4, 0},
+       1},
       {"1e5000 1e-5000", {inf, 0}},
       // a 70-byte run is cut after 64 bytes
       {digits70, {1234567890123456789012345678901234567890123456789012345678901234.0L, 567890}},
@@ -74,32 +81,149 @@ TEST(TableReader, TokenValues) {
   };
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.bytes);
-    ExpectNumbers(c.bytes, c.values);
+    ExpectNumbers(c.bytes, c.values, c.notNumbers);
   }
 }
 
 struct LineEndCase {
   std::string bytes;
+  TableReader::LineEnd lineEnds;
   bool lineEnd;
   bool end;
 };
 
 TEST(TableReader, LineAndTableEndAfterFirstNumber) {
+  constexpr auto kCr = TableReader::LineEnd::kCarriageReturn;
+  constexpr auto kLf = TableReader::LineEnd::kLineFeed;
+  constexpr auto kDetect = TableReader::LineEnd::kDetect;
   const LineEndCase cases[] = {
-      {"1\r\n2", true, false}, {"1 \r\n2", false, false}, {"1\n2", false, false},
-      {"1\x1a\r", true, true}, {"1", true, true},         {"1 ", false, false},
-      {"1\t2", false, false},
+      {"1\r\n2", kCr, true, false},
+      {"1 \r\n2", kCr, false, false},
+      {"1\n2", kCr, false, false},
+      {"1\x1a\r", kCr, true, true},
+      {"1", kCr, true, true},
+      {"1 ", kCr, false, false},
+      {"1\t2", kCr, false, false},
+      // with LF line ends a line feed takes the carriage return's place, and only it
+      {"1\n2", kLf, true, false},
+      {"1 \n2", kLf, false, false},
+      {"1\t\n2", kLf, false, false},
+      {"1\r2", kLf, false, false},
+      {"1", kLf, true, true},
+      // detected: a table with any CR before its end keeps CR line ends
+      {"1\n2", kDetect, true, false},
+      {"1\n2\n3\r\n", kDetect, false, false},
+      {"1\r\n2\n", kDetect, true, false},
+      {"1\r2", kDetect, true, false},
+      {"1\n2\x1a\r\n", kDetect, true, false},
+      {"1 \n2", kDetect, false, false},
   };
   for (const LineEndCase& c : cases) {
     SCOPED_TRACE(c.bytes);
     MemorySource source = SourceOf(c.bytes);
-    TableReader table(&source);
+    TableReader table(&source, c.lineEnds);
     EXPECT_EQ(table.ReadTableNumber(), 1.0L);
     // asking twice consumes nothing
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(table.AtTableLineEnd(), c.lineEnd);
       EXPECT_EQ(table.AtTableEnd(), c.end);
     }
+  }
+}
+
+// The scan for a CR runs ahead of the reading, over chunk borders; whatever it finds, the
+// numbers are then read from the start of the table.
+TEST(TableReader, DetectsLineEndsBeforeReading) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool lineFeedEnds;
+    std::uint64_t numbers;
+  };
+  std::string lines;  // about 170 KB of LF-ended lines: several chunks
+  for (int i = 0; i < 30000; ++i) lines += std::to_string(i) + "\n";
+  const Case cases[] = {
+      {"empty", "", true, 0},
+      {"one chunk of LF lines", "0\n1\n2", true, 3},
+      {"one chunk with a CR", "0\n1\r\n2", false, 3},
+      {"several chunks of LF lines", lines, true, 30000},
+      {"a CR in the last chunk", lines + "\r", false, 30000},
+      {"a CR after a 26 in a later chunk", lines + "\x1a\r", true, 30000},
+      {"a CR after a 26 in the first chunk", "0\n1\x1a" + lines + "\r", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source = SourceOf(c.bytes);
+    TableReader table(&source, TableReader::LineEnd::kDetect);
+    EXPECT_EQ(table.LineFeedEnds(), c.lineFeedEnds);
+    std::uint64_t count = 0;
+    for (long double expected = 0; !table.OnlySeparatorsRemain(); ++expected, ++count)
+      ASSERT_EQ(table.ReadTableNumber(), expected) << "number " << count;
+    EXPECT_EQ(count, c.numbers);
+  }
+}
+
+// The first token that is not a number, with its line as an editor numbers it, and the tokens
+// left in a table that is not read to its end.
+TEST(TableReader, TellsTokensThatAreNotNumbersAndTheirLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int read;  // tokens read with ReadTableNumber, the rest skipped
+    std::uint64_t tokens;
+    std::uint64_t notNumbers;
+    std::string first;
+    std::uint64_t line;
+  };
+  const std::string chunk(TableReader::kChunkBytes - 1, ' ');
+  const Case cases[] = {
+      {"none", "1 2\r\n3", 3, 3, 0, "", 0},
+      {"CR LF lines", "1 2\r\n3 x4\r\n5,5", 5, 5, 2, "x4", 2},
+      {"CR lines", "1\r2\r\r-", 3, 3, 1, "-", 4},
+      {"LF lines", "1\n\n\n2 3 .", 4, 4, 1, ".", 4},
+      {"LF CR counts twice", "1\n\r?", 2, 2, 1, "?", 3},
+      {"cut after 64 bytes", std::string(64, '7') + "x", 2, 2, 1, "x", 1},
+      {"CR LF across a chunk border", chunk + "\r\nfoo", 1, 1, 1, "foo", 2},
+      {"cut across a chunk border", chunk.substr(30) + std::string(70, '1') + "x", 2, 2, 1,
+       "111111x", 1},
+      {"only what is read counts", "1 x\r\ny z", 1, 4, 0, "", 0},
+      {"skipped tokens cut after 64 bytes", "1 " + std::string(130, '1'), 1, 4, 0, "", 0},
+      {"a 26 ends the count", "1 x 3\x1ay z", 1, 3, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source = SourceOf(c.bytes);
+    TableReader table(&source);
+    for (int i = 0; i < c.read; ++i) table.ReadTableNumber();
+    table.SkipRemainingTokens();
+    EXPECT_TRUE(table.AtTableEnd());
+    EXPECT_EQ(table.Tokens(), c.tokens);
+    EXPECT_EQ(table.NotNumbers(), c.notNumbers);
+    EXPECT_EQ(table.FirstNotNumber(), c.first);
+    if (c.notNumbers) {
+      EXPECT_EQ(table.LineAt(table.FirstNotNumberOffset()), c.line);
+    }
+  }
+}
+
+TEST(TableReader, OnlySeparatorsRemainAfterTheLastNumber) {
+  const std::pair<std::string, bool> cases[] = {
+      {"1", true},
+      {"1 \r\n\t", true},
+      {"1\r\n\x1a"
+       "2",
+       true},
+      {"1 2", false},
+      {"1\n,", false},
+      {"1\x01\x7f", false},
+  };
+  for (const auto& [bytes, remain] : cases) {
+    SCOPED_TRACE(bytes);
+    MemorySource source = SourceOf(bytes);
+    TableReader table(&source);
+    EXPECT_EQ(table.ReadTableNumber(), 1.0L);
+    EXPECT_EQ(table.OnlySeparatorsRemain(), remain);
+    EXPECT_EQ(table.OnlySeparatorsRemain(), remain);
   }
 }
 
@@ -140,12 +264,28 @@ class FailingSource final : public ByteSource {
 };
 
 TEST(TableReader, ReadErrorActsAsEndOfFile) {
-  FailingSource source("1 23 4 5", 3);
-  TableReader table(&source);
-  EXPECT_EQ(table.ReadTableNumber(), 1.0L);
-  EXPECT_EQ(table.ReadTableNumber(), 2.0L);
-  EXPECT_TRUE(table.AtTableEnd());
-  EXPECT_EQ(table.ReadTableNumber(), 0.0L);
+  for (const auto lineEnd :
+       {TableReader::LineEnd::kCarriageReturn, TableReader::LineEnd::kDetect}) {
+    FailingSource source("1 23 4\r5", 3);
+    TableReader table(&source, lineEnd);
+    EXPECT_TRUE(table.LineFeedEnds() == (lineEnd == TableReader::LineEnd::kDetect));
+    EXPECT_EQ(table.ReadTableNumber(), 1.0L);
+    EXPECT_EQ(table.ReadTableNumber(), 2.0L);
+    EXPECT_TRUE(table.AtTableEnd());
+    EXPECT_EQ(table.ReadTableNumber(), 0.0L);
+  }
+  // The scan for a CR stops at a failing read of a later chunk; the reading stops there again.
+  std::string lines;
+  for (int i = 0; i < 40000; ++i) lines += std::to_string(i % 10) + "\n";
+  FailingSource source(lines + "\r", TableReader::kChunkBytes + 7);
+  TableReader table(&source, TableReader::LineEnd::kDetect);
+  EXPECT_TRUE(table.LineFeedEnds());
+  std::uint64_t count = 0;
+  while (!table.OnlySeparatorsRemain()) {
+    ASSERT_EQ(table.ReadTableNumber(), count % 10);
+    ++count;
+  }
+  EXPECT_EQ(count, (TableReader::kChunkBytes + 7 + 1) / 2);
 }
 
 TEST(TableReader, PointIsTheDecimalSeparatorInEveryLocale) {
