@@ -1,6 +1,7 @@
 #include "field/ReImImport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,47 @@ constexpr long double kAmplitudeScale = 255.0L;
 // stays finite and a purely imaginary value gets the phase of +-pi/2.
 constexpr long double kTinyRealPart = 1e-10L;
 constexpr int kHalfTurnSteps = kPhaseSteps / 2;
+
+// Round(atan(q) * 120 * (1 / pi)) in extended precision, the phase in steps of a quotient
+// im / re. It takes only 121 values, so the quotient is placed among the 60 quotients where the
+// rounding changes, tan((k + 1/2) pi / 120); within a hair of one of them the arctangent itself
+// decides, so every result is the one the arctangent gives.
+long long AtanSteps(long double q) { return Round(std::atan(q) * kHalfTurnSteps * (1.0L / kPiL)); }
+
+struct StepBoundaries {
+  std::array<double, kHalfTurnSteps / 2> tangent{};  // k + 1/2 steps, k = 0..59
+};
+
+const StepBoundaries& Boundaries() {
+  static const StepBoundaries boundaries = [] {
+    StepBoundaries b;
+    for (std::size_t k = 0; k < b.tangent.size(); ++k)
+      b.tangent[k] = static_cast<double>(
+          std::tan((static_cast<long double>(k) + 0.5L) * kPiL / kHalfTurnSteps));
+    return b;
+  }();
+  return boundaries;
+}
+
+// The boundaries and the quotient are compared in double precision (2^-53 relative each), and
+// the extended arctangent and tangent are off by a few units in the last place of 64 bits;
+// 2^-40 relative is far beyond all of that and still leaves the arctangent to almost nobody.
+constexpr double kBoundaryMargin = 0x1p-40;
+
+}  // namespace
+
+long long QuotientSteps(long double q) {
+  const double a = std::fabs(static_cast<double>(q));
+  const auto& t = Boundaries().tangent;
+  const auto above = std::upper_bound(t.begin(), t.end(), a);
+  const bool nearNext = above != t.end() && *above - a <= *above * kBoundaryMargin;
+  const bool nearPrevious = above != t.begin() && a - *(above - 1) <= *(above - 1) * kBoundaryMargin;
+  if (nearNext || nearPrevious) return AtanSteps(q);
+  const long long steps = above - t.begin();
+  return q < 0 ? -steps : steps;
+}
+
+namespace {
 
 bool Fail(std::string* error, const char* message) {
   if (error) *error = message;
@@ -118,7 +160,7 @@ bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, R
     if (std::isnan(quotient)) return Fail(error, kInvalidOperation);
     if (std::isinf(quotient)) return Fail(error, kOverflow);
     // atan gives -pi/2..pi/2, so v is -60..60 phase steps; a negative real part adds half a turn.
-    const long long v = Round(std::atan(quotient) * kHalfTurnSteps * (1.0L / kPiL));
+    const long long v = QuotientSteps(quotient);
     sample.phase =
         static_cast<std::uint8_t>(re > 0.0L ? (v + kPhaseSteps) % kPhaseSteps
                                             : (v + kPhaseSteps + kHalfTurnSteps) % kPhaseSteps);

@@ -51,6 +51,10 @@ struct ReImCounts {
   bool lineFeedRows = false;
 };
 
+// The phase in steps of a quotient q = im / re: Round(atan(q) * 120 * (1 / pi)) in extended
+// precision, -60..60, found among the quotients where the rounding changes.
+long long QuotientSteps(long double q);
+
 // The reading loop alone, writing straight into grid. Each line of the real-part table is a
 // row: lines end with CR, or with LF in a table that holds no CR before its end; a line break
 // that follows blanks after a number ends no line. The loop ends after the last number of the

@@ -3,6 +3,8 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -22,36 +24,139 @@ locale_t NumericCLocale() {
   return locale;
 }
 
-// Value of a token into *value, 0 when it is not a number of the table syntax; false for such a
-// token and for one without digits ("." or "e5"), which reads as a zero. token is NUL-terminated.
+// Exact powers of ten in long double: 10^27 = 2^27 * 5^27 and 5^27 < 2^64, so each is held
+// without rounding by the 64-bit mantissa.
+constexpr int kMaxExactPowerOfTen = 27;
+constexpr int kMaxExactDigits = 19;  // 10^19 - 1 < 2^64: any 19-digit mantissa is an exact integer
+
+const long double* ExactPowersOfTen() {
+  static const auto powers = [] {
+    std::array<long double, kMaxExactPowerOfTen + 1> p{};
+    p[0] = 1.0L;
+    for (int k = 1; k <= kMaxExactPowerOfTen; ++k)
+      p[std::size_t(k)] = p[std::size_t(k) - 1] * 10.0L;
+    return p;
+  }();
+  return powers.data();
+}
+
+// True when one of the 8 bytes of v may be a separator (0..32): exact for the first such byte,
+// which is all that the scan that follows needs.
+bool MaySeparate(std::uint64_t v) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  return ((v - kOnes * (kLastSeparator + 1)) & ~v & (kOnes * 0x80)) != 0;
+}
+
+// True when the 8 bytes of v are all decimal digits.
+bool EightDigits(std::uint64_t v) {
+  return (((v & 0xF0F0F0F0F0F0F0F0ull) |
+           (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+          0x3333333333333333ull);
+}
+
+// The value of 8 decimal digits, the first in the lowest byte (as they lie in memory).
+std::uint64_t EightDigitsValue(std::uint64_t v) {
+  v -= 0x3030303030303030ull;
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  return v;
+}
+
+// Appends the digits [p, end) to the mantissa, 8 at a time while 8 are left.
+std::uint64_t AppendDigits(std::uint64_t mantissa, const char* p, const char* end) {
+  while (end - p >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    mantissa = mantissa * 100000000ull + EightDigitsValue(chunk);
+    p += 8;
+  }
+  for (; p < end; ++p) mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+  return mantissa;
+}
+
+const char* SkipDigits(const char* p, const char* end) {
+  while (end - p >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    if (!EightDigits(chunk)) break;
+    p += 8;
+  }
+  while (p < end && IsDigit(*p)) ++p;
+  return p;
+}
+
+// Value of the token [token, token + length) into *value, 0 when it is not a number of the table
+// syntax; false for such a token and for one without digits ("." or "e5"), which reads as a zero.
+//
+// A mantissa of at most 19 significant digits with a decimal exponent of at most 27 either way
+// is converted with one multiplication or division of two exact long doubles, which rounds once,
+// correctly, as strtold_l does; every other number goes to strtold_l.
 bool TokenValue(const char* token, std::size_t length, long double* value) {
   *value = 0.0L;
-  std::size_t i = 0;
+  const char* p = token;
+  const char* const end = token + length;
   bool negative = false;
-  if (i < length && (token[i] == '+' || token[i] == '-')) {
-    negative = token[i] == '-';
-    if (++i == length) return false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    if (++p == end) return false;
   }
-  std::size_t mantissaDigits = 0;
-  for (; i < length && IsDigit(token[i]); ++i) ++mantissaDigits;
-  if (i < length && token[i] == '.') {
-    for (++i; i < length && IsDigit(token[i]); ++i) ++mantissaDigits;
+  const char* const integer = p;
+  p = SkipDigits(p, end);
+  const char* const integerEnd = p;
+  const char* fraction = p;
+  const char* fractionEnd = p;
+  if (p < end && *p == '.') {
+    fraction = p + 1;
+    p = fractionEnd = SkipDigits(fraction, end);
   }
-  if (i < length && (token[i] == 'e' || token[i] == 'E')) {
-    ++i;
-    if (i < length && (token[i] == '+' || token[i] == '-')) ++i;
-    std::size_t exponentDigits = 0;
-    for (; i < length && IsDigit(token[i]); ++i) ++exponentDigits;
-    if (exponentDigits == 0) return false;
+  int exponent = 0;
+  bool exponentInRange = true;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool exponentNegative = false;
+    if (p < end && (*p == '+' || *p == '-')) exponentNegative = *p++ == '-';
+    const char* const digits = p;
+    for (; p < end && IsDigit(*p); ++p) {
+      if (exponent < 100000)
+        exponent = exponent * 10 + (*p - '0');
+      else
+        exponentInRange = false;
+    }
+    if (p == digits) return false;
+    if (exponentNegative) exponent = -exponent;
   }
-  if (i != length) return false;
-  if (mantissaDigits == 0) {
+  if (p != end) return false;
+  if (integerEnd == integer && fractionEnd == fraction) {
     if (negative) *value = -0.0L;
     return false;
   }
+
+  // Leading zeros carry no digit of the mantissa; those after the point only shift the scale.
+  const char* first = integer;
+  while (first < integerEnd && *first == '0') ++first;
+  const char* firstFraction = fraction;
+  if (first == integerEnd)
+    while (firstFraction < fractionEnd && *firstFraction == '0') ++firstFraction;
+  const long significant = (integerEnd - first) + (fractionEnd - firstFraction);
+  const long scale = long(exponent) - (fractionEnd - fraction);
+  if (significant <= kMaxExactDigits && exponentInRange && scale >= -kMaxExactPowerOfTen &&
+      scale <= kMaxExactPowerOfTen) {
+    const std::uint64_t mantissa =
+        AppendDigits(AppendDigits(0, first, integerEnd), firstFraction, fractionEnd);
+    const long double m = static_cast<long double>(mantissa);
+    const long double v =
+        scale >= 0 ? m * ExactPowersOfTen()[scale] : m / ExactPowersOfTen()[-scale];
+    *value = negative ? -v : v;
+    return true;
+  }
+  char text[TableReader::kMaxTokenBytes + 1];
+  std::memcpy(text, token, length);
+  text[length] = '\0';
   const locale_t c = NumericCLocale();
-  *value = c == static_cast<locale_t>(nullptr) ? std::strtold(token, nullptr)
-                                               : strtold_l(token, nullptr, c);
+  *value = c == static_cast<locale_t>(nullptr) ? std::strtold(text, nullptr)
+                                               : strtold_l(text, nullptr, c);
   return true;
 }
 
@@ -138,16 +243,34 @@ bool TableReader::OnlySeparatorsRemain() {
 long double TableReader::ReadTableNumber() {
   if (OnlySeparatorsRemain()) return 0.0L;
   const std::uint64_t start = nextOffset_ - len_ + pos_;
-  char token[kMaxTokenBytes + 1];
-  std::size_t length = 0;
-  for (;;) {
-    while (pos_ < len_ && length < kMaxTokenBytes && buffer_[pos_] > kLastSeparator)
-      token[length++] = static_cast<char>(buffer_[pos_++]);
-    if (pos_ < len_ || length == kMaxTokenBytes) break;
-    const int b = Peek();
-    if (b == kEnd || b <= kLastSeparator) break;
+  const char* const chunk = reinterpret_cast<const char*>(buffer_.data());
+  // Most tokens lie wholly in the buffer and are read where they are; one that runs on past its
+  // end is gathered first.
+  const std::size_t limit = std::min(len_, pos_ + kMaxTokenBytes);
+  std::size_t end = pos_;
+  while (end + 8 <= limit) {
+    std::uint64_t word;
+    std::memcpy(&word, chunk + end, sizeof word);
+    if (MaySeparate(word)) break;
+    end += 8;
   }
-  token[length] = '\0';
+  while (end < limit && buffer_[end] > kLastSeparator) ++end;
+  const char* token = chunk + pos_;
+  std::size_t length = end - pos_;
+  char gathered[kMaxTokenBytes];
+  if (end == len_ && length < kMaxTokenBytes && !exhausted_) {
+    length = 0;
+    for (;;) {
+      while (pos_ < len_ && length < kMaxTokenBytes && buffer_[pos_] > kLastSeparator)
+        gathered[length++] = static_cast<char>(buffer_[pos_++]);
+      if (pos_ < len_ || length == kMaxTokenBytes) break;
+      const int b = Peek();
+      if (b == kEnd || b <= kLastSeparator) break;
+    }
+    token = gathered;
+  } else {
+    pos_ = end;
+  }
   ++tokens_;
   lastTokenOffset_ = start;
   long double value;

@@ -21,9 +21,11 @@ constexpr int kPhaseSteps = 240;   // phase steps in one turn
 constexpr long double kPiL = 3.141592653589793238462643383279502884L;
 constexpr double kPi = 3.141592653589793238462643383279502884;
 
-// Round to the nearest integer, an exact half to the even neighbour (0.5 -> 0, 1.5 -> 2).
-// nearbyint under the default rounding mode; never std::round, which sends halves away from zero.
-inline long long Round(long double v) { return static_cast<long long>(std::nearbyintl(v)); }
+// Round to the nearest integer, an exact half to the even neighbour (0.5 -> 0, 1.5 -> 2): the
+// current rounding direction, which the program never changes from its default. llrint of a
+// long double is one x87 store, where nearbyintl saves and restores the whole FPU environment;
+// never std::round, which sends halves away from zero. For values within the range of long long.
+inline long long Round(long double v) { return std::llrint(v); }
 inline long long Round(double v) { return static_cast<long long>(std::nearbyint(v)); }
 
 }  // namespace orvanel

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +41,34 @@ bool Import(Scene& store, const Table& real, const Table& imaginary, std::string
   if (!ReadReIm(re.get(), im.get(), loaded.get(), error)) return false;
   CommitLoadedField(store, store, *loaded);
   return true;
+}
+
+// The phase of a quotient is found among the quotients where its rounding changes; it must be
+// the arctangent's own result everywhere, most of all right at those quotients.
+TEST(QuotientSteps, EqualsTheRoundedArctangent) {
+  const auto exact = [](long double q) {
+    return Round(std::atan(q) * 120 * (1.0L / 3.141592653589793238462643383279502884L));
+  };
+  std::vector<long double> quotients = {0.0L, -0.0L, 1.0L, -1.0L, 1e-10L, 1e10L, -1e4000L, 1e-4000L};
+  for (int k = 0; k < 60; ++k) {
+    long double t = std::tan((k + 0.5L) * 3.141592653589793238462643383279502884L / 120);
+    for (int s = 0; s < 2; ++s, t = -t) {
+      long double below = t, above = t;
+      for (int n = 0; n < 64; ++n) {
+        quotients.push_back(below);
+        quotients.push_back(above);
+        below = std::nextafter(below, -INFINITY);
+        above = std::nextafter(above, INFINITY);
+      }
+      quotients.push_back(t * (1 + 0x1p-41L));
+      quotients.push_back(t * (1 - 0x1p-39L));
+    }
+  }
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> exponent(-12, 12);
+  for (int i = 0; i < 100000; ++i)
+    quotients.push_back((random() % 2 ? -1 : 1) * std::pow(10.0L, exponent(random)));
+  for (long double q : quotients) ASSERT_EQ(QuotientSteps(q), exact(q)) << double(q);
 }
 
 struct Stored {

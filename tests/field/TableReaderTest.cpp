@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <locale.h>
+
+#include <cstring>
+#include <random>
 
 #include <algorithm>
 #include <clocale>
@@ -91,6 +95,41 @@ struct LineEndCase {
   bool lineEnd;
   bool end;
 };
+
+// Short decimals are converted by one exact multiplication or division; every value must still
+// be the correctly rounded one that strtold_l gives, bit for bit.
+TEST(TableReader, FastConversionEqualsStrtold) {
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  ASSERT_NE(c, static_cast<locale_t>(nullptr));
+  std::mt19937_64 random(7);
+  std::vector<std::string> tokens = {"0.1", "-0.30000000000000004", "1e27", "1e-27", "1e28",
+                                     "123456789012345678", "1234567890123456789",
+                                     "12345678901234567890", "0.0000000000000000000001234",
+                                     "9999999999999999999e-27", "9999999999999999999e27",
+                                     "00000000000000000000000012.5", "-0", "-0.000e5", "5e-324",
+                                     "0.12345678901234567", "+.5e-3", "7.e2"};
+  for (int i = 0; i < 20000; ++i) {
+    // Random digits, points and exponents around the edges of the exact range.
+    std::string t = random() % 2 ? "-" : "";
+    const int digits = 1 + int(random() % 22);
+    const int point = int(random() % (digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += char('0' + random() % 10);
+    }
+    if (random() % 2) t += "e" + std::to_string(int(random() % 70) - 35);
+    tokens.push_back(t);
+  }
+  for (const std::string& token : tokens) {
+    const std::string text = token + " ";
+    MemorySource source(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    TableReader reader(&source);
+    const long double got = reader.ReadTableNumber();
+    const long double want = strtold_l(token.c_str(), nullptr, c);
+    ASSERT_EQ(std::memcmp(&got, &want, 10), 0) << token;
+  }
+  freelocale(c);
+}
 
 TEST(TableReader, LineAndTableEndAfterFirstNumber) {
   constexpr auto kCr = TableReader::LineEnd::kCarriageReturn;
