@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -189,21 +190,29 @@ std::function<void(const std::string&)> Files(std::vector<std::string> items) {
   };
 }
 
-// Runs the programs' plain commands once, in a folder of their own, for the bytes that a
-// successful write must leave; the rows name these files.
+// The rule shows best with every output of orvanel-render at once.
+const std::vector<std::string> kFourOutputs = {
+    "in.apm", "-o", "a.bmp", "--legend", "b.bmp", "--save-apm", "c.apm", "--vortices", "d.csv"};
+
+// The programs' plain commands: what they write is what a successful write through any other
+// name must leave. The rows name these files.
 const std::vector<std::string> kRenderReference = {
     "in.apm",     "-o",      "ref.bmp",    "--legend", "ref-legend.bmp",
     "--save-apm", "ref.apm", "--vortices", "ref.csv"};
 const std::vector<std::string> kFieldReference = {"--size", "64x64",  "-o",   "ref.apm",
                                                   "--re",   "ref.re", "--im", "ref.im"};
 
-std::string ReferenceOutput(const std::string& program, const std::string& file) {
+// Every file of the program's plain command, run in a folder of its own, by name.
+std::map<std::string, std::string> ReferenceOutputs(const std::string& program) {
   ScratchDir dir;
   WriteInputs(dir);
   const Outcome o =
       Launch(program, program == kRender ? kRenderReference : kFieldReference, {dir.Path()});
   EXPECT_EQ(o.status, 0) << o.err;
-  return ReadText(dir.File(file));
+  std::map<std::string, std::string> files;
+  for (const auto& item : std::filesystem::directory_iterator(dir.Path()))
+    files[item.path().filename().string()] = ReadText(item.path().string());
+  return files;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,8 +255,6 @@ std::vector<Row> Rows() {
       ASSERT_EQ(mkfifo((root + "/" + name).c_str(), 0644), 0);
     };
   };
-  const std::vector<std::string> four = {"in.apm",     "-o",    "a.bmp",      "--legend", "b.bmp",
-                                         "--save-apm", "c.apm", "--vortices", "d.csv"};
   const auto renderTo = [](std::vector<std::string> targets) {
     return std::vector<std::string>{"in.apm",     "-o",       targets[0],   "--legend", targets[1],
                                     "--save-apm", targets[2], "--vortices", targets[3]};
@@ -281,7 +288,7 @@ std::vector<Row> Rows() {
       {"RenderOverTheSizeLimit",
        kRender,
        Files({"a.bmp", "c.apm:600"}),
-       four,
+       kFourOutputs,
        1,
        "Cannot create file c.apm: File too large",
        {},
@@ -351,7 +358,7 @@ std::vector<Row> Rows() {
       {"RenderToADevice",
        kRender,
        device("d.csv"),
-       four,
+       kFourOutputs,
        1,
        "Cannot create file d.csv: " + notRegular,
        {},
@@ -364,7 +371,8 @@ std::vector<Row> Rows() {
        "Cannot create file m.apm: " + notRegular,
        {},
        Needs::kRoot},
-      {"RenderToAPipe", kRender, fifo("a.bmp"), four, 1, "Cannot create file a.bmp: " + notRegular},
+      {"RenderToAPipe", kRender, fifo("a.bmp"), kFourOutputs, 1,
+       "Cannot create file a.bmp: " + notRegular},
       {"FieldToAPipe", kField, fifo("t.im"), fieldTo("m.apm", "t.re", "t.im"), 1,
        "Cannot create file t.im: " + notRegular},
 
@@ -480,10 +488,13 @@ TEST_P(WriteSafety, CompletesOrChangesNothing) {
   const Tree before = Snapshot(dir.Path());
 
   Tree expected = before;
-  for (const auto& [file, reference] : row.written) {
-    const auto old = before.find(file);
-    expected[file] = {'f', ReferenceOutput(row.program, reference),
-                      old != before.end() ? old->second.mode : PlainCreateMode()};
+  if (!row.written.empty()) {
+    std::map<std::string, std::string> reference = ReferenceOutputs(row.program);
+    for (const auto& [file, name] : row.written) {
+      const auto old = before.find(file);
+      expected[file] = {'f', reference[name],
+                        old != before.end() ? old->second.mode : PlainCreateMode()};
+    }
   }
 
   Start start{dir.Path(), row.fileSizeLimit};
@@ -585,8 +596,9 @@ int SignalPartWay(pid_t pid, const std::string& folder, const Temporaries& wante
   ptrace(PTRACE_SETOPTIONS, pid, nullptr,
          PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
   int passOn = 0;
-  for (Temporaries now;
-       (now = TemporariesIn(folder)).count < wanted.count || now.bytes < wanted.bytes;) {
+  for (;;) {
+    const Temporaries now = TemporariesIn(folder);
+    if (now.count >= wanted.count && now.bytes >= wanted.bytes) break;
     if (ptrace(PTRACE_SYSCALL, pid, nullptr, passOn) != 0) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -619,14 +631,12 @@ std::vector<Interrupt> Interrupts() {
   const std::vector<std::string> bigMap = {"--size", "20000x20000", "-o", "big.apm"};
   const std::vector<std::string> mapAndTables = {"--size", "256x256", "-o",   "big.apm",
                                                  "--re",   "t.re",    "--im", "t.im"};
-  const std::vector<std::string> four = {"in.apm",     "-o",    "a.bmp",      "--legend", "b.bmp",
-                                         "--save-apm", "c.apm", "--vortices", "d.csv"};
   return {
       {"FieldMapInt", kField, {"big.apm"}, bigMap, {1, 0}, SIGINT},
       {"FieldMapTerm", kField, {"big.apm"}, bigMap, {1, 0}, SIGTERM},
       {"FieldMapAndTablesInt", kField, {"big.apm", "t.re", "t.im"}, mapAndTables, {3, 1}, SIGINT},
       {"FieldMapAndTablesTerm", kField, {"big.apm", "t.re"}, mapAndTables, {3, 1}, SIGTERM},
-      {"RenderInt", kRender, {"a.bmp", "c.apm"}, four, {4, 1}, SIGINT},
+      {"RenderInt", kRender, {"a.bmp", "c.apm"}, kFourOutputs, {4, 1}, SIGINT},
   };
 }
 
