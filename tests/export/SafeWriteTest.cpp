@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,81 +32,24 @@
 
 #include "export/SafeWrite.h"
 #include "support/Files.h"
+#include "support/FolderSnapshot.h"
 
 namespace orvanel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Folder;
+using test::Link;
+using test::PlainCreateMode;
+using test::SameTree;
 using test::ScratchDir;
+using test::SmallFileSystem;
+using test::Snapshot;
+using test::Tree;
+using test::WriteFile;
 
 // ---------------------------------------------------------------------------------------------
-// The scratch folder as a whole
-
-struct Entry {
-  char kind;             // 'f' file, 'l' link, 'd' folder, 'p' pipe, 's' socket, 'c' device
-  std::string contents;  // a file's bytes, a link's text
-  mode_t mode;
-  friend bool operator==(const Entry&, const Entry&) = default;
-};
-using Tree = std::map<std::string, Entry>;  // by path relative to the scratch folder
-
-Tree Snapshot(const std::string& root) {
-  Tree tree;
-  for (const auto& item : fs::recursive_directory_iterator(root)) {
-    struct stat st {};
-    const std::string path = item.path().string();
-    if (lstat(path.c_str(), &st) != 0) continue;
-    Entry entry{'?', "", mode_t(st.st_mode & 07777)};
-    if (S_ISREG(st.st_mode)) {
-      entry.kind = 'f';
-      entry.contents = test::ReadText(path);
-    } else if (S_ISLNK(st.st_mode)) {
-      entry.kind = 'l';
-      entry.contents = fs::read_symlink(item.path()).string();
-      entry.mode = 0;
-    } else if (S_ISDIR(st.st_mode)) {
-      entry.kind = 'd';
-    } else if (S_ISFIFO(st.st_mode)) {
-      entry.kind = 'p';
-    } else if (S_ISSOCK(st.st_mode)) {
-      entry.kind = 's';
-    } else if (S_ISCHR(st.st_mode)) {
-      entry.kind = 'c';
-    }
-    tree[path.substr(root.size() + 1)] = entry;
-  }
-  return tree;
-}
-
-std::string Describe(const Entry& e) {
-  std::ostringstream out;
-  out << e.kind << " mode " << std::oct << e.mode << std::dec << ", ";
-  if (e.kind == 'l') return out.str() + "-> " + e.contents;
-  return out.str() + std::to_string(e.contents.size()) + " bytes";
-}
-
-::testing::AssertionResult SameTree(const Tree& got, const Tree& want) {
-  std::ostringstream diff;
-  for (const auto& [path, entry] : want) {
-    const auto found = got.find(path);
-    if (found == got.end())
-      diff << "\n  " << path << ": missing, expected " << Describe(entry);
-    else if (!(found->second == entry))
-      diff << "\n  " << path << ": " << Describe(found->second) << ", expected " << Describe(entry)
-           << (found->second.contents != entry.contents ? " (bytes differ)" : "");
-  }
-  for (const auto& [path, entry] : got)
-    if (!want.count(path)) diff << "\n  " << path << ": left behind, " << Describe(entry);
-  if (diff.str().empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the folder differs:" << diff.str();
-}
-
-// What a plain create gives a new file.
-mode_t PlainCreateMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
+// Contents that tell old from new
 
 // Bytes that differ from every old content and from each other.
 std::string Pattern(std::size_t size, unsigned seed) {
@@ -122,21 +64,6 @@ std::string Pattern(std::size_t size, unsigned seed) {
 
 std::span<const std::uint8_t> BytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
-  test::WriteText(path, bytes);
-  chmod(path.c_str(), mode);
-}
-
-void Link(const std::string& root, const std::string& name, const std::string& target) {
-  if (symlink(target.c_str(), (root + "/" + name).c_str()) != 0)
-    ADD_FAILURE() << "symlink " << name << ": " << std::strerror(errno);
-}
-
-void Folder(const std::string& root, const std::string& name, mode_t mode = 0755) {
-  fs::create_directories(root + "/" + name);
-  chmod((root + "/" + name).c_str(), mode);
 }
 
 void Socket(const std::string& path) {
@@ -439,28 +366,6 @@ INSTANTIATE_TEST_SUITE_P(Targets, SafeSave, ::testing::ValuesIn(SaveCases()),
 
 // ---------------------------------------------------------------------------------------------
 // Failures of the system itself
-
-// A file system of 64 KiB, mounted in the scratch folder for one test.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(const std::string& path) : path_(path) {
-    fs::create_directory(path);
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~SmallFileSystem() {
-    if (mounted_) umount(path_.c_str());
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-  bool Mounted() const { return mounted_; }
-  const std::string& Error() const { return error_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  std::string error_;
-};
 
 TEST(SafeSaveOnAFullDisk, ReportsNoSpaceAndKeepsTheFile) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
