@@ -17,4 +17,10 @@ namespace orvanel {
 bool MathcadFilter(const std::string& fileName, std::vector<std::uint8_t>* converted,
                    std::string* error);
 
+// Both tables of a pair converted, their copies written all or none: a copy that cannot be
+// written leaves the other one as it was too.
+bool MathcadFilterPair(const std::string& real, const std::string& imaginary,
+                       std::vector<std::uint8_t>* realCopy,
+                       std::vector<std::uint8_t>* imaginaryCopy, std::string* error);
+
 }  // namespace orvanel

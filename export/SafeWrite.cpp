@@ -74,15 +74,17 @@ void RemoveInFlightAndRedeliver(int signalNumber) {
   raise(signalNumber);
 }
 
-// Holds SIGINT and SIGTERM back while a file and its entry in the registry change together, so
+// The signals that end a program from outside while it writes: Ctrl+C, kill, a closed terminal.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds the interrupts back while a file and its entry in the registry change together, so
 // that the handler never sees one without the other.
 class InterruptsHeld {
  public:
   InterruptsHeld() {
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
+    for (const int signalNumber : kInterrupts) sigaddset(&held, signalNumber);
     pthread_sigmask(SIG_BLOCK, &held, &previous_);
   }
   ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -187,16 +189,15 @@ void IgnoreFileSizeSignal() {
 }
 
 void InstallInterruptCleanup() {
-  for (const int signalNumber : {SIGINT, SIGTERM}) {
+  for (const int signalNumber : kInterrupts) {
     struct sigaction previous {};
     if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
       continue;
     struct sigaction cleanup {};
     cleanup.sa_handler = RemoveInFlightAndRedeliver;
     sigemptyset(&cleanup.sa_mask);
-    // Either signal stops the other from interrupting the cleanup.
-    sigaddset(&cleanup.sa_mask, SIGINT);
-    sigaddset(&cleanup.sa_mask, SIGTERM);
+    // No other interrupt breaks into the cleanup.
+    for (const int other : kInterrupts) sigaddset(&cleanup.sa_mask, other);
     sigaction(signalNumber, &cleanup, nullptr);
   }
 }

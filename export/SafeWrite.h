@@ -118,7 +118,8 @@ bool SaveFileAtomically(const std::string& path, std::span<const std::uint8_t> b
 // signal that kills the process. Every OutputSet calls it; harmless to call again.
 void IgnoreFileSizeSignal();
 
-// For main(): on SIGINT or SIGTERM, removes the temporaries of the writes in flight, then dies of
+// For main(): on SIGINT, SIGTERM or SIGHUP, removes the temporaries of the writes in flight,
+// then dies of
 // the signal as it would have. A signal the process ignores stays ignored.
 void InstallInterruptCleanup();
 

@@ -273,9 +273,7 @@ bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* 
   const TableNames sources{pickedName, FindTableFile(ReplaceExtension(pickedName, ".im"))};
   std::vector<std::uint8_t> real;
   std::vector<std::uint8_t> imaginary;
-  if (!MathcadFilter(sources.real, &real, error) ||
-      !MathcadFilter(sources.imaginary, &imaginary, error))
-    return false;
+  if (!MathcadFilterPair(sources.real, sources.imaginary, &real, &imaginary, error)) return false;
   MemorySource realCopy(real);
   MemorySource imaginaryCopy(imaginary);
   return ReadReIm(&realCopy, &imaginaryCopy, out, error,

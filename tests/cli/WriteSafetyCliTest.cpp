@@ -99,7 +99,7 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     // The program gets the signals a shell gives it, not what this test process has set.
-    for (const int s : {SIGINT, SIGTERM, SIGXFSZ, SIGPIPE}) signal(s, SIG_DFL);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -433,6 +433,9 @@ std::vector<Row> Rows() {
        "Cannot create file c.re1: " + notRegular},
       {"MathcadCopyIsAFolder", kRender, Files({"c.re1/"}), mathcad, 1,
        "Cannot create file c.re1: " + notRegular},
+      // The two copies are one write: a refused second copy leaves the old first one too.
+      {"MathcadSecondCopyRefused", kRender, Files({"c.re1", "c.im1->c.im"}), mathcad, 1,
+       "Cannot create file c.im1: " + notRegular},
       {"MathcadCopyIsReadOnly",
        kRender,
        [](const std::string& root) {
@@ -634,6 +637,7 @@ std::vector<Interrupt> Interrupts() {
   return {
       {"FieldMapInt", kField, {"big.apm"}, bigMap, {1, 0}, SIGINT},
       {"FieldMapTerm", kField, {"big.apm"}, bigMap, {1, 0}, SIGTERM},
+      {"FieldMapHangUp", kField, {"big.apm"}, bigMap, {1, 0}, SIGHUP},  // a closed terminal
       {"FieldMapAndTablesInt", kField, {"big.apm", "t.re", "t.im"}, mapAndTables, {3, 1}, SIGINT},
       {"FieldMapAndTablesTerm", kField, {"big.apm", "t.re"}, mapAndTables, {3, 1}, SIGTERM},
       {"RenderInt", kRender, {"a.bmp", "c.apm"}, kFourOutputs, {4, 1}, SIGINT},
