@@ -73,17 +73,13 @@ HeldArray HoldArray(const py::handle& field) {
   const py::dtype dtype = held.array.dtype();
   const py::ssize_t ndim = held.array.ndim();
   // The shape and the element type are judged by the .npy reader's own rule, so an array gets the
-  // message its np.save file would. The bytes are NumPy's, not a file's: only a 2-D array's type
-  // is checked there (a broadcast array may describe more than 2^64 bytes of a few in memory).
+  // message its np.save file would. Its bytes are in memory, not in a file of some size: NumPy
+  // keeps every array below 2^63 bytes, so the reader's size check passes.
   NpyHeader header;
   header.descr = py::str(dtype.attr("str")).cast<std::string>();
   header.structured = !dtype.attr("fields").is_none();
-  if (ndim == 2) {
-    header.shape = {1, 1};
-  } else {
-    for (py::ssize_t i = 0; i < ndim; ++i)
-      header.shape.push_back(static_cast<std::uint64_t>(held.array.shape(i)));
-  }
+  for (py::ssize_t i = 0; i < ndim; ++i)
+    header.shape.push_back(static_cast<std::uint64_t>(held.array.shape(i)));
   NpyLayout layout;
   std::string problem;
   if (!CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout, &problem))
@@ -109,8 +105,9 @@ DarkRule ToDarkRule(const py::object& dark) {
   } else if (py::isinstance<py::sequence>(dark) && !py::isinstance<py::bytes>(dark)) {
     const py::sequence pair = dark;
     if (pair.size() != 2) throw py::type_error("dark: a (fraction, window) pair has two items");
+    // A whole number for the window: operator.index refuses 11.0 as range() does.
     text = py::repr(py::float_(pair[0])).cast<std::string>() + "," +
-           std::to_string(pair[1].cast<long long>());
+           py::str(py::module_::import("operator").attr("index")(pair[1])).cast<std::string>();
   } else {
     // repr gives the shortest text that reads back as the same number.
     text = py::repr(py::float_(dark)).cast<std::string>();
@@ -237,13 +234,11 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
   return py::make_tuple(BmpPixels(fieldBmp), BmpPixels(legendBmp));
 }
 
-// One record per vortex, packed as NumPy lays out a structured dtype given as a list.
 struct VortexRecord {
   double x, y;
   std::int32_t charge;
   double mapX, mapY;
 };
-constexpr std::size_t kVortexRecordBytes = 4 * sizeof(double) + sizeof(std::int32_t);
 
 // The lines of VortexCsv, so that the numbers are those of the CSV, hundredths and all.
 bool ParseVortexCsv(const std::string& csv, std::vector<VortexRecord>* records) {
@@ -293,6 +288,9 @@ py::array Vortices(const py::object& field, const py::object& dark) {
     fields.append(py::make_tuple(name, type));
   const py::dtype dtype = py::dtype::from_args(fields);
   py::array table(dtype, std::vector<py::ssize_t>{py::ssize_t(records.size())});
+  // NumPy packs a dtype given as a list: the fields follow each other without gaps.
+  if (table.itemsize() != 4 * py::ssize_t(sizeof(double)) + py::ssize_t(sizeof(std::int32_t)))
+    throw std::runtime_error("orvanel: NumPy laid the vortex record out with gaps");
   auto* out = static_cast<std::uint8_t*>(table.mutable_data());
   const bool little = std::endian::native == std::endian::little;
   auto put = [&](auto value) {
@@ -308,7 +306,6 @@ py::array Vortices(const py::object& field, const py::object& dark) {
     put(r.mapX);
     put(r.mapY);
   }
-  static_assert(kVortexRecordBytes == 36);
   return table;
 }
 
