@@ -6,7 +6,6 @@ window, ORVANEL_WINDOW) naming the programs of the same build.
 """
 
 import os
-import pathlib
 import subprocess
 import sys
 import time
@@ -240,12 +239,9 @@ def test_a_memmap_of_a_large_sparse_file_renders(tmp_path):
     result = run_render(path, "--view", "rb", "-o", out)
     assert result.returncode == 0, result.stderr
 
-    start = time.monotonic()
     picture = orvanel.render(mm, "rb")
-    seconds = time.monotonic() - start
-    np.testing.assert_array_equal(picture, picture_file(out))
     assert picture.shape == (256, 256, 3)
-    print(f"rendered a {n} x {n} memmap in {seconds * 1000:.1f} ms")
+    np.testing.assert_array_equal(picture, picture_file(out))
 
 
 def write_apm(path, amplitude, phase):
