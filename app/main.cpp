@@ -3,6 +3,10 @@
 //   orvanel [MAP.apm]             the window, with the map loaded when one is named
 //   orvanel --write-icon FILE     writes the program icon as PNG (used by the build)
 //   orvanel --grab FILE [MAP]     writes a picture of the window as PNG, without a display
+//   orvanel --take FILE           loads FILE, then removes it and its private folder (how the
+//                                 Python module hands a field over; combines with --grab)
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
@@ -18,6 +22,7 @@
 #include "app/MainWindow.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
+#include "viewer/Batch.h"
 #include "viewer/Viewer.h"
 
 namespace {
@@ -50,6 +55,17 @@ int GrabWindow(TForm1& form, const QString& path) {
   return 0;
 }
 
+// A handed-over field is read once and leaves nothing behind, whether or not it loaded. Only a
+// private folder of the Python module's kind goes with it, and only when nothing else is in it.
+void RemoveHandedOver(const std::string& path) {
+  ::unlink(path.c_str());
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = path.substr(0, slash);
+  const std::string name = folder.substr(folder.find_last_of('/') + 1);
+  if (name.rfind(orvanel::kHandOverFolderPrefix, 0) == 0) ::rmdir(folder.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,12 +83,15 @@ int main(int argc, char** argv) {
   TForm1 form(viewer);
 
   const QStringList arguments = QApplication::arguments();
-  const int fileArgument = grab ? 3 : 1;
+  int fileArgument = grab ? 3 : 1;
+  const bool take = arguments.size() > fileArgument + 1 && arguments[fileArgument] == "--take";
+  if (take) ++fileArgument;
   std::optional<std::string> file;
   if (arguments.size() > fileArgument) {
     file = QFile::encodeName(arguments[fileArgument]).toStdString();
   }
   form.FormCreate(file);
+  if (take) RemoveHandedOver(*file);
   form.CreateScrnFrm();
 
   if (grab) return GrabWindow(form, arguments[2]);

@@ -25,6 +25,10 @@ void SetBoxes(Viewer& viewer, const BatchSteps& steps);
 // After the load: the view, the applies, the frames.
 void RunSteps(Viewer& viewer, const BatchSteps& steps);
 
+// The private temporary folder (made by mkdtemp) in which the Python module hands a field to the
+// window: `orvanel --take FILE` reads the file, then removes it and a folder of this name.
+inline constexpr const char* kHandOverFolderPrefix = "orvanel-show-";
+
 // The vortices of the field shown as CSV: "x,y,charge,map_x,map_y", one line per vortex, the
 // centre on the display grid and in the input's own samples, in hundredths, sorted by y then x.
 std::string VortexCsv(const Viewer& viewer);

@@ -1,0 +1,501 @@
+// The Python module `orvanel`: Orvanel's core for fields held in NumPy. A field is read where it
+// lies (any strides, either byte order) and goes through the same viewer, readers and vortex
+// finder as the window and orvanel-render, so its pictures and numbers are theirs.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <complex>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "analysis/Vortices.h"
+#include "export/Picture.h"
+#include "export/SafeWrite.h"
+#include "field/ByteSource.h"
+#include "field/ComplexField.h"
+#include "field/NpyFile.h"
+#include "field/ReImImport.h"
+#include "viewer/Batch.h"
+#include "viewer/Viewer.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using namespace orvanel;
+
+// An array has no file name: messages name it like this where the command line names the file.
+constexpr const char* kArrayName = "<array>";
+// As many animation frames as orvanel-render --frames takes.
+constexpr int kMaxFrames = 1000000;
+
+// Messages carry file names, which need not be UTF-8: they come back as Python does file names.
+[[noreturn]] void Raise(PyObject* type, const std::string& message) {
+  PyObject* text = PyUnicode_DecodeFSDefaultAndSize(message.data(), Py_ssize_t(message.size()));
+  if (text != nullptr) {
+    PyErr_SetObject(type, text);
+    Py_DECREF(text);
+  }
+  throw py::error_already_set();
+}
+
+// A file name as the file system has it: str, bytes or any os.PathLike.
+std::string FileName(const py::handle& path) {
+  return py::bytes(py::module_::import("os").attr("fsencode")(path)).cast<std::string>();
+}
+
+// A field as the core reads it: the array's own memory, no copy.
+struct HeldArray {
+  py::array array;  // keeps the memory the view points into alive
+  ArrayView view;
+};
+
+HeldArray HoldArray(const py::handle& field) {
+  HeldArray held;
+  held.array = py::isinstance<py::array>(field)
+                   ? py::reinterpret_borrow<py::array>(field)
+                   : py::array(py::module_::import("numpy").attr("asarray")(field));
+  const py::dtype dtype = held.array.dtype();
+  const py::ssize_t ndim = held.array.ndim();
+  // The shape and the element type are judged by the .npy reader's own rule, so an array gets the
+  // message its np.save file would. Its bytes are in memory, not in a file of some size: NumPy
+  // keeps every array below 2^63 bytes, so the reader's size check passes.
+  NpyHeader header;
+  header.descr = py::str(dtype.attr("str")).cast<std::string>();
+  header.structured = !dtype.attr("fields").is_none();
+  for (py::ssize_t i = 0; i < ndim; ++i)
+    header.shape.push_back(static_cast<std::uint64_t>(held.array.shape(i)));
+  NpyLayout layout;
+  std::string problem;
+  if (!CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout, &problem))
+    Raise(PyExc_ValueError, std::string(kArrayName) + ": " + problem);
+
+  held.view.data = held.array.data();
+  held.view.rows = static_cast<std::uint64_t>(held.array.shape(0));
+  held.view.cols = static_cast<std::uint64_t>(held.array.shape(1));
+  held.view.rowStride = held.array.strides(0);
+  held.view.colStride = held.array.strides(1);
+  held.view.type = layout.type;
+  held.view.byteSwapped = layout.byteSwapped;
+  return held;
+}
+
+// "0.15", 0.15, (0.15, 11) or "0.15,11", read as --dark reads its text.
+DarkRule ToDarkRule(const py::object& dark) {
+  DarkRule rule;
+  if (dark.is_none()) return rule;
+  std::string text;
+  if (py::isinstance<py::str>(dark)) {
+    text = dark.cast<std::string>();
+  } else if (py::isinstance<py::sequence>(dark) && !py::isinstance<py::bytes>(dark)) {
+    const py::sequence pair = dark;
+    if (pair.size() != 2) throw py::type_error("dark: a (fraction, window) pair has two items");
+    // A whole number for the window: operator.index refuses 11.0 as range() does.
+    text = py::repr(py::float_(pair[0])).cast<std::string>() + "," +
+           py::str(py::module_::import("operator").attr("index")(pair[1])).cast<std::string>();
+  } else {
+    // repr gives the shortest text that reads back as the same number.
+    text = py::repr(py::float_(dark)).cast<std::string>();
+  }
+  std::string error;
+  if (!ParseDarkRule(text, &rule, &error)) Raise(PyExc_ValueError, "dark " + error);
+  return rule;
+}
+
+int InHolRange(const char* name, int value) {
+  if (value < kHolMin || value > kHolMax)
+    Raise(PyExc_ValueError, std::string(name) + " must be from " + std::to_string(kHolMin) +
+                                " to " + std::to_string(kHolMax) + ", not " +
+                                std::to_string(value));
+  return value;
+}
+
+BatchSteps ToSteps(const std::string& viewName, bool re2, bool im2, int holx, int holy,
+                   const std::variant<int, std::vector<int>>& apply, int frames) {
+  BatchSteps steps;
+  const std::optional<View> view = ViewFromName(viewName);
+  if (!view) {
+    std::string names;
+    for (int i = 0; i < kViewCount; ++i) names += (i ? ", " : "") + std::string(ViewName(View(i)));
+    Raise(PyExc_ValueError, "unknown view '" + viewName + "'; the views are " + names);
+  }
+  if (frames < 0 || frames > kMaxFrames)
+    Raise(PyExc_ValueError, "frames must be from 0 to " + std::to_string(kMaxFrames) + ", not " +
+                                std::to_string(frames));
+  if (frames > 0 && *view != View::Dynamic)
+    Raise(PyExc_ValueError, "frames are animation frames: they need view=\"dynamic\"");
+  steps.view = *view;
+  steps.re2 = re2;
+  steps.im2 = im2;
+  steps.holX = InHolRange("holx", holx);
+  steps.holY = InHolRange("holy", holy);
+  if (const int* one = std::get_if<int>(&apply))
+    steps.applies = {*one};
+  else
+    steps.applies = std::get<std::vector<int>>(apply);
+  steps.frames = frames;
+  return steps;
+}
+
+std::uint32_t Little32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+// The pixels of a BMP that the core wrote, rows from the top: the 8-bit grey file through its
+// palette as H x W, the 24-bit colour file as H x W x 3 (red, green, blue). The picture is
+// taken from the file's bytes so that it is exactly what orvanel-render saves.
+py::array_t<std::uint8_t> BmpPixels(const std::vector<std::uint8_t>& bmp) {
+  constexpr std::size_t kHeaders = 54;
+  constexpr std::size_t kPaletteBytes = 256 * 4;
+  auto unexpected = [] { throw std::runtime_error("orvanel: the core wrote a BMP of a new kind"); };
+  if (bmp.size() < kHeaders || bmp[0] != 'B' || bmp[1] != 'M') unexpected();
+  const std::size_t offset = Little32(&bmp[10]);
+  const auto width = static_cast<std::int32_t>(Little32(&bmp[18]));
+  const auto height = static_cast<std::int32_t>(Little32(&bmp[22]));
+  const int bits = bmp[28] | bmp[29] << 8;
+  if (width < 1 || height < 1 || width > kFieldSize || height > kFieldSize ||
+      (bits != 8 && bits != 24) || (bits == 8 && offset < kHeaders + kPaletteBytes))
+    unexpected();
+  const std::size_t channels = std::size_t(bits) / 8;
+  const std::size_t rowBytes = (channels * std::size_t(width) + 3) & ~std::size_t(3);
+  if (offset > bmp.size() || rowBytes * std::size_t(height) > bmp.size() - offset) unexpected();
+
+  std::vector<py::ssize_t> shape = {py::ssize_t(height), py::ssize_t(width)};
+  if (channels == 3) shape.push_back(3);
+  py::array_t<std::uint8_t> pixels(shape);
+  std::uint8_t* out = pixels.mutable_data();
+  const std::uint8_t* palette = &bmp[kHeaders];
+  for (std::int32_t row = 0; row < height; ++row) {
+    const std::uint8_t* in = &bmp[offset + std::size_t(height - 1 - row) * rowBytes];
+    for (std::int32_t x = 0; x < width; ++x) {
+      if (channels == 1) {
+        *out++ = palette[4 * std::size_t(in[x]) + 2];
+      } else {
+        *out++ = in[3 * x + 2];
+        *out++ = in[3 * x + 1];
+        *out++ = in[3 * x];
+      }
+    }
+  }
+  return pixels;
+}
+
+// A viewer that has started with the array, as orvanel-render starts with a file: the boxes
+// first, the load, then the view, the applies and the frames. Null with *error when refused.
+std::unique_ptr<Viewer> StartViewer(const ArrayView& array, const BatchSteps& steps,
+                                    const DarkRule& rule, std::string* error) {
+  auto viewer = std::make_unique<Viewer>();
+  SetBoxes(*viewer, steps);
+  viewer->VortexRule = rule;
+  if (!viewer->StartWithArray(array, kArrayName)) {
+    *error = viewer->LastError;
+    return nullptr;
+  }
+  RunSteps(*viewer, steps);
+  return viewer;
+}
+
+py::object Render(const py::object& field, const std::string& view, bool re2, bool im2, int holx,
+                  int holy, const std::variant<int, std::vector<int>>& apply, int frames,
+                  bool legend, bool markVortices, const py::object& dark) {
+  const BatchSteps steps = ToSteps(view, re2, im2, holx, holy, apply, frames);
+  const DarkRule rule = ToDarkRule(dark);
+  const HeldArray held = HoldArray(field);
+  std::vector<std::uint8_t> fieldBmp;
+  std::vector<std::uint8_t> legendBmp;
+  std::string error;
+  bool done = false;
+  {
+    py::gil_scoped_release release;
+    if (const auto viewer = StartViewer(held.view, steps, rule, &error)) {
+      done = viewer->EncodeFieldPicture(PictureFormat::kBmp, &fieldBmp, &error, markVortices) &&
+             (!legend || EncodeColourPicture(PictureFormat::kBmp, viewer->Rasters.LegendRaster,
+                                             kLegendSize, kLegendSize, &legendBmp, &error));
+    }
+  }
+  if (!done) Raise(PyExc_ValueError, error);
+  if (!legend) return BmpPixels(fieldBmp);
+  return py::make_tuple(BmpPixels(fieldBmp), BmpPixels(legendBmp));
+}
+
+struct VortexRecord {
+  double x, y;
+  std::int32_t charge;
+  double mapX, mapY;
+};
+
+// The lines of VortexCsv, so that the numbers are those of the CSV, hundredths and all.
+bool ParseVortexCsv(const std::string& csv, std::vector<VortexRecord>* records) {
+  std::size_t at = csv.find('\n');
+  while (at != std::string::npos && at + 1 < csv.size()) {
+    const std::size_t end = csv.find('\n', at + 1);
+    if (end == std::string::npos) return false;
+    const char* p = csv.data() + at + 1;
+    const char* last = csv.data() + end;
+    VortexRecord r{};
+    auto field = [&](auto& value, bool lastField) {
+      const auto [next, ec] = std::from_chars(p, last, value);
+      if (ec != std::errc()) return false;
+      if (lastField) return next == last;
+      if (next == last || *next != ',') return false;
+      p = next + 1;
+      return true;
+    };
+    if (!field(r.x, false) || !field(r.y, false) || !field(r.charge, false) ||
+        !field(r.mapX, false) || !field(r.mapY, true))
+      return false;
+    records->push_back(r);
+    at = end;
+  }
+  return true;
+}
+
+py::array Vortices(const py::object& field, const py::object& dark) {
+  const DarkRule rule = ToDarkRule(dark);
+  const HeldArray held = HoldArray(field);
+  std::string csv;
+  std::string error;
+  {
+    py::gil_scoped_release release;
+    if (const auto viewer = StartViewer(held.view, BatchSteps{}, rule, &error))
+      csv = VortexCsv(*viewer);
+  }
+  if (csv.empty()) Raise(PyExc_ValueError, error);
+  std::vector<VortexRecord> records;
+  if (!ParseVortexCsv(csv, &records))
+    throw std::runtime_error("orvanel: the vortex CSV has a line of a new kind");
+
+  py::list fields;
+  for (const auto& [name, type] :
+       {std::pair{"x", "<f8"}, std::pair{"y", "<f8"}, std::pair{"charge", "<i4"},
+        std::pair{"map_x", "<f8"}, std::pair{"map_y", "<f8"}})
+    fields.append(py::make_tuple(name, type));
+  const py::dtype dtype = py::dtype::from_args(fields);
+  py::array table(dtype, std::vector<py::ssize_t>{py::ssize_t(records.size())});
+  // NumPy packs a dtype given as a list: the fields follow each other without gaps.
+  if (table.itemsize() != 4 * py::ssize_t(sizeof(double)) + py::ssize_t(sizeof(std::int32_t)))
+    throw std::runtime_error("orvanel: NumPy laid the vortex record out with gaps");
+  auto* out = static_cast<std::uint8_t*>(table.mutable_data());
+  const bool little = std::endian::native == std::endian::little;
+  auto put = [&](auto value) {
+    std::uint8_t bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    for (std::size_t i = 0; i < sizeof value; ++i)
+      *out++ = bytes[little ? i : sizeof value - 1 - i];
+  };
+  for (const VortexRecord& r : records) {
+    put(r.x);
+    put(r.y);
+    put(r.charge);
+    put(r.mapX);
+    put(r.mapY);
+  }
+  return table;
+}
+
+// Why a file cannot be opened, as Python's own exception for it.
+PyObject* OpenErrorType(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PyExc_FileNotFoundError : PyExc_OSError;
+  if (S_ISDIR(st.st_mode)) return PyExc_IsADirectoryError;
+  if (::access(path.c_str(), R_OK) != 0 && errno == EACCES) return PyExc_PermissionError;
+  return PyExc_OSError;
+}
+
+py::array_t<std::complex<double>> Load(const py::object& pathName,
+                                       const std::optional<std::string>& var) {
+  const std::string path = FileName(pathName);
+  // The file named must be there to be read; a table's name stands for its real-part table, as
+  // orvanel-render takes it (a missing imaginary part reads as empty).
+  const bool tables = IsTableName(path);
+  const std::string first = tables ? FindTableFile(ReplaceExtension(path, ".re")) : path;
+  std::string error;
+  if (!FileSource::Open(first, &error)) Raise(OpenErrorType(first), error);
+
+  auto viewer = std::make_unique<Viewer>();
+  viewer->FieldVariable = var.value_or("");
+  bool loaded = false;
+  {
+    py::gil_scoped_release release;
+    loaded = tables ? viewer->LoadTables(path) : viewer->LoadFieldFile(path);
+  }
+  if (!loaded) Raise(PyExc_ValueError, viewer->LastError);
+  if (!viewer->LastNote.empty())
+    py::module_::import("warnings").attr("warn")(viewer->LastNote, py::arg("stacklevel") = 2);
+
+  const FieldStore& store = viewer->Store;
+  const int cols = store.LastCol + 1;
+  const int rows = store.LastRow + 1;
+  py::array_t<std::complex<double>> samples({rows, cols});
+  auto out = samples.mutable_unchecked<2>();
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const ApSample s = store.FieldMap[std::size_t(x)][std::size_t(y)];
+      out(y, x) = std::polar(s.amplitude / 255.0, s.phase * kPi / (kPhaseSteps / 2));
+    }
+  return samples;
+}
+
+// The samples the display shows, as a complex128 .npy: the window sees the very field of the
+// array, however large the array is.
+bool ShownSamplesNpy(const ArrayView& array, std::vector<std::uint8_t>* npy, std::string* error) {
+  auto loaded = std::make_unique<LoadedField>();
+  if (!ReadArrayView(array, kArrayName, loaded.get(), error)) return false;
+  const DisplayPicking picking = PickDisplay(array.rows, array.cols);
+  const int rows = picking.ShownRows();
+  const int cols = picking.ShownCols();
+  *npy = EncodeNpyHeader(std::uint64_t(rows), std::uint64_t(cols),
+                         std::endian::native == std::endian::little ? "<c16" : ">c16", false);
+  const std::size_t start = npy->size();
+  npy->resize(start + std::size_t(rows) * std::size_t(cols) * sizeof(std::complex<double>));
+  std::uint8_t* out = npy->data() + start;
+  const auto* base = static_cast<const std::uint8_t*>(array.data);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const std::int64_t offset = std::int64_t(picking.rowIndex[std::size_t(y)]) * array.rowStride +
+                                  std::int64_t(picking.colIndex[std::size_t(x)]) * array.colStride;
+      const std::complex<double> z = DecodeElement(base + offset, array.type, array.byteSwapped);
+      std::memcpy(out, &z, sizeof z);
+      out += sizeof z;
+    }
+  return true;
+}
+
+std::string RealPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+// ORVANEL_PROGRAM, else the window of the build folder for the module built there, else the one
+// in bin/ of the prefix the module is installed in.
+std::string WindowProgram() {
+  if (const char* program = std::getenv("ORVANEL_PROGRAM"); program && *program) return program;
+  const std::string module =
+      RealPath(py::module_::import("orvanel").attr("__file__").cast<std::string>());
+  const std::string folder = module.substr(0, module.find_last_of('/'));
+  if (folder == RealPath(ORVANEL_BUILD_MODULE_DIR)) {
+    if (*ORVANEL_BUILD_WINDOW == '\0')
+      Raise(PyExc_FileNotFoundError,
+            "this build of Orvanel has no window (ORVANEL_GUI=OFF); name an orvanel program in "
+            "ORVANEL_PROGRAM");
+    return ORVANEL_BUILD_WINDOW;
+  }
+  return RealPath(folder + "/" + ORVANEL_INSTALLED_WINDOW);
+}
+
+py::object Show(const py::object& field) {
+  const HeldArray held = HoldArray(field);
+  std::vector<std::uint8_t> npy;
+  std::string error;
+  bool ready = false;
+  {
+    py::gil_scoped_release release;
+    ready = ShownSamplesNpy(held.view, &npy, &error);
+  }
+  if (!ready) Raise(PyExc_ValueError, error);
+  const std::string program = WindowProgram();
+  if (::access(program.c_str(), X_OK) != 0)
+    Raise(PyExc_FileNotFoundError, "cannot start the window " + program + ": " +
+                                       std::strerror(errno) + " (ORVANEL_PROGRAM names another)");
+
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + kHandOverFolderPrefix + "XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr)
+    Raise(PyExc_OSError, "cannot create a folder in " + folder.substr(0, folder.rfind('/')) + ": " +
+                             std::strerror(errno));
+  const std::string file = folder + "/field.npy";
+  auto cleanUp = [&] {
+    ::unlink(file.c_str());
+    ::rmdir(folder.c_str());
+  };
+  if (!SaveFileAtomically(file, npy, &error)) {
+    cleanUp();
+    Raise(PyExc_OSError, error);
+  }
+  try {
+    // A session of its own: the window stays when the interpreter is interrupted or ends.
+    const py::module_ subprocess = py::module_::import("subprocess");
+    return subprocess.attr("Popen")(py::make_tuple(program, "--take", file),
+                                    py::arg("stdin") = subprocess.attr("DEVNULL"),
+                                    py::arg("start_new_session") = true);
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+}
+
+}  // namespace
+
+PYBIND11_MODULE(orvanel, m) {
+  m.doc() =
+      "Orvanel for NumPy: pictures, vortices and files of 2-D complex optical fields, exactly as "
+      "the Orvanel window and orvanel-render make them.\n\n"
+      "A field is any 2-D array-like of float32, float64, complex64 or complex128 numbers; rows "
+      "are display rows. It is read where it lies (any strides, either byte order, a memmap "
+      "too) and fitted onto the 256 x 256 display grid by picking, so only the samples shown "
+      "are touched. Refused fields (not 2-D, another element type, NaN or infinity among the "
+      "shown samples) raise ValueError with the program's message.";
+
+  m.def("render", &Render, py::arg("field"), py::arg("view") = "intensity", py::kw_only(),
+        py::arg("re2") = true, py::arg("im2") = true, py::arg("holx") = 0, py::arg("holy") = 20,
+        py::arg_v("apply", std::vector<int>{}, "()"), py::arg("frames") = 0,
+        py::arg("legend") = false, py::arg("mark_vortices") = false, py::arg("dark") = py::none(),
+        R"(The picture of the field as orvanel-render -o saves it, as a uint8 array.
+
+view: intensity, hologram, dynamic, rb, zero, uv or yuv. The grey views (intensity, hologram)
+give H x W grey levels, width and height rounded down to multiples of 4 as the grey file keeps
+them; the others H x W x 3 (red, green, blue), H and W the displayed extent (at most 256).
+re2, im2: the Re2 and Im2 boxes of the intensity view. holx, holy: the hologram's fringes
+across and down the field, -50..50. apply: phase box values (or one) to apply in order, each
+clamped to -10..249 and wrapped into one turn of 240 steps. frames: animation frames at the end,
+with view="dynamic" only. mark_vortices: the vortex marks drawn on, in colour whatever the
+view; dark: the rule for them, as for vortices().
+With legend=True: a pair (field picture, 65 x 65 x 3 legend picture).)");
+
+  m.def("vortices", &Vortices, py::arg("field"), py::arg("dark") = py::none(),
+        R"(The field's vortices as orvanel-render --vortices lists them.
+
+A structured array with fields x, y (float64), charge (int32), map_x, map_y (float64): each
+centre on the display grid and in the array's own samples, in hundredths, sorted by y then x.
+dark: what is too dark for a phase, a fraction of the local maximum (default 0.15), a pair
+(fraction, window) with an odd window of 1..63 samples (default 11), or the text "F[,W]".)");
+
+  m.def("load", &Load, py::arg("path"), py::arg("var") = py::none(),
+        R"(The displayed samples of a field file, as a complex128 array of the displayed extent.
+
+Any file Orvanel opens, read by its extension: .apm maps, .npy, .npz and .mat arrays (var: the
+array or variable, default the first 2-D numeric one), and .re/.im tables (either name opens the
+pair). Each sample is amplitude / 255 * exp(1j * phase * pi / 120) of the displayed amplitude
+byte and phase step. A file that cannot be read raises OSError (FileNotFoundError,
+IsADirectoryError, PermissionError); one that is refused raises ValueError with the program's
+message. What the reader had to say about odd tables comes as a warning.)");
+
+  m.def("show", &Show, py::arg("field"),
+        R"(Opens the Orvanel window on the field and returns at once.
+
+The displayed samples go to the window through a temporary .npy in a private folder, which the
+window removes once it has read it. The window is the orvanel program installed beside this
+module, or that of the build folder; the environment variable ORVANEL_PROGRAM names another.
+Returns the window's subprocess.Popen.)");
+}

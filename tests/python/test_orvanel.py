@@ -1,0 +1,382 @@
+"""The Python module against the batch renderer: every picture, vortex list, refusal and loaded
+field equals what orvanel-render makes of the same array saved with np.save.
+
+Run by CTest with PYTHONPATH at the module's build folder and ORVANEL_RENDER (and, with the
+window, ORVANEL_WINDOW) naming the programs of the same build.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+import numpy as np
+import pytest
+
+try:
+    from PIL import Image
+except ImportError:  # the picture comparisons need Pillow; the rest runs without it
+    Image = None
+
+import orvanel
+
+RENDER = os.environ.get("ORVANEL_RENDER", "")
+WINDOW = os.environ.get("ORVANEL_WINDOW", "")
+
+needs_render = pytest.mark.skipif(not os.access(RENDER, os.X_OK),
+                                  reason="ORVANEL_RENDER names no orvanel-render program")
+needs_pillow = pytest.mark.skipif(Image is None, reason="Pillow (python3-pil) is not installed")
+needs_window = pytest.mark.skipif(not os.access(WINDOW, os.X_OK),
+                                  reason="built without the window (ORVANEL_WINDOW is not set)")
+
+
+def vortex_field(rows, cols):
+    """A tilted Gaussian beam with three vortices of charges +1, -1, +1 (in array coordinates)."""
+    y, x = np.mgrid[0:rows, 0:cols].astype(float)
+    x = (x - cols / 2) / cols
+    y = (y - rows / 2) / rows
+    z = np.exp(-4 * (x**2 + y**2)) * np.exp(2j * np.pi * (3 * x + 2 * y))
+    for cx, cy, sense in [(-0.2, -0.1, 1), (0.15, 0.2, -1), (0.1, -0.25, 1)]:
+        z = z * ((x - cx) + 1j * sense * (y - cy))
+    return z
+
+
+# Rows beyond the display grid (picked), and an extent that is no multiple of 4 (the grey files
+# cut it).
+FIELDS = {"300x200": vortex_field(300, 200), "37x50": vortex_field(37, 50)}
+
+
+def run_render(*args):
+    return subprocess.run([RENDER, *map(str, args)], capture_output=True, text=True)
+
+
+def saved(tmp_path, array, name="field.npy"):
+    path = tmp_path / name
+    np.save(path, array)
+    return path
+
+
+def picture_file(path):
+    """A BMP as the module returns pictures: H x W grey levels or H x W x 3 RGB."""
+    with Image.open(path) as image:
+        if image.mode in ("L", "P"):
+            return np.asarray(image.convert("L"))
+        return np.asarray(image.convert("RGB"))
+
+
+def cli_message(stderr, path):
+    prefix = f"orvanel-render: {path}: "
+    assert stderr.startswith(prefix), stderr
+    return stderr[len(prefix):].strip()
+
+
+def module_message(error):
+    text = str(error.value)
+    assert text.startswith("<array>: "), text
+    return text[len("<array>: "):]
+
+
+# (module keywords, the same steps on the command line)
+RENDER_CASES = [
+    ({}, ""),
+    (dict(view="intensity", re2=False), "--view intensity --no-re2"),
+    (dict(im2=False, apply=[40]), "--no-im2 --apply 40"),
+    (dict(view="hologram"), "--view hologram"),
+    (dict(view="hologram", holx=7, holy=-13), "--view hologram --holx 7 --holy -13"),
+    (dict(view="dynamic"), "--view dynamic"),
+    (dict(view="dynamic", frames=7, apply=[12]), "--view dynamic --frames 7 --apply 12"),
+    (dict(view="rb", apply=[30, 250, -4]), "--view rb --apply 30 --apply 250 --apply -4"),
+    (dict(view="zero", apply=100), "--view zero --apply 100"),
+    (dict(view="uv"), "--view uv"),
+    (dict(view="yuv", apply=[60]), "--view yuv --apply 60"),
+    (dict(mark_vortices=True), "--mark-vortices"),
+    (dict(view="rb", mark_vortices=True, dark=(0.3, 7)), "--view rb --mark-vortices --dark 0.3,7"),
+]
+
+
+@needs_render
+@needs_pillow
+@pytest.mark.parametrize("field_name", FIELDS)
+@pytest.mark.parametrize("kwargs,args", RENDER_CASES,
+                         ids=[args or "defaults" for _, args in RENDER_CASES])
+def test_render_equals_the_saved_picture(tmp_path, field_name, kwargs, args):
+    field = FIELDS[field_name]
+    out = tmp_path / "out.bmp"
+    legend = tmp_path / "legend.bmp"
+    result = run_render(saved(tmp_path, field), *args.split(), "-o", out, "--legend", legend)
+    assert result.returncode == 0, result.stderr
+
+    picture, legend_picture = orvanel.render(field, legend=True, **kwargs)
+    assert picture.dtype == np.uint8 and legend_picture.shape == (65, 65, 3)
+    np.testing.assert_array_equal(picture, picture_file(out))
+    np.testing.assert_array_equal(legend_picture, picture_file(legend))
+    np.testing.assert_array_equal(orvanel.render(field, **kwargs), picture)
+
+
+@needs_render
+@pytest.mark.parametrize("dark,args", [
+    (None, []),
+    (0.3, ["--dark", "0.3"]),
+    ((0.2, 7), ["--dark", "0.2,7"]),
+    ("0.1,15", ["--dark", "0.1,15"]),
+])
+def test_vortices_equal_the_csv(tmp_path, dark, args):
+    field = FIELDS["300x200"]
+    csv = tmp_path / "vortices.csv"
+    result = run_render(saved(tmp_path, field), "--vortices", csv, *args)
+    assert result.returncode == 0, result.stderr
+    lines = csv.read_text().splitlines()
+    assert lines[0] == "x,y,charge,map_x,map_y"
+    expected = [tuple(float(v) if i != 2 else int(v) for i, v in enumerate(line.split(",")))
+                for line in lines[1:]]
+
+    found = orvanel.vortices(field, dark)
+    assert found.dtype.names == ("x", "y", "charge", "map_x", "map_y")
+    assert found.dtype["charge"] == np.int32
+    assert [tuple(r) for r in found.tolist()] == expected
+    assert len(found) > 0
+
+
+def nan_at(rows, cols, row, col):
+    z = np.ones((rows, cols), complex)
+    z[row, col] = np.nan
+    return z
+
+
+# Arrays that every function taking a field refuses as orvanel-render refuses their .npy.
+REFUSED = {
+    "1-D": np.ones(5, complex),
+    "3-D": np.ones((2, 3, 4)),
+    "int": np.ones((4, 4), np.int64),
+    "bool": np.ones((4, 4), bool),
+    "float16": np.ones((4, 4), np.float16),
+    "object": np.ones((4, 4), object),
+    "structured": np.zeros((4, 4), [("re", "<f8"), ("im", "<f8")]),
+    "empty": np.ones((0, 4)),
+    "NaN": nan_at(40, 30, 17, 3),
+    "NaN picked": nan_at(600, 20, 599, 19),  # the last row is always shown
+}
+
+
+@needs_render
+@pytest.mark.parametrize("name", REFUSED)
+@pytest.mark.parametrize("function", [orvanel.render, orvanel.vortices, orvanel.show])
+def test_refused_fields_raise_the_programs_message(tmp_path, monkeypatch, name, function):
+    array = REFUSED[name]
+    path = saved(tmp_path, array)
+    result = run_render(path, "-o", tmp_path / "out.bmp")
+    assert result.returncode == 1
+    monkeypatch.setenv("TMPDIR", str(tmp_path))
+    with pytest.raises(ValueError) as error:
+        function(array)
+    assert module_message(error) == cli_message(result.stderr, path)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["field.npy"]  # show left nothing
+
+
+def test_only_the_shown_samples_are_judged():
+    z = nan_at(600, 20, 1, 5)  # row 1 falls between the picked rows 0 and 2
+    assert orvanel.render(z).shape == (256, 20)
+
+
+@pytest.mark.parametrize("kwargs,message", [
+    (dict(view="sepia"), "unknown view 'sepia'"),
+    (dict(holx=51), "holx must be from -50 to 50"),
+    (dict(holy=-51), "holy must be from -50 to 50"),
+    (dict(frames=3), "need view=\"dynamic\""),
+    (dict(view="dynamic", frames=-1), "frames must be from 0"),
+    (dict(dark=1.5), "the fraction must be a number from 0 to 1"),
+    (dict(dark=(0.1, 4)), "the window must be an odd number"),
+    (dict(dark="0.1,x"), "the window must be an odd number"),
+])
+def test_arguments_out_of_range_raise(kwargs, message):
+    with pytest.raises(ValueError, match=message):
+        orvanel.render(np.ones((8, 8)), **kwargs)
+
+
+def layouts():
+    base = vortex_field(600, 500)
+    return {
+        "strided": base[::2, ::3],
+        "negative strides": base[::-1, ::-2],
+        "transposed": base.T,
+        "Fortran order": np.asfortranarray(base),
+        "big-endian complex128": base.astype(">c16"),
+        "big-endian complex64, reversed": base.astype(">c8")[::-1],
+        "float32 column slice": base.real.astype(np.float32)[:, 100:400:5],
+        "big-endian float64": base.imag.astype(">f8"),
+        "unaligned": np.frombuffer(b"\0" + base.astype("<c8").tobytes(), "<c8", offset=1)
+                       .reshape(600, 500),
+    }
+
+
+@pytest.mark.parametrize("name", layouts())
+def test_every_layout_gives_the_pictures_of_its_contiguous_copy(name):
+    array = layouts()[name]
+    copy = np.ascontiguousarray(array, dtype=array.dtype.newbyteorder("="))
+    assert copy.flags.c_contiguous and copy.dtype.isnative
+    for view in ("intensity", "yuv"):
+        np.testing.assert_array_equal(orvanel.render(array, view), orvanel.render(copy, view))
+    assert orvanel.vortices(array).tolist() == orvanel.vortices(copy).tolist()
+
+
+def test_array_likes_are_read_as_numpy_reads_them():
+    rows = [[1, 2j, -1], [0.5, 1 + 1j, 0], [1, 1, 1], [2, 2, 2]]
+    np.testing.assert_array_equal(orvanel.render(rows, "uv"), orvanel.render(np.array(rows), "uv"))
+
+
+@needs_render
+@needs_pillow
+def test_a_memmap_of_a_large_sparse_file_renders(tmp_path):
+    n = 32768
+    path = tmp_path / "large.npy"
+    # 8 GiB of complex64 as a sparse .npy; rows 0 and n - 1 are always shown.
+    mm = np.lib.format.open_memmap(path, mode="w+", dtype=np.complex64, shape=(n, n))
+    ramp = np.exp(2j * np.pi * np.arange(n) / 4096).astype(np.complex64)
+    for row in (0, 1, 2, n // 2, n - 1):
+        mm[row] = ramp * (1 + row / n)
+    mm.flush()
+    out = tmp_path / "out.bmp"
+    result = run_render(path, "--view", "rb", "-o", out)
+    assert result.returncode == 0, result.stderr
+
+    picture = orvanel.render(mm, "rb")
+    assert picture.shape == (256, 256, 3)
+    np.testing.assert_array_equal(picture, picture_file(out))
+
+
+def write_apm(path, amplitude, phase):
+    rows, cols = amplitude.shape
+    header = np.array([cols, rows], "<u2").tobytes()
+    samples = np.stack([amplitude, phase], axis=-1).astype(np.uint8).tobytes()
+    path.write_bytes(header + samples)
+
+
+def read_apm_as_samples(path):
+    data = path.read_bytes()
+    cols, rows = np.frombuffer(data[:4], "<u2")
+    pairs = np.frombuffer(data[4:], np.uint8).reshape(rows, cols, 2).astype(float)
+    return pairs[..., 0] / 255 * np.exp(1j * pairs[..., 1] * np.pi / 120)
+
+
+def load_cases(tmp_path):
+    """Each format Orvanel opens: (the name to load, var, the name orvanel-render takes)."""
+    field = vortex_field(70, 90)
+    np.save(tmp_path / "a.npy", field)
+    np.savez(tmp_path / "b.npz", first=np.ones((3, 3)), second=field.astype(np.complex64))
+    rng = np.random.default_rng(5)
+    write_apm(tmp_path / "c.apm", rng.integers(0, 256, (30, 40)), rng.integers(0, 240, (30, 40)))
+    small = field[::7, ::9]
+    for part, ext in ((small.real, "re"), (small.imag, "im")):
+        text = "\r\n".join(" ".join(f"{v:.6f}" for v in row) for row in part) + "\r\n"
+        (tmp_path / f"d.{ext}").write_text(text)
+    cases = [("a.npy", None, "a.npy"), ("b.npz", "second", "b.npz"), ("c.apm", None, "c.apm"),
+             ("d.re", None, "d.re"), ("d.im", None, "d.re")]
+    try:
+        import scipy.io
+        scipy.io.savemat(tmp_path / "e.mat", {"beam": field.T.copy(), "other": np.ones(3)})
+        cases.append(("e.mat", "beam", "e.mat"))
+    except ImportError:
+        pass
+    return cases
+
+
+@needs_render
+def test_load_gives_the_samples_the_program_displays(tmp_path):
+    for name, var, cli_name in load_cases(tmp_path):
+        apm = tmp_path / (name + ".saved.apm")
+        args = ["--var", var] if var else []
+        result = run_render(tmp_path / cli_name, *args, "--save-apm", apm)
+        assert result.returncode == 0, (name, result.stderr)
+        loaded = orvanel.load(tmp_path / name, var)
+        assert loaded.dtype == np.complex128
+        # NumPy's exp and the C library's cosine and sine may round the last bit differently.
+        np.testing.assert_allclose(loaded, read_apm_as_samples(apm), rtol=0, atol=1e-15,
+                                   err_msg=name)
+
+
+@needs_render
+def test_load_raises_os_errors_and_refusals(tmp_path):
+    with pytest.raises(FileNotFoundError, match="missing.npy"):
+        orvanel.load(tmp_path / "missing.npy")
+    with pytest.raises(FileNotFoundError, match="missing.re"):
+        orvanel.load(str(tmp_path / "missing.im"))
+    (tmp_path / "folder.apm").mkdir()
+    with pytest.raises(IsADirectoryError, match="it is a folder"):
+        orvanel.load(tmp_path / "folder.apm")
+
+    refused = [("short.apm", np.array([4, 4, 1, 2], "<u2").tobytes(), None),
+               ("int.npy", None, np.ones((3, 3), int)),
+               ("cut.npy", None, np.ones((30, 30)))]
+    for name, data, array in refused:
+        path = tmp_path / name
+        if array is not None:
+            np.save(path, array)
+            data = path.read_bytes()[: -8 if name == "cut.npy" else None]
+        path.write_bytes(data)
+        result = run_render(path)
+        with pytest.raises(ValueError) as error:
+            orvanel.load(path)
+        assert str(error.value) + "\n" == result.stderr[len("orvanel-render: "):], name
+
+
+def wait_for(condition, seconds=30):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def handed_over(folder):
+    # Qt keeps its own runtime folder in TMPDIR when XDG_RUNTIME_DIR is not set: not ours.
+    return list(folder.glob("orvanel-show-*"))
+
+
+@needs_window
+def test_show_hands_the_field_over_and_leaves_nothing(tmp_path, monkeypatch):
+    handover = tmp_path / "tmp"
+    handover.mkdir()
+    monkeypatch.setenv("TMPDIR", str(handover))
+    monkeypatch.delenv("ORVANEL_PROGRAM", raising=False)
+    start = time.monotonic()
+    window = orvanel.show(vortex_field(300, 200))
+    try:
+        assert time.monotonic() - start < 5, "show waited for the window"
+        assert len(list(handover.glob("orvanel-show-*/field.npy"))) == 1
+        assert wait_for(lambda: not handed_over(handover)), "the window left the field behind"
+        assert window.poll() is None, "the window did not stay open"
+    finally:
+        window.terminate()
+        window.wait(timeout=30)
+
+
+@needs_window
+@needs_pillow
+def test_the_window_shows_the_field_handed_over(tmp_path, monkeypatch):
+    # The window run through --grab: its picture after the hand-over equals its picture of the
+    # same array opened by name (the caption, which holds the file name, is not in it).
+    field = vortex_field(300, 200)
+    handed, opened = tmp_path / "handed.png", tmp_path / "opened.png"
+    wrapper = tmp_path / "grab-window"
+    wrapper.write_text(f'#!/bin/sh\nexec "{WINDOW}" --grab "{handed}" "$@"\n')
+    wrapper.chmod(0o755)
+    handover = tmp_path / "tmp"
+    handover.mkdir()
+    monkeypatch.setenv("TMPDIR", str(handover))
+    monkeypatch.setenv("ORVANEL_PROGRAM", str(wrapper))
+    assert orvanel.show(field).wait(timeout=60) == 0
+    assert not handed_over(handover)
+
+    assert subprocess.run([WINDOW, "--grab", opened, saved(tmp_path, field)]).returncode == 0
+    other = tmp_path / "other.png"
+    other_field = saved(tmp_path, field.conj(), "other.npy")
+    assert subprocess.run([WINDOW, "--grab", other, other_field]).returncode == 0
+    with Image.open(handed) as a, Image.open(opened) as b, Image.open(other) as c:
+        handed_pixels, opened_pixels = np.asarray(a.convert("RGB")), np.asarray(b.convert("RGB"))
+        np.testing.assert_array_equal(handed_pixels, opened_pixels)
+        assert not np.array_equal(np.asarray(c.convert("RGB")), opened_pixels)
+
+
+if __name__ == "__main__":
+    sys.exit(pytest.main([__file__, *sys.argv[1:]]))
