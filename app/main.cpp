@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/AboutSplash.h"
+#include "app/FirstPaint.h"
 #include "app/MainWindow.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  // Start-up: the colour tables and the legend first, then the main window, then the splash.
+  // Start-up: the colour tables and the legend first, then the main window. The About splash
+  // and its picture are made when About is first chosen, after the window is on screen.
   orvanel::Viewer viewer;
   app.setWindowIcon(
       QPixmap::fromImage(orvanel::LegendIcon(viewer.Store.LegendMap, viewer.Tables.YuvTable)));
@@ -73,9 +75,10 @@ int main(int argc, char** argv) {
     file = QFile::encodeName(arguments[fileArgument]).toStdString();
   }
   form.FormCreate(file);
-  form.CreateScrnFrm();
 
   if (grab) return GrabWindow(form, arguments[2]);
+  if (QWidget* image1 = form.centralWidget()->findChild<PictureBox*>("Image1"))
+    FirstPaintProbe::WatchIfAsked(image1);
   form.show();
   return app.exec();
 }
