@@ -79,7 +79,9 @@ const ByteTables& SharedByteTables() {
 // and Im2 boxes: [amplitude][phase].
 using IntensityLevels = std::array<std::array<std::uint8_t, kByteValues>, kByteValues>;
 
-IntensityLevels BuildIntensityLevels(bool re2, bool im2) {
+// Where the processor has SSE4.1, the rounding is one instruction instead of a library call.
+__attribute__((target_clones("avx2", "default"))) IntensityLevels BuildIntensityLevels(bool re2,
+                                                                                       bool im2) {
   const ByteTables& bytes = SharedByteTables();
   const double re = re2 ? 1.0 : 0.0;
   const double im = im2 ? 1.0 : 0.0;
@@ -151,6 +153,9 @@ void DrawIntensity(const FieldStore& store, RasterSet& rasters, bool re2, bool i
   DrawField(store, rasters, colourOf);
 }
 
+// What the fast hologram leaves where a level lies too close to a half: no grey has all bits set.
+constexpr std::int32_t kUnsettled = -1;
+
 // The fast level of one sample, or -1 when it lies too close to a half.
 int FastFringeSample(ApSample s, double cosX, double sinX, double cosY, double sinY,
                      const ByteTables& bytes) {
@@ -165,9 +170,9 @@ int FastFringeSample(ApSample s, double cosX, double sinX, double cosY, double s
 // close to a half. The reference's phase at row y of the column is x kx + y ky, given by the
 // cosine and sine of x kx and of each y ky. Two rows at a time in SSE2, the same operations in
 // the same order as FastFringeSample.
-void FastFringeColumn(const ApSample* column, int lastRow, double cosX, double sinX,
-                      const double* cosY, const double* sinY, const ByteTables& bytes,
-                      std::int32_t* levels) {
+__attribute__((target_clones("avx2", "default"))) void FastFringeColumn(
+    const ApSample* column, int lastRow, double cosX, double sinX, const double* cosY,
+    const double* sinY, const ByteTables& bytes, std::int32_t* greys) {
   const __m128d cx = _mm_set1_pd(cosX);
   const __m128d sx = _mm_set1_pd(sinX);
   const __m128d half = _mm_set1_pd(0.5);
@@ -196,36 +201,65 @@ void FastFringeColumn(const ApSample* column, int lastRow, double cosX, double s
     const __m128d settled = _mm_and_pd(_mm_cmpgt_pd(fraction, low), _mm_cmplt_pd(fraction, high));
     // The two 64-bit masks to two 32-bit ones beside the two whole numbers.
     const __m128i settled32 = _mm_shuffle_epi32(_mm_castpd_si128(settled), _MM_SHUFFLE(3, 3, 2, 0));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(levels + y),
-                     _mm_or_si128(whole, _mm_andnot_si128(settled32, unsettled)));
+    // The grey of the level, red, green and blue alike; all bits set where it is unsettled.
+    const __m128i grey =
+        _mm_or_si128(whole, _mm_or_si128(_mm_slli_epi32(whole, 8), _mm_slli_epi32(whole, 16)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(greys + y),
+                     _mm_or_si128(grey, _mm_andnot_si128(settled32, unsettled)));
   }
-  for (; y <= lastRow; ++y)
-    levels[y] = FastFringeSample(column[y], cosX, sinX, cosY[y], sinY[y], bytes);
+  for (; y <= lastRow; ++y) {
+    const int level = FastFringeSample(column[y], cosX, sinX, cosY[y], sinY[y], bytes);
+    greys[y] = level < 0 ? kUnsettled : static_cast<std::int32_t>(Grey(unsigned(level)));
+  }
 }
 
-// A hologram of a grid into its raster: the fast levels a column at a time, a strip of columns
-// into a buffer, then row by row into the raster, with the direct level for each that lies too
-// close to a half.
+// A hologram of a grid into its raster: the fast greys a column at a time, a strip of columns
+// into a buffer, then into the raster's rows four by four, with the direct level for each that
+// lies too close to a half.
 template <std::size_t N, int W, int H, typename Psi>
 void DrawFringes(const std::array<std::array<ApSample, N>, N>& grid, int lastCol, int lastRow,
                  const double* cosX, const double* sinX, const double* cosY, const double* sinY,
                  Psi psiAt, Raster<W, H>& raster) {
   const ByteTables& bytes = SharedByteTables();
-  // Columns a little over 1 KiB apart, so that the 16 read across a row fall into different
-  // sets of the cache.
+  // Columns a little over 1 KiB apart, so that the columns read across a row fall into
+  // different sets of the cache.
   constexpr int kColumnPitch = kFieldSize + 4;
-  alignas(16) std::int32_t levels[kStripColumns][kColumnPitch];
+  alignas(16) std::int32_t greys[kStripColumns][kColumnPitch];
+  const auto put = [&](int x0, int x, int y) {
+    std::int32_t grey = greys[x - x0][y];
+    if (grey == kUnsettled)
+      grey = static_cast<std::int32_t>(GreyOf(HologramLevel(grid[x][y], psiAt(x, y))));
+    raster.SetPixel(x, y, static_cast<TColor>(grey));
+  };
   for (int x0 = 0; x0 <= lastCol; x0 += kStripColumns) {
     const int x1 = std::min(x0 + kStripColumns - 1, lastCol);
     for (int x = x0; x <= x1; ++x)
       FastFringeColumn(grid[std::size_t(x)].data(), lastRow, cosX[x], sinX[x], cosY, sinY, bytes,
-                       levels[x - x0]);
-    for (int y = 0; y <= lastRow; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        std::int32_t level = levels[x - x0][y];
-        if (level < 0)
-          level = static_cast<std::int32_t>(Round(HologramLevel(grid[x][y], psiAt(x, y))));
-        raster.SetPixel(x, y, Grey(static_cast<unsigned>(level)));
+                       greys[x - x0]);
+    for (int y = 0; y <= lastRow; y += 4)
+      for (int x = x0; x <= x1; x += 4) {
+        if (x + 3 <= x1 && y + 3 <= lastRow) {
+          // Four columns of four rows become four rows of four columns.
+          const auto column = [&](int k) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(&greys[x - x0 + k][y]));
+          };
+          const __m128i c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
+          const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
+          const __m128i t2 = _mm_unpackhi_epi32(c0, c1), t3 = _mm_unpackhi_epi32(c2, c3);
+          const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                   _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+          // A grey has its top byte clear; only an unsettled one has the sign bit.
+          const __m128i any = _mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3));
+          if (_mm_movemask_ps(_mm_castsi128_ps(any)) == 0) {
+            for (int k = 0; k < 4; ++k)
+              _mm_storeu_si128(
+                  reinterpret_cast<__m128i*>(raster.pixels.data() + std::size_t(y + k) * W + x),
+                  rows[k]);
+            continue;
+          }
+        }
+        for (int yy = y; yy <= std::min(y + 3, lastRow); ++yy)
+          for (int xx = x; xx <= std::min(x + 3, x1); ++xx) put(x0, xx, yy);
       }
   }
 }
