@@ -50,7 +50,7 @@ x, y = np.meshgrid(np.arange(256), np.arange(256), indexing="ij")
 a = ((x * 7 + y * 3) % 256).astype(np.uint8)
 p = ((x + y * 17) % 240).astype(np.uint8)
 best = float("inf")
-for _ in range(50):
+for _ in range(200):
     start = time.perf_counter()
     z = a * np.exp(1j * (p * (np.pi / 120)))
     levels = np.rint(np.abs(z) ** 2 / 255).astype(np.uint8)

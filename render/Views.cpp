@@ -1,12 +1,23 @@
 #include "render/Views.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "render/FastFringes.h"
+
+// The hologram's kernel and the transposition of its greys are written in SSE2, which every
+// x86-64 processor has; elsewhere the same operations run one sample at a time. Where the
+// processor has AVX2 (and so SSE4.1 rounding) some loops get a second copy, chosen at load.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ORVANEL_SSE2 1
+#endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define ORVANEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVANEL_VECTOR_CLONES
+#endif
 
 namespace orvanel {
 
@@ -80,8 +91,7 @@ const ByteTables& SharedByteTables() {
 using IntensityLevels = std::array<std::array<std::uint8_t, kByteValues>, kByteValues>;
 
 // Where the processor has SSE4.1, the rounding is one instruction instead of a library call.
-__attribute__((target_clones("avx2", "default"))) IntensityLevels BuildIntensityLevels(bool re2,
-                                                                                       bool im2) {
+ORVANEL_VECTOR_CLONES IntensityLevels BuildIntensityLevels(bool re2, bool im2) {
   const ByteTables& bytes = SharedByteTables();
   const double re = re2 ? 1.0 : 0.0;
   const double im = im2 ? 1.0 : 0.0;
@@ -170,16 +180,17 @@ int FastFringeSample(ApSample s, double cosX, double sinX, double cosY, double s
 // close to a half. The reference's phase at row y of the column is x kx + y ky, given by the
 // cosine and sine of x kx and of each y ky. Two rows at a time in SSE2, the same operations in
 // the same order as FastFringeSample.
-__attribute__((target_clones("avx2", "default"))) void FastFringeColumn(
-    const ApSample* column, int lastRow, double cosX, double sinX, const double* cosY,
-    const double* sinY, const ByteTables& bytes, std::int32_t* greys) {
+ORVANEL_VECTOR_CLONES void FastFringeColumn(const ApSample* column, int lastRow, double cosX,
+                                            double sinX, const double* cosY, const double* sinY,
+                                            const ByteTables& bytes, std::int32_t* greys) {
+  int y = 0;
+#if ORVANEL_SSE2
   const __m128d cx = _mm_set1_pd(cosX);
   const __m128d sx = _mm_set1_pd(sinX);
   const __m128d half = _mm_set1_pd(0.5);
   const __m128d low = _mm_set1_pd(kLevelMargin);
   const __m128d high = _mm_set1_pd(1.0 - kLevelMargin);
   const __m128i unsettled = _mm_set1_epi32(-1);
-  int y = 0;
   for (; y + 1 <= lastRow; y += 2) {
     const ApSample s0 = column[y];
     const ApSample s1 = column[y + 1];
@@ -207,6 +218,7 @@ __attribute__((target_clones("avx2", "default"))) void FastFringeColumn(
     _mm_storel_epi64(reinterpret_cast<__m128i*>(greys + y),
                      _mm_or_si128(grey, _mm_andnot_si128(settled32, unsettled)));
   }
+#endif
   for (; y <= lastRow; ++y) {
     const int level = FastFringeSample(column[y], cosX, sinX, cosY[y], sinY[y], bytes);
     greys[y] = level < 0 ? kUnsettled : static_cast<std::int32_t>(Grey(unsigned(level)));
@@ -238,6 +250,7 @@ void DrawFringes(const std::array<std::array<ApSample, N>, N>& grid, int lastCol
                        greys[x - x0]);
     for (int y = 0; y <= lastRow; y += 4)
       for (int x = x0; x <= x1; x += 4) {
+#if ORVANEL_SSE2
         if (x + 3 <= x1 && y + 3 <= lastRow) {
           // Four columns of four rows become four rows of four columns.
           const auto column = [&](int k) {
@@ -258,6 +271,7 @@ void DrawFringes(const std::array<std::array<ApSample, N>, N>& grid, int lastCol
             continue;
           }
         }
+#endif
         for (int yy = y; yy <= std::min(y + 3, lastRow); ++yy)
           for (int xx = x; xx <= std::min(x + 3, x1); ++xx) put(x0, xx, yy);
       }
