@@ -40,7 +40,7 @@ std::unique_ptr<FieldStore> FullVariedStore() {
   return store;
 }
 
-// The same field built in NumPy; the best of 50 runs of the intensity, in seconds.
+// The same field built in NumPy; the best of 200 runs of the intensity, in seconds.
 constexpr const char* kIntensityScript = R"(import sys, time
 try:
     import numpy as np

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 #include "render/ColourTables.h"
@@ -203,7 +204,9 @@ TEST(FastFringes, CosineErrorStaysWithinItsBoundAtTheSteepestTilts) {
         for (int p = 0; p < 256; p += 5) worst = std::max(worst, angles.Error(p, x, y));
   }
   EXPECT_LE(worst, kFringeCosineErrorBound);
-  RecordProperty("worst_error", std::to_string(worst));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", worst);
+  RecordProperty("worst_error", text);
 }
 
 TEST(FastFringes, CosineErrorStaysWithinItsBoundOverEveryTilt) {
