@@ -33,7 +33,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
 
   // The creation handler, run once the widgets exist: the start-up load when a file is named.
   void FormCreate(const std::optional<std::string>& commandLineFile);
-  // The About splash, created hidden after the main window.
+  // The About splash, created hidden when About is first chosen (or by a test that needs it).
   void CreateScrnFrm();
   TScrnFrm* ScrnFrm() const { return scrnFrm_; }
 

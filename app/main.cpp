@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/AboutSplash.h"
+#include "app/FirstPaint.h"
 #include "app/MainWindow.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  // Start-up: the colour tables and the legend first, then the main window, then the splash.
+  // Start-up: the colour tables and the legend first, then the main window. The About splash
+  // and its picture are made when About is first chosen, after the window is on screen.
   orvanel::Viewer viewer;
   app.setWindowIcon(
       QPixmap::fromImage(orvanel::LegendIcon(viewer.Store.LegendMap, viewer.Tables.YuvTable)));
@@ -92,9 +94,10 @@ int main(int argc, char** argv) {
   }
   form.FormCreate(file);
   if (take) RemoveHandedOver(*file);
-  form.CreateScrnFrm();
 
   if (grab) return GrabWindow(form, arguments[2]);
+  if (QWidget* image1 = form.centralWidget()->findChild<PictureBox*>("Image1"))
+    FirstPaintProbe::WatchIfAsked(image1);
   form.show();
   return app.exec();
 }

@@ -15,6 +15,11 @@ unsigned Channel(double v) { return static_cast<unsigned>(Round(v)); }
 
 }  // namespace
 
+// Built at every start: where the processor has SSE4.1 each rounding is one instruction instead
+// of a library call, in a second copy chosen when the program loads.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void BuildYuvTable(YuvTableT& table) {
   for (int a = 0; a < kAmplitudeLevels; ++a) {
     const double amplitude = a;

@@ -1,7 +1,23 @@
 #include "render/Views.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "render/FastFringes.h"
+
+// The hologram's kernel and the transposition of its greys are written in SSE2, which every
+// x86-64 processor has; elsewhere the same operations run one sample at a time. Where the
+// processor has AVX2 (and so SSE4.1 rounding) some loops get a second copy, chosen at load.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ORVANEL_SSE2 1
+#endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define ORVANEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVANEL_VECTOR_CLONES
+#endif
 
 namespace orvanel {
 
@@ -19,6 +35,12 @@ constexpr int kHalfTurn = 120;
 constexpr int kQuarterTurn = 60;
 constexpr int kThreeQuarterTurn = 180;
 constexpr int kBandWidth = 6;
+// Every value a sample's byte can take, phase bytes 240..255 included.
+constexpr int kByteValues = 256;
+// The field is stored column by column and the raster row by row. The field is drawn in strips
+// of 16 columns, row by row within a strip: each of the 16 columns is read in order, and each
+// row of a strip writes one 64-byte line of the raster.
+constexpr int kStripColumns = 16;
 
 constexpr std::array<std::string_view, kViewCount> kViewNames = {
     "intensity", "hologram", "dynamic", "rb", "zero", "uv", "yuv"};
@@ -31,55 +53,269 @@ int TableColumn(std::uint8_t phase) { return phase % kPhaseSteps; }
 
 TColor GreyOf(double level) { return Grey(static_cast<unsigned>(Round(level))); }
 
-TColor HologramColor(ApSample s, double psi) {
+double HologramLevel(ApSample s, double psi) {
   const double a = s.amplitude / 255.0;
-  return GreyOf(kHologramScale * (1.0 + a * a + 2.0 * a * std::cos(PhaseAngle(s.phase) - psi)));
+  return kHologramScale * (1.0 + a * a + 2.0 * a * std::cos(PhaseAngle(s.phase) - psi));
+}
+
+// Values that depend on one byte of a sample only, computed once with the expressions the views
+// use per pixel, so that every lookup is the value the pixel would compute. Built on first use
+// and read-only afterwards, like the colour tables.
+struct ByteTables {
+  // Pairs that the hologram loads together, one 16-byte load per sample and pair.
+  struct alignas(16) Pair {
+    double first, second;
+  };
+  std::array<Pair, kByteValues> phase;                   // std::cos and std::sin of PhaseAngle(p)
+  std::array<Pair, kByteValues> fringe;                  // 63.75 (1 + a^2) and 127.5 a, a = A / 255
+  std::array<std::uint8_t, kByteValues> intensityLevel;  // IntensityLevel(A)
+};
+
+const ByteTables& SharedByteTables() {
+  static const ByteTables tables = [] {
+    ByteTables t;
+    for (int v = 0; v < kByteValues; ++v) {
+      const auto byte = static_cast<std::uint8_t>(v);
+      t.phase[std::size_t(v)] = {std::cos(PhaseAngle(byte)), std::sin(PhaseAngle(byte))};
+      t.intensityLevel[std::size_t(v)] = IntensityLevel(byte);
+      const double a = v / 255.0;
+      t.fringe[std::size_t(v)] = {kHologramScale * (1.0 + a * a), kHologramScale * (2.0 * a)};
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// The intensity view's grey level of every amplitude and phase byte for one setting of the Re2
+// and Im2 boxes: [amplitude][phase].
+using IntensityLevels = std::array<std::array<std::uint8_t, kByteValues>, kByteValues>;
+
+// Where the processor has SSE4.1, the rounding is one instruction instead of a library call.
+ORVANEL_VECTOR_CLONES IntensityLevels BuildIntensityLevels(bool re2, bool im2) {
+  const ByteTables& bytes = SharedByteTables();
+  const double re = re2 ? 1.0 : 0.0;
+  const double im = im2 ? 1.0 : 0.0;
+  IntensityLevels levels;
+  for (int a = 0; a < kByteValues; ++a)
+    for (int p = 0; p < kByteValues; ++p) {
+      const double real = a * re * bytes.phase[std::size_t(p)].first;
+      const double imag = a * im * bytes.phase[std::size_t(p)].second;
+      // At most 255 (cos^2 + sin^2 rounds to within a unit of 1), so a byte holds it.
+      levels[std::size_t(a)][std::size_t(p)] =
+          static_cast<std::uint8_t>(Round((real * real + imag * imag) * (1.0 / 255.0)));
+    }
+  return levels;
+}
+
+// The four tables are built as the boxes are first drawn with, then kept: 64 KiB each.
+const IntensityLevels& SharedIntensityLevels(bool re2, bool im2) {
+  if (re2 && im2) {
+    static const IntensityLevels both = BuildIntensityLevels(true, true);
+    return both;
+  }
+  if (re2) {
+    static const IntensityLevels realOnly = BuildIntensityLevels(true, false);
+    return realOnly;
+  }
+  if (im2) {
+    static const IntensityLevels imaginaryOnly = BuildIntensityLevels(false, true);
+    return imaginaryOnly;
+  }
+  static const IntensityLevels neither = BuildIntensityLevels(false, false);
+  return neither;
 }
 
 template <typename ColourOf>
 void DrawLegendSquare(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
-  for (int x = 0; x < kLegendSize; ++x)
-    for (int y = 0; y < kLegendSize; ++y)
-      rasters.LegendRaster.SetPixel(x, y, colourOf(store.LegendMap[x][y], y));
+  for (int y = 0; y < kLegendSize; ++y)
+    for (int x = 0; x < kLegendSize; ++x)
+      rasters.LegendRaster.SetPixel(x, y, colourOf(store.LegendMap[x][y]));
 }
 
 template <typename ColourOf>
 void DrawLegendDisc(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
-  for (int x = 0; x < kLegendSize; ++x)
-    for (int y = 0; y < kLegendSize; ++y)
+  for (int y = 0; y < kLegendSize; ++y)
+    for (int x = 0; x < kLegendSize; ++x)
       if (InLegendDisc(x, y)) rasters.LegendRaster.SetPixel(x, y, colourOf(store.LegendMap[x][y]));
+}
+
+// paint(x, y, sample) for the columns first..last of the extent, in strips, row by row.
+template <typename Paint>
+void WalkColumns(const FieldStore& store, int first, int last, Paint paint) {
+  for (int x0 = first; x0 <= last; x0 += kStripColumns) {
+    const int x1 = std::min(x0 + kStripColumns - 1, last);
+    for (int y = 0; y <= store.LastRow; ++y)
+      for (int x = x0; x <= x1; ++x) paint(x, y, store.FieldMap[x][y]);
+  }
 }
 
 template <typename ColourOf>
 void DrawField(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
-  for (int x = 0; x <= store.LastCol; ++x)
-    for (int y = 0; y <= store.LastRow; ++y)
-      rasters.MainRaster.SetPixel(x, y, colourOf(store.FieldMap[x][y]));
+  WalkColumns(store, 0, store.LastCol, [&rasters, &colourOf](int x, int y, ApSample s) {
+    rasters.MainRaster.SetPixel(x, y, colourOf(s));
+  });
 }
 
 void DrawIntensity(const FieldStore& store, RasterSet& rasters, bool re2, bool im2) {
-  const double re = re2 ? 1.0 : 0.0;
-  const double im = im2 ? 1.0 : 0.0;
-  auto colourOf = [re, im](ApSample s) {
-    const double phi = PhaseAngle(s.phase);
-    const double real = s.amplitude * re * std::cos(phi);
-    const double imag = s.amplitude * im * std::sin(phi);
-    return GreyOf((real * real + imag * imag) * (1.0 / 255.0));
-  };
-  DrawLegendSquare(store, rasters, [&colourOf](ApSample s, int) { return colourOf(s); });
+  const IntensityLevels& levels = SharedIntensityLevels(re2, im2);
+  auto colourOf = [&levels](ApSample s) { return Grey(levels[s.amplitude][s.phase]); };
+  DrawLegendSquare(store, rasters, colourOf);
   DrawField(store, rasters, colourOf);
 }
 
+// What the fast hologram leaves where a level lies too close to a half: no grey has all bits set.
+constexpr std::int32_t kUnsettled = -1;
+
+// The fast level of one sample, or -1 when it lies too close to a half.
+int FastFringeSample(ApSample s, double cosX, double sinX, double cosY, double sinY,
+                     const ByteTables& bytes) {
+  const ByteTables::Pair phase = bytes.phase[s.phase];
+  const ByteTables::Pair fringe = bytes.fringe[s.amplitude];
+  const double cosine = FringeCosine(phase.first, phase.second, CosOfSum(cosX, sinX, cosY, sinY),
+                                     SinOfSum(cosX, sinX, cosY, sinY));
+  return SettledLevel(FastFringeLevel(fringe.first, fringe.second, cosine));
+}
+
+// The fast levels of one column of a hologram, rows 0..lastRow, -1 where a level lies too
+// close to a half. The reference's phase at row y of the column is x kx + y ky, given by the
+// cosine and sine of x kx and of each y ky. Two rows at a time in SSE2, the same operations in
+// the same order as FastFringeSample.
+ORVANEL_VECTOR_CLONES void FastFringeColumn(const ApSample* column, int lastRow, double cosX,
+                                            double sinX, const double* cosY, const double* sinY,
+                                            const ByteTables& bytes, std::int32_t* greys) {
+  int y = 0;
+#if ORVANEL_SSE2
+  const __m128d cx = _mm_set1_pd(cosX);
+  const __m128d sx = _mm_set1_pd(sinX);
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d low = _mm_set1_pd(kLevelMargin);
+  const __m128d high = _mm_set1_pd(1.0 - kLevelMargin);
+  const __m128i unsettled = _mm_set1_epi32(-1);
+  for (; y + 1 <= lastRow; y += 2) {
+    const ApSample s0 = column[y];
+    const ApSample s1 = column[y + 1];
+    const __m128d phase0 = _mm_load_pd(&bytes.phase[s0.phase].first);
+    const __m128d phase1 = _mm_load_pd(&bytes.phase[s1.phase].first);
+    const __m128d fringe0 = _mm_load_pd(&bytes.fringe[s0.amplitude].first);
+    const __m128d fringe1 = _mm_load_pd(&bytes.fringe[s1.amplitude].first);
+    const __m128d cy = _mm_loadu_pd(cosY + y);
+    const __m128d sy = _mm_loadu_pd(sinY + y);
+    const __m128d cosPsi = _mm_sub_pd(_mm_mul_pd(cx, cy), _mm_mul_pd(sx, sy));
+    const __m128d sinPsi = _mm_add_pd(_mm_mul_pd(sx, cy), _mm_mul_pd(cx, sy));
+    const __m128d cosine = _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(phase0, phase1), cosPsi),
+                                      _mm_mul_pd(_mm_unpackhi_pd(phase0, phase1), sinPsi));
+    const __m128d level = _mm_add_pd(_mm_unpacklo_pd(fringe0, fringe1),
+                                     _mm_mul_pd(_mm_unpackhi_pd(fringe0, fringe1), cosine));
+    const __m128d shifted = _mm_add_pd(level, half);
+    const __m128i whole = _mm_cvttpd_epi32(shifted);
+    const __m128d fraction = _mm_sub_pd(shifted, _mm_cvtepi32_pd(whole));
+    const __m128d settled = _mm_and_pd(_mm_cmpgt_pd(fraction, low), _mm_cmplt_pd(fraction, high));
+    // The two 64-bit masks to two 32-bit ones beside the two whole numbers.
+    const __m128i settled32 = _mm_shuffle_epi32(_mm_castpd_si128(settled), _MM_SHUFFLE(3, 3, 2, 0));
+    // The grey of the level, red, green and blue alike; all bits set where it is unsettled.
+    const __m128i grey =
+        _mm_or_si128(whole, _mm_or_si128(_mm_slli_epi32(whole, 8), _mm_slli_epi32(whole, 16)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(greys + y),
+                     _mm_or_si128(grey, _mm_andnot_si128(settled32, unsettled)));
+  }
+#endif
+  for (; y <= lastRow; ++y) {
+    const int level = FastFringeSample(column[y], cosX, sinX, cosY[y], sinY[y], bytes);
+    greys[y] = level < 0 ? kUnsettled : static_cast<std::int32_t>(Grey(unsigned(level)));
+  }
+}
+
+// A hologram of a grid into its raster: the fast greys a column at a time, a strip of columns
+// into a buffer, then into the raster's rows four by four, with the direct level for each that
+// lies too close to a half.
+template <std::size_t N, int W, int H, typename Psi>
+void DrawFringes(const std::array<std::array<ApSample, N>, N>& grid, int lastCol, int lastRow,
+                 const double* cosX, const double* sinX, const double* cosY, const double* sinY,
+                 Psi psiAt, Raster<W, H>& raster) {
+  const ByteTables& bytes = SharedByteTables();
+  // Columns a little over 1 KiB apart, so that the columns read across a row fall into
+  // different sets of the cache.
+  constexpr int kColumnPitch = kFieldSize + 4;
+  alignas(16) std::int32_t greys[kStripColumns][kColumnPitch];
+  const auto put = [&](int x0, int x, int y) {
+    std::int32_t grey = greys[x - x0][y];
+    if (grey == kUnsettled)
+      grey = static_cast<std::int32_t>(GreyOf(HologramLevel(grid[x][y], psiAt(x, y))));
+    raster.SetPixel(x, y, static_cast<TColor>(grey));
+  };
+  for (int x0 = 0; x0 <= lastCol; x0 += kStripColumns) {
+    const int x1 = std::min(x0 + kStripColumns - 1, lastCol);
+    for (int x = x0; x <= x1; ++x)
+      FastFringeColumn(grid[std::size_t(x)].data(), lastRow, cosX[x], sinX[x], cosY, sinY, bytes,
+                       greys[x - x0]);
+    for (int y = 0; y <= lastRow; y += 4)
+      for (int x = x0; x <= x1; x += 4) {
+#if ORVANEL_SSE2
+        if (x + 3 <= x1 && y + 3 <= lastRow) {
+          // Four columns of four rows become four rows of four columns.
+          const auto column = [&](int k) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(&greys[x - x0 + k][y]));
+          };
+          const __m128i c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
+          const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
+          const __m128i t2 = _mm_unpackhi_epi32(c0, c1), t3 = _mm_unpackhi_epi32(c2, c3);
+          const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                   _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+          // A grey has its top byte clear; only an unsettled one has the sign bit.
+          const __m128i any = _mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3));
+          if (_mm_movemask_ps(_mm_castsi128_ps(any)) == 0) {
+            for (int k = 0; k < 4; ++k)
+              _mm_storeu_si128(
+                  reinterpret_cast<__m128i*>(raster.pixels.data() + std::size_t(y + k) * W + x),
+                  rows[k]);
+            continue;
+          }
+        }
+#endif
+        for (int yy = y; yy <= std::min(y + 3, lastRow); ++yy)
+          for (int xx = x; xx <= std::min(x + 3, x1); ++xx) put(x0, xx, yy);
+      }
+  }
+}
+
 void DrawHologram(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings) {
-  // The legend's reference is tilted along the rows only, whatever the field's tilt is.
-  DrawLegendSquare(store, rasters,
-                   [](ApSample s, int y) { return HologramColor(s, y * kLegendTiltPerRow); });
+  // The legend's reference is tilted along the rows only, whatever the field's tilt is: the
+  // column's own phase is 0, whose cosine 1 and sine 0 leave the row's exactly as they are.
+  double ones[kLegendSize], zeros[kLegendSize], cosRow[kLegendSize], sinRow[kLegendSize];
+  for (int i = 0; i < kLegendSize; ++i) {
+    ones[i] = 1.0;
+    zeros[i] = 0.0;
+    cosRow[i] = std::cos(i * kLegendTiltPerRow);
+    sinRow[i] = std::sin(i * kLegendTiltPerRow);
+  }
+  DrawFringes(
+      store.LegendMap, kLegendSize - 1, kLegendSize - 1, ones, zeros, cosRow, sinRow,
+      [](int, int y) { return y * kLegendTiltPerRow; }, rasters.LegendRaster);
+
   // The tilt per pixel is held in single precision; that rounding shows in the fringes.
   const double kx = static_cast<float>(settings.holX * 2.0 * kPi / settings.imageWidth);
   const double ky = static_cast<float>(settings.holY * 2.0 * kPi / settings.imageHeight);
-  for (int x = 0; x <= store.LastCol; ++x)
-    for (int y = 0; y <= store.LastRow; ++y)
-      rasters.MainRaster.SetPixel(x, y, HologramColor(store.FieldMap[x][y], x * kx + y * ky));
+  const auto psiAt = [kx, ky](int x, int y) { return x * kx + y * ky; };
+  const double widest =
+      PhaseAngle(kByteValues - 1) + store.LastCol * std::abs(kx) + store.LastRow * std::abs(ky);
+  if (!(widest < kFastFringeArgumentLimit)) {
+    WalkColumns(store, 0, store.LastCol, [&](int x, int y, ApSample s) {
+      rasters.MainRaster.SetPixel(x, y, GreyOf(HologramLevel(s, psiAt(x, y))));
+    });
+    return;
+  }
+  // x kx and y ky are exact in double (a float times a number below 2^29).
+  double cosX[kFieldSize], sinX[kFieldSize], cosY[kFieldSize], sinY[kFieldSize];
+  for (int x = 0; x <= store.LastCol; ++x) {
+    cosX[x] = std::cos(x * kx);
+    sinX[x] = std::sin(x * kx);
+  }
+  for (int y = 0; y <= store.LastRow; ++y) {
+    cosY[y] = std::cos(y * ky);
+    sinY[y] = std::sin(y * ky);
+  }
+  DrawFringes(store.FieldMap, store.LastCol, store.LastRow, cosX, sinX, cosY, sinY, psiAt,
+              rasters.MainRaster);
 }
 
 void DrawPalette(const FieldStore& store, RasterSet& rasters, View view) {
@@ -94,35 +330,61 @@ void DrawPalette(const FieldStore& store, RasterSet& rasters, View view) {
   DrawField(store, rasters, colourOf);
 }
 
+// The red or blue of a zero-line band at this phase; nothing where the grey intensity shows.
+std::optional<TColor> ZeroLineBand(std::uint8_t phase, int redBand) {
+  // Red where the imaginary part changes sign (phase 0, pi), blue where the real part does
+  // (pi/2, 3pi/2). Bytes >= 240 stay grey.
+  const auto inBand = [phase](int start) { return phase >= start && phase < start + kBandWidth; };
+  if (phase < redBand || inBand(kHalfTurn)) return kRed;
+  if (inBand(kQuarterTurn) || inBand(kThreeQuarterTurn)) return kBlue;
+  return std::nullopt;
+}
+
+// ZeroLineColor of every amplitude and phase byte as two lookups: the band colour of the phase,
+// or (marked by kWhite, which no band has) the grey of the amplitude.
+struct ZeroLineColours {
+  explicit ZeroLineColours(int redBand) : greys(SharedByteTables().intensityLevel) {
+    for (int p = 0; p < kByteValues; ++p)
+      bands[std::size_t(p)] = ZeroLineBand(static_cast<std::uint8_t>(p), redBand).value_or(kWhite);
+  }
+  TColor operator()(ApSample s) const {
+    const TColor band = bands[s.phase];
+    return band != kWhite ? band : Grey(greys[s.amplitude]);
+  }
+  std::array<TColor, kByteValues> bands;
+  const std::array<std::uint8_t, kByteValues>& greys;
+};
+
 void DrawZeroLines(const FieldStore& store, RasterSet& rasters,
                    const std::function<void()>& beforeColumn) {
-  DrawLegendDisc(store, rasters,
-                 [](ApSample s) { return ZeroLineColor(s.amplitude, s.phase, kLegendRedBand); });
-  for (int x = 0; x <= store.LastCol; ++x) {
-    if (x % kZeroLineColumnStride == 0 && beforeColumn) beforeColumn();
-    for (int y = 0; y <= store.LastRow; ++y) {
-      const ApSample s = store.FieldMap[x][y];
-      rasters.MainRaster.SetPixel(x, y, ZeroLineColor(s.amplitude, s.phase, kFieldRedBand));
-    }
+  DrawLegendDisc(store, rasters, ZeroLineColours(kLegendRedBand));
+  const ZeroLineColours colourOf(kFieldRedBand);
+  // The hook runs before every 25th column with the columns before it drawn and none after.
+  for (int x0 = 0; x0 <= store.LastCol; x0 += kZeroLineColumnStride) {
+    if (beforeColumn) beforeColumn();
+    const int x1 = std::min(x0 + kZeroLineColumnStride - 1, int(store.LastCol));
+    WalkColumns(store, x0, x1, [&rasters, &colourOf](int x, int y, ApSample s) {
+      rasters.MainRaster.SetPixel(x, y, colourOf(s));
+    });
   }
 }
 
 void PaintAnimationFrame(const FieldStore& store, RasterSet& rasters, std::uint8_t animStep) {
   const int redBand = (animStep + 1) % kBands;
   const int greyBand = animStep;
+  const std::array<std::uint8_t, kByteValues>& greys = SharedByteTables().intensityLevel;
   // Bands 30 and 31 (phase bytes 240..255) match neither test and are never painted.
-  auto paint = [redBand, greyBand](auto& raster, int x, int y, ApSample s) {
+  auto paint = [redBand, greyBand, &greys](auto& raster, int x, int y, ApSample s) {
     const int band = s.phase >> kBandShift;
     if (band == redBand)
       raster.SetPixel(x, y, kRed);
     else if (band == greyBand)
-      raster.SetPixel(x, y, Grey(IntensityLevel(s.amplitude)));
+      raster.SetPixel(x, y, Grey(greys[s.amplitude]));
   };
-  for (int x = 0; x <= store.LastCol; ++x)
-    for (int y = 0; y <= store.LastRow; ++y)
-      paint(rasters.MainRaster, x, y, store.FieldMap[x][y]);
-  for (int x = 0; x < kLegendSize; ++x)
-    for (int y = 0; y < kLegendSize; ++y)
+  WalkColumns(store, 0, store.LastCol,
+              [&rasters, &paint](int x, int y, ApSample s) { paint(rasters.MainRaster, x, y, s); });
+  for (int y = 0; y < kLegendSize; ++y)
+    for (int x = 0; x < kLegendSize; ++x)
       if (InAnimationDisc(x, y)) paint(rasters.LegendRaster, x, y, store.LegendMap[x][y]);
 }
 
@@ -142,12 +404,7 @@ std::uint8_t IntensityLevel(std::uint8_t amplitude) {
 }
 
 TColor ZeroLineColor(std::uint8_t amplitude, std::uint8_t phase, int redBand) {
-  // Red where the imaginary part changes sign (phase 0, pi), blue where the real part does
-  // (pi/2, 3pi/2). Bytes >= 240 stay grey.
-  const auto inBand = [phase](int start) { return phase >= start && phase < start + kBandWidth; };
-  if (phase < redBand || inBand(kHalfTurn)) return kRed;
-  if (inBand(kQuarterTurn) || inBand(kThreeQuarterTurn)) return kBlue;
-  return Grey(IntensityLevel(amplitude));
+  return ZeroLineBand(phase, redBand).value_or(Grey(IntensityLevel(amplitude)));
 }
 
 void DrawView(View view, const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,

@@ -96,5 +96,25 @@ TEST(BuildLegend, AmplitudeGrowsEightPerPixel) {
   }
 }
 
+// The legend as it was first built, one sinl and cosl per ring and angle: the sines and cosines
+// computed once per angle must give the very same samples.
+TEST(BuildLegend, EqualsTheLegendOfOneEvaluationPerRingAndAngle) {
+  LegendGrid reference{};
+  for (int i = 0; i < 64; ++i) {
+    const long double r = i * 0.5L;
+    for (int j = 0; j < kPhaseSteps; ++j) {
+      const long double t = j * (kPiL / 120.0L);
+      const long long x = Round(32.0L + r * sinl(t));
+      const long long y = Round(32.0L + r * cosl(t));
+      reference[std::size_t(x)][std::size_t(y)] = {static_cast<std::uint8_t>(4 * i + 3),
+                                                   static_cast<std::uint8_t>(j)};
+    }
+  }
+  const LegendGrid legend = BuiltLegend();
+  for (int x = 0; x < kLegendSize; ++x)
+    for (int y = 0; y < kLegendSize; ++y)
+      ASSERT_EQ(legend[x][y], reference[x][y]) << "[" << x << "][" << y << "]";
+}
+
 }  // namespace
 }  // namespace orvanel

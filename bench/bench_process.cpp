@@ -1,0 +1,187 @@
+// Whole runs of the built orvanel-render, as a user starts it, against the yardsticks of the same
+// machine at the same moment:
+// - BM_RenderProcess: rendering a 256 x 256 map against `orvanel-render --help`, which starts
+//   the same program with the same libraries and draws nothing (over_help, goal <= 1.5);
+// - BM_BigMapProcess: rendering a 32768 x 32768 map (2 GiB, sparse) against `cat` of the same
+//   file, both with the file in the page cache (cat_over_render, goal >= 20).
+// The runs alternate, and the figures are medians of wall time; the medians of the processor
+// time (user + system, from wait4) are beside them. The files live in a temporary folder while
+// the run lasts.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "field/MapFile.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef ORVANEL_RENDER_EXE
+constexpr const char* kRender = ORVANEL_RENDER_EXE;
+#else
+constexpr const char* kRender = nullptr;
+#endif
+
+struct Run {
+  double wall = 0.0;  // seconds
+  double cpu = 0.0;
+};
+
+// Runs the program with standard output to /dev/null; a failed run has negative times.
+Run RunProgram(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {-1.0, -1.0};
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {-1.0, -1.0};
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "orvanel-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+// A side x side map of varied samples; with sparse, only the header is written and the rest is
+// a hole that reads as zeros.
+bool WriteMap(const std::string& path, int side, bool sparse) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const auto header = orvanel::EncodeMapHeader(
+      {static_cast<std::uint16_t>(side), static_cast<std::uint16_t>(side)});
+  bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
+  if (sparse) {
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(header.size() + 2ull * side * side)) == 0;
+  } else {
+    std::vector<std::uint8_t> row(2 * std::size_t(side));
+    for (int r = 0; ok && r < side; ++r) {
+      for (int c = 0; c < side; ++c) {
+        row[2 * std::size_t(c)] = static_cast<std::uint8_t>(c * 7 + r * 3);
+        row[2 * std::size_t(c) + 1] = static_cast<std::uint8_t>((c + r * 17) % 240);
+      }
+      ok = ::write(fd, row.data(), row.size()) == static_cast<ssize_t>(row.size());
+    }
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+// Runs the two commands alternately, runs times each after one unmeasured run of each.
+bool Compare(benchmark::State& state, const std::vector<std::string>& ours,
+             const std::vector<std::string>& yardstick, int runs, std::vector<Run>* oursRuns,
+             std::vector<Run>* yardstickRuns) {
+  if (RunProgram(ours).wall < 0 || RunProgram(yardstick).wall < 0) {
+    state.SkipWithError(("cannot run " + ours[0]).c_str());
+    return false;
+  }
+  for (int i = 0; i < runs; ++i) {
+    oursRuns->push_back(RunProgram(ours));
+    yardstickRuns->push_back(RunProgram(yardstick));
+  }
+  return true;
+}
+
+void Report(benchmark::State& state, const std::vector<Run>& ours,
+            const std::vector<Run>& yardstick, const std::string& oursName,
+            const std::string& yardstickName, bool yardstickOverOurs) {
+  std::vector<double> oursWall, oursCpu, yardWall, yardCpu;
+  for (const Run& r : ours) oursWall.push_back(r.wall), oursCpu.push_back(r.cpu);
+  for (const Run& r : yardstick) yardWall.push_back(r.wall), yardCpu.push_back(r.cpu);
+  const double ow = Median(oursWall), oc = Median(oursCpu);
+  const double yw = Median(yardWall), yc = Median(yardCpu);
+  state.counters[oursName + "_ms"] = ow * 1e3;
+  state.counters[oursName + "_cpu_ms"] = oc * 1e3;
+  state.counters[yardstickName + "_ms"] = yw * 1e3;
+  state.counters[yardstickName + "_cpu_ms"] = yc * 1e3;
+  const std::string ratio =
+      yardstickOverOurs ? yardstickName + "_over_render" : "over_" + yardstickName;
+  state.counters[ratio] = yardstickOverOurs ? yw / ow : ow / yw;
+  state.counters[ratio + "_cpu"] = yardstickOverOurs ? yc / oc : oc / yc;
+}
+
+void BM_RenderProcess(benchmark::State& state) {
+  if (kRender == nullptr) {
+    state.SkipWithError("built without orvanel-render");
+    return;
+  }
+  TempFolder folder;
+  const std::string map = folder.File("m256.apm");
+  if (!WriteMap(map, 256, false)) {
+    state.SkipWithError("cannot write the map");
+    return;
+  }
+  std::vector<Run> render, help;
+  for (auto _ : state)
+    if (!Compare(state, {kRender, map, "-o", folder.File("x.bmp")}, {kRender, "--help"}, 41,
+                 &render, &help))
+      return;
+  Report(state, render, help, "render", "help", false);
+}
+BENCHMARK(BM_RenderProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BigMapProcess(benchmark::State& state) {
+  if (kRender == nullptr) {
+    state.SkipWithError("built without orvanel-render");
+    return;
+  }
+  TempFolder folder;
+  const std::string map = folder.File("big.apm");
+  if (!WriteMap(map, 32768, true)) {
+    state.SkipWithError("cannot write the map");
+    return;
+  }
+  std::vector<Run> render, cat;
+  for (auto _ : state)
+    if (!Compare(state, {kRender, map, "-o", folder.File("x.bmp")}, {"/bin/cat", map}, 7, &render,
+                 &cat))
+      return;
+  Report(state, render, cat, "render", "cat", true);
+}
+BENCHMARK(BM_BigMapProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
