@@ -351,7 +351,7 @@ void TForm1::FormCreate(const std::optional<std::string>& commandLineFile) {
 }
 
 void TForm1::CreateScrnFrm() {
-  if (!scrnFrm_) scrnFrm_ = new TScrnFrm(viewer_.Tables, this);
+  if (!scrnFrm_) scrnFrm_ = new TScrnFrm(viewer_.Tables(), this);
 }
 
 void TForm1::open1Click() { viewer_.open1Click(OpenDialog1); }

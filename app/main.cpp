@@ -30,7 +30,7 @@ namespace {
 
 int WriteIcon(const char* path) {
   const orvanel::Viewer viewer;
-  const QImage icon = orvanel::LegendIcon(viewer.Store.LegendMap, viewer.Tables.YuvTable);
+  const QImage icon = orvanel::LegendIcon(viewer.Store.LegendMap, viewer.Tables().YuvTable);
   if (!icon.save(QString::fromLocal8Bit(path), "PNG")) {
     std::cerr << "orvanel: cannot write the icon to " << path << "\n";
     return 1;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   // and its picture are made when About is first chosen, after the window is on screen.
   orvanel::Viewer viewer;
   app.setWindowIcon(
-      QPixmap::fromImage(orvanel::LegendIcon(viewer.Store.LegendMap, viewer.Tables.YuvTable)));
+      QPixmap::fromImage(orvanel::LegendIcon(viewer.Store.LegendMap, viewer.Tables().YuvTable)));
   TForm1 form(viewer);
 
   const QStringList arguments = QApplication::arguments();

@@ -8,3 +8,13 @@ function(orvanel_target_options target)
     target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-restrict)
   endif()
 endfunction()
+
+# The name a shared library is loaded by at run time ("libzip.so.4"): the file that the linker's
+# libNAME.so points to, cut after its major version.
+function(orvanel_shared_object_name var name hints)
+  find_library(ORVANEL_LIBRARY_${name} NAMES ${name} HINTS ${hints} REQUIRED)
+  get_filename_component(real "${ORVANEL_LIBRARY_${name}}" REALPATH)
+  get_filename_component(file "${real}" NAME)
+  string(REGEX REPLACE "^(lib${name}\\.so\\.[0-9]+).*$" "\\1" soname "${file}")
+  set(${var} "${soname}" PARENT_SCOPE)
+endfunction()

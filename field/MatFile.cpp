@@ -10,6 +10,7 @@
 
 #include "field/ByteSource.h"
 #include "field/ComplexField.h"
+#include "field/MatioLibrary.h"
 
 namespace orvanel {
 
@@ -26,10 +27,10 @@ bool Refuse(std::string* error, const std::string& sourceName, const std::string
 }
 
 struct MatCloser {
-  void operator()(mat_t* mat) const { Mat_Close(mat); }
+  void operator()(mat_t* mat) const { Matio(nullptr)->Close(mat); }
 };
 struct VarFreer {
-  void operator()(matvar_t* var) const { Mat_VarFree(var); }
+  void operator()(matvar_t* var) const { Matio(nullptr)->VarFree(var); }
 };
 using MatHandle = std::unique_ptr<mat_t, MatCloser>;
 using VarHandle = std::unique_ptr<matvar_t, VarFreer>;
@@ -234,11 +235,11 @@ bool ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Load
       int edge[2] = {static_cast<int>(rowSpan), static_cast<int>(colSpan)};
       mat_complex_split_t split{re.data(), im.data()};
       void* data = complex ? static_cast<void*>(&split) : static_cast<void*>(re.data());
-      const int status =
-          rowSpan == rows ? Mat_VarReadDataLinear(mat, var, data,
-                                                  static_cast<int>(std::uint64_t(start[1]) * rows),
-                                                  1, static_cast<int>(rows * colSpan))
-                          : Mat_VarReadData(mat, var, data, start, stride, edge);
+      const int status = rowSpan == rows
+                             ? Matio(nullptr)->VarReadDataLinear(
+                                   mat, var, data, static_cast<int>(std::uint64_t(start[1]) * rows),
+                                   1, static_cast<int>(rows * colSpan))
+                             : Matio(nullptr)->VarReadData(mat, var, data, start, stride, edge);
       if (status != 0)
         return Refuse(error, sourceName,
                       "matio could not read rows " + std::to_string(start[0]) + ".." +
@@ -273,17 +274,20 @@ bool ReadMatFile(const std::string& path, const std::string& variable, LoadedFie
   // folders, pipes and unreadable files first.
   std::unique_ptr<FileSource> file = FileSource::Open(path, error);
   if (!file) return false;
-  MatHandle mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
+  std::string unavailable;
+  const MatioLibrary* matio = Matio(&unavailable);
+  if (matio == nullptr) return Refuse(error, path, unavailable);
+  MatHandle mat(matio->Open(path.c_str(), MAT_ACC_RDONLY));
   if (!mat) return Refuse(error, path, "not a MATLAB file that matio can read");
-  const std::string cut = TruncationProblem(*file, Mat_GetVersion(mat.get()));
+  const std::string cut = TruncationProblem(*file, matio->GetVersion(mat.get()));
   if (!cut.empty()) return Refuse(error, path, cut);
 
   if (!variable.empty()) {
-    VarHandle var(Mat_VarReadInfo(mat.get(), variable.c_str()));
+    VarHandle var(matio->VarReadInfo(mat.get(), variable.c_str()));
     if (!var) {
       std::string names;
-      Mat_Rewind(mat.get());
-      while (VarHandle next{Mat_VarReadNextInfo(mat.get())})
+      matio->Rewind(mat.get());
+      while (VarHandle next{matio->VarReadNextInfo(mat.get())})
         names += (names.empty() ? "" : ", ") + Describe(*next);
       return Refuse(error, path,
                     "no variable named '" + variable + "' (it holds " +
@@ -295,7 +299,7 @@ bool ReadMatFile(const std::string& path, const std::string& variable, LoadedFie
   }
 
   std::string seen;
-  while (VarHandle var{Mat_VarReadNextInfo(mat.get())}) {
+  while (VarHandle var{matio->VarReadNextInfo(mat.get())}) {
     if (Unusable(*var).empty())
       return ReadVariable(mat.get(), var.get(),
                           path + ": " + (var->name != nullptr ? var->name : "?"), out, error);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "field/NpyFile.h"
+#include "field/ZipLibrary.h"
 
 namespace orvanel {
 
@@ -25,8 +26,8 @@ bool Refuse(std::string* error, const std::string& sourceName, const std::string
 // libzip reads the archive through this callback, so files, tests and fuzzers share one path.
 class ZipInput {
  public:
-  explicit ZipInput(ByteSource& source) : source_(source) { zip_error_init(&error_); }
-  ~ZipInput() { zip_error_fini(&error_); }
+  explicit ZipInput(ByteSource& source) : source_(source) { Zip(nullptr)->zip_error_init(&error_); }
+  ~ZipInput() { Zip(nullptr)->zip_error_fini(&error_); }
   ZipInput(const ZipInput&) = delete;
   ZipInput& operator=(const ZipInput&) = delete;
 
@@ -47,7 +48,7 @@ class ZipInput {
             std::min<std::uint64_t>({len, size - pos_, std::uint64_t(1) << 30});
         const std::size_t got = source_.ReadAt(pos_, data, static_cast<std::size_t>(want));
         if (got < want) {
-          zip_error_set(&error_, ZIP_ER_READ, 0);
+          Zip(nullptr)->zip_error_set(&error_, ZIP_ER_READ, 0);
           return -1;
         }
         pos_ += got;
@@ -57,17 +58,22 @@ class ZipInput {
       case ZIP_SOURCE_FREE:
         return 0;
       case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
-        if (st == nullptr) return -1;
-        zip_stat_init(st);
+        // ZIP_SOURCE_GET_ARGS spelled out: the macro calls zip_error_set by its linked name.
+        if (len < sizeof(zip_stat_t)) {
+          Zip(nullptr)->zip_error_set(&error_, ZIP_ER_INVAL, 0);
+          return -1;
+        }
+        auto* st = static_cast<zip_stat_t*>(data);
+        Zip(nullptr)->zip_stat_init(st);
         st->size = size;
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, len);
+        return Zip(nullptr)->zip_error_to_data(&error_, data, len);
       case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to = zip_source_seek_compute_offset(pos_, size, data, len, &error_);
+        const zip_int64_t to =
+            Zip(nullptr)->zip_source_seek_compute_offset(pos_, size, data, len, &error_);
         if (to < 0) return -1;
         pos_ = static_cast<std::uint64_t>(to);
         return 0;
@@ -75,11 +81,11 @@ class ZipInput {
       case ZIP_SOURCE_TELL:
         return static_cast<zip_int64_t>(pos_);
       case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
+        return Zip(nullptr)->zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
       default:
-        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        Zip(nullptr)->zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
   }
@@ -90,7 +96,7 @@ class ZipInput {
 };
 
 struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const { Zip(nullptr)->zip_discard(archive); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
@@ -110,9 +116,9 @@ class MemberSource final : public ByteSource {
 
   // Opens the member; false and *problem when libzip cannot (an unknown method, encryption).
   bool Open(std::string* problem) {
-    file_ = zip_fopen_index(archive_, index_, 0);
+    file_ = Zip(nullptr)->zip_fopen_index(archive_, index_, 0);
     if (file_ == nullptr) {
-      *problem = std::string("cannot be opened: ") + zip_strerror(archive_);
+      *problem = std::string("cannot be opened: ") + Zip(nullptr)->zip_strerror(archive_);
       return false;
     }
     pos_ = 0;
@@ -127,7 +133,8 @@ class MemberSource final : public ByteSource {
     if (!MoveTo(offset)) return 0;
     std::size_t done = 0;
     while (done < count) {
-      const zip_int64_t n = zip_fread(file_, static_cast<std::uint8_t*>(dest) + done, count - done);
+      const zip_int64_t n =
+          Zip(nullptr)->zip_fread(file_, static_cast<std::uint8_t*>(dest) + done, count - done);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -137,7 +144,7 @@ class MemberSource final : public ByteSource {
 
  private:
   void Close() {
-    if (file_ != nullptr) zip_fclose(file_);
+    if (file_ != nullptr) Zip(nullptr)->zip_fclose(file_);
     file_ = nullptr;
   }
 
@@ -145,7 +152,7 @@ class MemberSource final : public ByteSource {
     if (offset == pos_) return true;
     if (seekable_) {
       if (offset > std::uint64_t(std::numeric_limits<zip_int64_t>::max()) ||
-          zip_fseek(file_, static_cast<zip_int64_t>(offset), SEEK_SET) != 0)
+          Zip(nullptr)->zip_fseek(file_, static_cast<zip_int64_t>(offset), SEEK_SET) != 0)
         return false;
       pos_ = offset;
       return true;
@@ -158,7 +165,7 @@ class MemberSource final : public ByteSource {
     skip_.resize(kSkipBuffer);
     while (pos_ < offset) {
       const std::uint64_t step = std::min<std::uint64_t>(offset - pos_, skip_.size());
-      const zip_int64_t n = zip_fread(file_, skip_.data(), step);
+      const zip_int64_t n = Zip(nullptr)->zip_fread(file_, skip_.data(), step);
       if (n <= 0) return false;
       pos_ += static_cast<std::uint64_t>(n);
     }
@@ -206,29 +213,35 @@ bool UsableMember(MemberSource& member, std::string* summary) {
 
 bool ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
              LoadedField* out, std::string* error) {
+  std::string unavailable;
+  if (Zip(&unavailable) == nullptr) {
+    if (error) *error = sourceName + ": " + unavailable;
+    return false;
+  }
   ZipInput input(source);
   zip_error_t zipError;
-  zip_error_init(&zipError);
-  zip_source_t* zipSource = zip_source_function_create(&ZipInput::Callback, &input, &zipError);
+  Zip(nullptr)->zip_error_init(&zipError);
+  zip_source_t* zipSource =
+      Zip(nullptr)->zip_source_function_create(&ZipInput::Callback, &input, &zipError);
   Archive archive;
   if (zipSource != nullptr) {
-    archive.reset(zip_open_from_source(zipSource, ZIP_RDONLY, &zipError));
-    if (!archive) zip_source_free(zipSource);
+    archive.reset(Zip(nullptr)->zip_open_from_source(zipSource, ZIP_RDONLY, &zipError));
+    if (!archive) Zip(nullptr)->zip_source_free(zipSource);
   }
   if (!archive) {
-    const std::string reason = zip_error_strerror(&zipError);
-    zip_error_fini(&zipError);
+    const std::string reason = Zip(nullptr)->zip_error_strerror(&zipError);
+    Zip(nullptr)->zip_error_fini(&zipError);
     return Refuse(error, sourceName, "not a readable .npz archive: " + reason);
   }
-  zip_error_fini(&zipError);
+  Zip(nullptr)->zip_error_fini(&zipError);
 
-  const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+  const zip_int64_t entries = Zip(nullptr)->zip_get_num_entries(archive.get(), 0);
   std::vector<std::string> seen;
   for (zip_int64_t i = 0; i < entries; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t stat;
-    if (zip_stat_index(archive.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
-        (stat.valid & ZIP_STAT_SIZE) == 0)
+    if (Zip(nullptr)->zip_stat_index(archive.get(), index, 0, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
       continue;
     const std::string memberName = stat.name;
     if (memberName.empty() || memberName.back() == '/') continue;

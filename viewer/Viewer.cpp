@@ -41,8 +41,8 @@ std::uint8_t RotatedPhase(std::uint8_t phase, std::uint8_t offset, std::uint8_t 
 
 }  // namespace
 
-Viewer::Viewer(ViewerHost* host) : Tables(SharedColourTables()), host_(host) {
-  // Start-up order: the colour tables (above), then the legend.
+Viewer::Viewer(ViewerHost* host) : host_(host) {
+  // The legend at start; the colour tables wait for the first view that needs them.
   BuildLegend(Store.LegendMap);
 }
 

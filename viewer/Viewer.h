@@ -57,7 +57,7 @@ inline constexpr int kTimerIntervalMs = 100;
 
 class Viewer {
  public:
-  // Program start: the colour tables, then the legend. The rasters start white.
+  // Program start: the legend (the colour tables come with the first palette). White rasters.
   explicit Viewer(ViewerHost* host = nullptr);
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -69,7 +69,9 @@ class Viewer {
   // --- State (read by the window and the tests; change it through the handlers) ---
   FieldStore Store;
   RasterSet Rasters;  // MainRaster and LegendRaster, white at start
-  const ColourTables& Tables;
+  // The colour tables of the palette views, built when first needed: a start that shows no
+  // palette never pays for them.
+  const ColourTables& Tables() const { return SharedColourTables(); }
   View CheckedView = View::Intensity;  // the checked one of the seven view radio buttons
   bool Re2 = true;
   bool Im2 = true;
