@@ -4,6 +4,9 @@
 //   the same program with the same libraries and draws nothing (over_help, goal <= 1.5);
 // - BM_BigMapProcess: rendering a 32768 x 32768 map (2 GiB, sparse) against `cat` of the same
 //   file, both with the file in the page cache (cat_over_render, goal >= 20).
+// The pictures are written into a folder in memory (/dev/shm) where there is one: every save is
+// synced to its disk before it counts as done, and on a disk that sync alone (milliseconds on
+// this machine's virtual disk) would be measured instead of the program.
 // The runs alternate, and the figures are medians of wall time; the medians of the processor
 // time (user + system, from wait4) are beside them. The files live in a temporary folder while
 // the run lasts.
@@ -73,8 +76,8 @@ double Median(std::vector<double> values) {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "orvanel-bench-XXXXXX").string();
+  explicit TempFolder(const fs::path& parent = fs::temp_directory_path()) {
+    std::string pattern = (parent / "orvanel-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }
@@ -87,6 +90,11 @@ class TempFolder {
  private:
   fs::path path_;
 };
+
+fs::path OutputParent() {
+  std::error_code ec;
+  return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
 
 // A side x side map of varied samples; with sparse, only the header is written and the rest is
 // a hole that reads as zeros.
@@ -150,6 +158,7 @@ void BM_RenderProcess(benchmark::State& state) {
     return;
   }
   TempFolder folder;
+  const TempFolder outputs(OutputParent());
   const std::string map = folder.File("m256.apm");
   if (!WriteMap(map, 256, false)) {
     state.SkipWithError("cannot write the map");
@@ -157,7 +166,7 @@ void BM_RenderProcess(benchmark::State& state) {
   }
   std::vector<Run> render, help;
   for (auto _ : state)
-    if (!Compare(state, {kRender, map, "-o", folder.File("x.bmp")}, {kRender, "--help"}, 41,
+    if (!Compare(state, {kRender, map, "-o", outputs.File("x.bmp")}, {kRender, "--help"}, 41,
                  &render, &help))
       return;
   Report(state, render, help, "render", "help", false);
@@ -170,6 +179,7 @@ void BM_BigMapProcess(benchmark::State& state) {
     return;
   }
   TempFolder folder;
+  const TempFolder outputs(OutputParent());
   const std::string map = folder.File("big.apm");
   if (!WriteMap(map, 32768, true)) {
     state.SkipWithError("cannot write the map");
@@ -177,7 +187,7 @@ void BM_BigMapProcess(benchmark::State& state) {
   }
   std::vector<Run> render, cat;
   for (auto _ : state)
-    if (!Compare(state, {kRender, map, "-o", folder.File("x.bmp")}, {"/bin/cat", map}, 7, &render,
+    if (!Compare(state, {kRender, map, "-o", outputs.File("x.bmp")}, {"/bin/cat", map}, 7, &render,
                  &cat))
       return;
   Report(state, render, cat, "render", "cat", true);

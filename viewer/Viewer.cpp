@@ -1,17 +1,21 @@
 #include "viewer/Viewer.h"
 
+#include <sys/mman.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "export/MathcadCopies.h"
 #include "field/ComplexField.h"
 #include "field/MapFile.h"
 #include "field/MatFile.h"
+#include "field/MathcadFilter.h"
 #include "field/NpyFile.h"
 #include "field/NpzFile.h"
-#include "field/MathcadFilter.h"
 #include "field/ReImImport.h"
 #include "render/Commit.h"
 #include "viewer/VortexMarks.h"
@@ -40,6 +44,27 @@ std::uint8_t RotatedPhase(std::uint8_t phase, std::uint8_t offset, std::uint8_t 
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+std::size_t HugePageRounded(std::size_t size) {
+  return (size + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+}  // namespace
+
+void* Viewer::operator new(std::size_t size) {
+  const std::size_t length = HugePageRounded(size);
+  void* memory = std::aligned_alloc(kHugePage, length);
+  if (memory == nullptr) throw std::bad_alloc();
+  // Only advice: where huge pages are off, the viewer is made of ordinary pages.
+  ::madvise(memory, length, MADV_HUGEPAGE);
+  return memory;
+}
+
+void Viewer::operator delete(void* memory, std::size_t) { std::free(memory); }
 
 Viewer::Viewer(ViewerHost* host) : host_(host) {
   // The legend at start; the colour tables wait for the first view that needs them.
@@ -103,8 +128,8 @@ std::string Viewer::VortexSummary() const {
   int net = 0;
   for (const Vortex& v : Vortices) net += v.charge;
   const std::size_t n = Vortices.size();
-  return std::to_string(n) + (n == 1 ? " vortex" : " vortices") + ", net " +
-         (net > 0 ? "+" : "") + std::to_string(net);
+  return std::to_string(n) + (n == 1 ? " vortex" : " vortices") + ", net " + (net > 0 ? "+" : "") +
+         std::to_string(net);
 }
 
 void Viewer::ShowLegend() {
@@ -166,13 +191,12 @@ void Viewer::TurnNewFieldByOffset() {
 
 bool Viewer::Load(const std::function<bool(LoadedField*, std::string*)>& read,
                   const std::string& caption) {
-  auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!read(loaded.get(), &error)) {
+  if (!read(&loading_, &error)) {
     Report(error);
     return false;
   }
-  return CommitLoad(*loaded, caption);
+  return CommitLoad(loading_, caption);
 }
 
 bool Viewer::LoadMapFile(const std::string& path) {
@@ -181,11 +205,9 @@ bool Viewer::LoadMapFile(const std::string& path) {
 }
 
 bool Viewer::LoadFieldFile(const std::string& path) {
-  return Load(
-      [&](LoadedField* out, std::string* error) {
-        return ReadFieldFile(path, FieldVariable, out, error);
-      },
-      path);
+  return Load([&](LoadedField* out,
+                  std::string* error) { return ReadFieldFile(path, FieldVariable, out, error); },
+              path);
 }
 
 bool Viewer::LoadTables(const std::string& pickedName) {
@@ -249,8 +271,7 @@ bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>*
   if (withVortexMarks) {
     // Coloured marks need a colour file, whatever the view.
     auto marked = std::make_unique<MainRasterT>(Rasters.MainRaster);
-    DrawVortexMarks(*marked,
-                    FindVortices(Store.FieldMap, Store.LastCol, Store.LastRow, VortexRule),
+    DrawVortexMarks(*marked, FindVortices(Store.FieldMap, Store.LastCol, Store.LastRow, VortexRule),
                     Store.LastCol, Store.LastRow);
     return EncodeColourPicture(format, *marked, width, height, bytes, error);
   }

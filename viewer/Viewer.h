@@ -62,6 +62,12 @@ class Viewer {
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
 
+  // A viewer is about a megabyte of grids and pictures that a start fills at once. Made with
+  // new, it lies in transparent huge pages where the system offers them, so that it costs a
+  // page fault or two instead of a few hundred (each of which a virtual machine may make dear).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory, std::size_t size);
+
   void SetHost(ViewerHost* host) { host_ = host; }
   // What the views read from the controls now: Re2, Im2, HolX, HolY and AnimStep.
   ViewSettings Settings() const;
@@ -189,6 +195,7 @@ class Viewer {
   bool ShowStartField();
 
   ViewerHost* host_;
+  LoadedField loading_;  // what a reader fills before the commit, kept for the next load
 };
 
 // File, Open Re, Im after the dialog: the tables of a picked real-part name, in the Mathcad

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
     return cli::kExitUsage;
   }
   InstallInterruptCleanup();
-  Viewer viewer;
-  if (const int status = Replay(options, viewer)) return status;
-  return WriteOutputs(options, viewer);
+  const auto viewer = std::make_unique<Viewer>();
+  if (const int status = Replay(options, *viewer)) return status;
+  return WriteOutputs(options, *viewer);
 }
