@@ -29,4 +29,13 @@ void BuildLegend(LegendGrid& legend) {
   }
 }
 
+const LegendGrid& BuiltLegend() {
+  static const LegendGrid legend = [] {
+    LegendGrid grid{};
+    BuildLegend(grid);
+    return grid;
+  }();
+  return legend;
+}
+
 }  // namespace orvanel

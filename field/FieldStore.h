@@ -41,4 +41,8 @@ struct FieldStore {
 // pixels sampled at every phase step, the last write to a sample winning.
 void BuildLegend(LegendGrid& legend);
 
+// The legend as BuildLegend makes it in an empty grid, built once per process: every viewer
+// starts from a copy.
+const LegendGrid& BuiltLegend();
+
 }  // namespace orvanel

@@ -68,7 +68,7 @@ void Viewer::operator delete(void* memory, std::size_t) { std::free(memory); }
 
 Viewer::Viewer(ViewerHost* host) : host_(host) {
   // The legend at start; the colour tables wait for the first view that needs them.
-  BuildLegend(Store.LegendMap);
+  Store.LegendMap = BuiltLegend();
 }
 
 void Viewer::Changed() {
