@@ -10,13 +10,9 @@
 #include <cstring>
 #include <memory>
 
-// The passes over whole planes take most of the time; where the processor has 32-byte vectors
-// they run on them, the choice made once when the program loads.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define ORVANEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ORVANEL_VECTOR_CLONES
-#endif
+#include "field/VectorClones.h"
+
+// The passes over whole planes take most of the time: they run on vectors where there are some.
 
 namespace orvanel {
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "export/Png.h"
+#include "field/FileNames.h"
 
 namespace orvanel {
 
@@ -19,13 +20,7 @@ std::string SizeText(int width, int height) {
 }  // namespace
 
 PictureFormat PictureFormatFor(const std::string& fileName) {
-  constexpr std::string_view kPng = ".png";
-  if (fileName.size() < kPng.size()) return PictureFormat::kBmp;
-  const std::string tail = fileName.substr(fileName.size() - kPng.size());
-  const bool png = std::equal(tail.begin(), tail.end(), kPng.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
-  return png ? PictureFormat::kPng : PictureFormat::kBmp;
+  return LowerExtension(fileName) == ".png" ? PictureFormat::kPng : PictureFormat::kBmp;
 }
 
 bool EncodeGreyPicture(PictureFormat format, const GrayPixelsT& grey, int width, int height,

@@ -62,7 +62,8 @@ long long QuotientSteps(long double q) {
   const auto& t = Boundaries().tangent;
   const auto above = std::upper_bound(t.begin(), t.end(), a);
   const bool nearNext = above != t.end() && *above - a <= *above * kBoundaryMargin;
-  const bool nearPrevious = above != t.begin() && a - *(above - 1) <= *(above - 1) * kBoundaryMargin;
+  const bool nearPrevious =
+      above != t.begin() && a - *(above - 1) <= *(above - 1) * kBoundaryMargin;
   if (nearNext || nearPrevious) return AtanSteps(q);
   const long long steps = above - t.begin();
   return q < 0 ? -steps : steps;
@@ -73,13 +74,6 @@ namespace {
 bool Fail(std::string* error, const char* message) {
   if (error) *error = message;
   return false;
-}
-
-std::size_t ExtensionStart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path.size();
-  return dot;
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -117,10 +111,6 @@ std::unique_ptr<ByteSource> OpenTable(const std::string& name) {
 }
 
 }  // namespace
-
-std::string ReplaceExtension(const std::string& path, const std::string& ext) {
-  return path.substr(0, ExtensionStart(path)) + ext;
-}
 
 TableNames TableNamesFor(const std::string& pickedName, bool mathcad) {
   return {ReplaceExtension(pickedName, mathcad ? ".re1" : ".re"),

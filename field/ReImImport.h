@@ -7,12 +7,10 @@
 
 #include "field/ByteSource.h"
 #include "field/FieldStore.h"
+#include "field/FileNames.h"
 #include "field/LoadedField.h"
 
 namespace orvanel {
-
-// Replaces the extension (from the last '.' after the last '/') by ext, or appends ext.
-std::string ReplaceExtension(const std::string& path, const std::string& ext);
 
 // The two tables read for a picked real-part name: .re/.im, or .re1/.im1 in Mathcad mode.
 struct TableNames {

@@ -1,5 +1,7 @@
 #include "render/ColourTables.h"
 
+#include "field/VectorClones.h"
+
 namespace orvanel {
 
 namespace {
@@ -15,12 +17,9 @@ unsigned Channel(double v) { return static_cast<unsigned>(Round(v)); }
 
 }  // namespace
 
-// Built at every start: where the processor has SSE4.1 each rounding is one instruction instead
-// of a library call, in a second copy chosen when the program loads.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void BuildYuvTable(YuvTableT& table) {
+// Where the processor has AVX2 (and so SSE4.1), each rounding is one instruction instead of a
+// library call.
+ORVANEL_VECTOR_CLONES void BuildYuvTable(YuvTableT& table) {
   for (int a = 0; a < kAmplitudeLevels; ++a) {
     const double amplitude = a;
     for (int p = 0; p < kPhaseSteps; ++p) {

@@ -13,11 +13,7 @@
 #include <emmintrin.h>
 #define ORVANEL_SSE2 1
 #endif
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define ORVANEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ORVANEL_VECTOR_CLONES
-#endif
+#include "field/VectorClones.h"
 
 namespace orvanel {
 

@@ -11,6 +11,7 @@
 
 #include "export/MathcadCopies.h"
 #include "field/ComplexField.h"
+#include "field/FileNames.h"
 #include "field/MapFile.h"
 #include "field/MatFile.h"
 #include "field/MathcadFilter.h"
@@ -301,19 +302,6 @@ bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* 
                   {MathcadOutputName(sources.real), MathcadOutputName(sources.imaginary)});
 }
 
-namespace {
-
-std::string LowerExtension(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-}  // namespace
-
 bool IsFieldFileName(const std::string& path) {
   const std::string ext = LowerExtension(path);
   return ext == ".apm" || ext == ".npy" || ext == ".npz" || ext == ".mat";
@@ -335,10 +323,7 @@ bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedF
 
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
   if (path == "-") return path;  // standard output has no name to extend
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.find_last_of('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return hasExtension ? path : path + "." + extension;
+  return ExtensionStart(path) < path.size() ? path : path + "." + extension;
 }
 
 // ---------------------------------------------------------------------------------------------

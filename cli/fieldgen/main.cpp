@@ -17,6 +17,7 @@
 #include "cli/common/Arguments.h"
 #include "cli/fieldgen/FieldModel.h"
 #include "export/SafeWrite.h"
+#include "field/FileNames.h"
 #include "field/MapFile.h"
 #include "field/NpyFile.h"
 
@@ -126,7 +127,8 @@ void Declare(CLI::App& app, Arguments& a, Options& o) {
   app.footer(
       "The field, as written: pixel (i, j), column i and row j counted down, stands for the\n"
       "point (i + 0.5 - width / 2, j + 0.5 - height / 2) in units of the larger side; W is\n"
-      "the 1/e radius of the field (not of the intensity) at the waist, in the same units. The azimuth is measured from the downward\n"
+      "the 1/e radius of the field (not of the intensity) at the waist, in the same units. The "
+      "azimuth is measured from the downward\n"
       "direction, so a charge +L (and a --vortex sign of +1) turns the phase counter-clockwise\n"
       "on screen, as the legend's dislocation does. Laguerre-Gauss modes carry no (-1)^P\n"
       "factor. The brightest sample gets amplitude 255 in a map and magnitude 1 in tables and\n"
@@ -139,8 +141,7 @@ void Complete(const Arguments& a, Options& o) {
   FieldDescription& d = o.description;
   if (!a.size.empty()) {
     const std::size_t x = a.size.find('x');
-    if (x == std::string::npos ||
-        !ParseNumber(std::string_view(a.size).substr(0, x), &d.width) ||
+    if (x == std::string::npos || !ParseNumber(std::string_view(a.size).substr(0, x), &d.width) ||
         !ParseNumber(std::string_view(a.size).substr(x + 1), &d.height) || d.width < 1 ||
         d.width > kMaxSide || d.height < 1 || d.height > kMaxSide)
       throw CLI::ValidationError("--size", "takes WxH, each 1..65535, not \"" + a.size + "\"");
@@ -173,8 +174,7 @@ void Complete(const Arguments& a, Options& o) {
   }
   if (!d.vortices.empty()) d.beam = Beam::kVortices;
   if (d.vortices.size() > kMaxVortices)
-    throw CLI::ValidationError("--vortex", "at most " + std::to_string(kMaxVortices) +
-                                               " vortices");
+    throw CLI::ValidationError("--vortex", "at most " + std::to_string(kMaxVortices) + " vortices");
   if (o.mapPath.empty() && o.rePath.empty())
     throw CLI::RequiredError("nothing to write: give -o FILE or --re FILE --im FILE");
   // A table's line and number counts wrap at 256 when it is read back.
@@ -197,14 +197,6 @@ int ReportWriteError(const std::string& message) {
   return kExitWriteError;
 }
 
-bool EndsWithNpy(const std::string& path) {
-  constexpr std::string_view kNpy = ".npy";
-  if (path.size() < kNpy.size()) return false;
-  std::string tail = path.substr(path.size() - kNpy.size());
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == kNpy;
-}
-
 // Every output is streamed row by row into its temporary, so that maps of any size need no more
 // than a row of memory; the outputs replace their files only when all of them are complete.
 int Generate(const Options& options) {
@@ -216,7 +208,7 @@ int Generate(const Options& options) {
     if (!path.empty()) *id = outputs.Open(path);
     return path.empty() || id->has_value();
   };
-  const bool asNpy = EndsWithNpy(options.mapPath);
+  const bool asNpy = orvanel::LowerExtension(options.mapPath) == ".npy";
   if (!open(options.mapPath, asNpy ? &npy : &map) || !open(options.rePath, &re) ||
       !open(options.imPath, &im))
     return ReportWriteError(outputs.Error());
@@ -287,8 +279,7 @@ int main(int argc, char** argv) {
   try {
     Complete(arguments, options);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s: %s\n%s\n", kProgram, e.what(),
-                 orvanel::cli::UsageLine(app).c_str());
+    std::fprintf(stderr, "%s: %s\n%s\n", kProgram, e.what(), orvanel::cli::UsageLine(app).c_str());
     return orvanel::cli::kExitUsage;
   }
   return Generate(options);
