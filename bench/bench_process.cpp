@@ -3,7 +3,10 @@
 // - BM_RenderProcess: rendering a 256 x 256 map against `orvanel-render --help`, which starts
 //   the same program with the same libraries and draws nothing (over_help, goal <= 1.5);
 // - BM_BigMapProcess: rendering a 32768 x 32768 map (2 GiB, sparse) against `cat` of the same
-//   file, both with the file in the page cache (cat_over_render, goal >= 20).
+//   file, both with the file in the page cache (cat_over_render, goal >= 20);
+// - BM_BigNpyProcess: rendering a 32768 x 32768 complex64 .npy (8 GiB, sparse) against rendering
+//   a 256 x 256 one (over_small, goal <= 2), with the peak resident size of the big one
+//   (big_peak_mib, goal < 64).
 // The pictures are written into a folder in memory (/dev/shm) where there is one: every save is
 // synced to its disk before it counts as done, and on a disk that sync alone (milliseconds on
 // this machine's virtual disk) would be measured instead of the program.
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "field/MapFile.h"
+#include "field/NpyFile.h"
 
 extern char** environ;
 
@@ -43,6 +47,7 @@ constexpr const char* kRender = nullptr;
 struct Run {
   double wall = 0.0;  // seconds
   double cpu = 0.0;
+  double peakMiB = 0.0;  // the largest resident size the run reached
 };
 
 // Runs the program with standard output to /dev/null; a failed run has negative times.
@@ -65,7 +70,7 @@ Run RunProgram(const std::vector<std::string>& arguments) {
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-  return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+  return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_maxrss) / 1024};
 }
 
 double Median(std::vector<double> values) {
@@ -193,5 +198,57 @@ void BM_BigMapProcess(benchmark::State& state) {
   Report(state, render, cat, "render", "cat", true);
 }
 BENCHMARK(BM_BigMapProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A rows x cols complex64 array in C order; sparse, only the header and a few samples are written
+// (the rest reads as zeros), else every sample.
+bool WriteNpy(const std::string& path, std::uint64_t side, bool sparse) {
+  const std::vector<std::uint8_t> header = orvanel::EncodeNpyHeader(side, side, "<c8", false);
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
+  if (sparse) {
+    // One bright sample at the picture's centre, so that the field is not all zero.
+    const float sample[2] = {1.0f, 0.5f};
+    const off_t at = off_t(header.size() + 8 * ((side / 2) * side + side / 2));
+    ok = ok && ::pwrite(fd, sample, sizeof sample, at) == sizeof sample &&
+         ::ftruncate(fd, off_t(header.size() + 8 * side * side)) == 0;
+  } else {
+    std::vector<float> row(2 * side);
+    for (std::uint64_t r = 0; ok && r < side; ++r) {
+      for (std::uint64_t c = 0; c < side; ++c) {
+        row[2 * c] = float(c) - float(side) / 2;
+        row[2 * c + 1] = float(r) - float(side) / 2;
+      }
+      ok = ::write(fd, row.data(), row.size() * sizeof(float)) ==
+           static_cast<ssize_t>(row.size() * sizeof(float));
+    }
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+void BM_BigNpyProcess(benchmark::State& state) {
+  if (kRender == nullptr) {
+    state.SkipWithError("built without orvanel-render");
+    return;
+  }
+  TempFolder folder;
+  const TempFolder outputs(OutputParent());
+  const std::string big = folder.File("big.npy");
+  const std::string small = folder.File("small.npy");
+  if (!WriteNpy(big, 32768, true) || !WriteNpy(small, 256, false)) {
+    state.SkipWithError("cannot write the arrays");
+    return;
+  }
+  std::vector<Run> bigRuns, smallRuns;
+  for (auto _ : state)
+    if (!Compare(state, {kRender, big, "-o", outputs.File("x.bmp")},
+                 {kRender, small, "-o", outputs.File("y.bmp")}, 9, &bigRuns, &smallRuns))
+      return;
+  Report(state, bigRuns, smallRuns, "big", "small", false);
+  double peak = 0.0;
+  for (const Run& r : bigRuns) peak = std::max(peak, r.peakMiB);
+  state.counters["big_peak_mib"] = peak;
+}
+BENCHMARK(BM_BigNpyProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
