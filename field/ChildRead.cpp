@@ -1,16 +1,22 @@
 #include "field/ChildRead.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// Set in builds with a sanitizer only. Its death callback belongs to the parent (libFuzzer saves
+// the input it was running as a crash); in the child, dying is an answer and nobody's crash.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
 
 namespace orvanel {
 
@@ -136,6 +142,7 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(nullptr);
   // An expected crash leaves no core file behind.
   const struct rlimit noCore {};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -169,8 +176,8 @@ std::string HowItEnded(int status) {
 
 }  // namespace
 
-bool ReadInChildProcess(const FieldReader& read, const std::string& failure, LoadedField* out,
-                        std::string* error) {
+bool ReadInChildProcess(const FieldReader& read, std::chrono::seconds limit,
+                        const std::string& failure, LoadedField* out, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = failure + " (" + why + ")";
     return false;
@@ -192,15 +199,33 @@ bool ReadInChildProcess(const FieldReader& read, const std::string& failure, Loa
 
   std::vector<std::uint8_t> answer;
   std::uint8_t chunk[1 << 16];
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool late = false, ended = false;
   for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      late = true;
+      break;
+    }
+    pollfd ready{fds[0], POLLIN, 0};
+    const int polled =
+        ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0) break;
+    if (polled == 0) continue;  // the deadline is checked above
     const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
+    ended = n == 0;
     if (n <= 0) break;
     answer.insert(answer.end(), chunk, chunk + n);
     // An answer this long is no answer; closing the pipe ends a child that keeps writing.
     if (answer.size() > kMaxAnswer) break;
   }
   ::close(fds[0]);
+  // A child that has not closed its end of the pipe is still at work, or stuck: it is not
+  // waited for.
+  if (!ended) ::kill(pid, SIGKILL);
   int status = 0;
   pid_t waited;
   do {
@@ -210,6 +235,7 @@ bool ReadInChildProcess(const FieldReader& read, const std::string& failure, Loa
   const bool exitedCleanly = waited != pid || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
   bool ok = false;
   if (exitedCleanly && answer.size() <= kMaxAnswer && Decode(answer, &ok, out, error)) return ok;
+  if (late) return fail("it gave no answer within " + std::to_string(limit.count()) + " s");
   return fail(waited == pid ? HowItEnded(status) : "it gave no complete answer");
 }
 

@@ -3,6 +3,7 @@
 #include <matio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <vector>
@@ -20,6 +21,9 @@ namespace {
 // its start at every read, so it is read in fewer, larger blocks.
 constexpr std::uint64_t kBlockBudget = std::uint64_t(1) << 20;
 constexpr std::uint64_t kCompressedBlockBudget = std::uint64_t(32) << 20;
+// The time a v7.3 file may take in its child process: a small file reads in well under a second.
+constexpr std::int64_t kChildSeconds = 10;
+constexpr std::int64_t kChildSecondsPerGiB = 60;
 
 bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
   if (error) *error = sourceName + ": " + problem;
@@ -262,12 +266,16 @@ bool ReadMatFile(const std::string& path, const std::string& variable, LoadedFie
   if (version == MatVersion::kV73) {
     // HDF5 walks a graph of object headers, B-trees and heaps in many versions of its format;
     // checking all of that first would mean writing a second HDF5. It runs in a child process
-    // instead, so that a crash on a malformed file is a refusal and never takes the window.
+    // instead, so that a crash on a malformed file is a refusal and never takes the window, and
+    // a loop in it (HDF5 can go round a damaged heap for ever) ends with the time limit. Only
+    // the picked samples are read, so the limit leaves a large file at least 17 MiB/s.
+    const auto limit =
+        std::chrono::seconds(kChildSeconds + kChildSecondsPerGiB * (file->Size() >> 30));
     return ReadInChildProcess(
         [&](LoadedField* loaded, std::string* problem) {
           return ReadWithMatio(path, variable, version, loaded, problem);
         },
-        path + ": the HDF5 library failed on this file", out, error);
+        limit, path + ": the HDF5 library failed on this file", out, error);
   }
   const std::string problem = MatStructureProblem(*file, version);
   if (!problem.empty()) return Refuse(error, path, problem);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,7 @@ TEST(ChildRead, GivesBackWhatTheReaderGave) {
         *loaded = *expected;
         return true;
       },
-      "x: failed", out.get(), &error))
+      std::chrono::seconds(10), "x: failed", out.get(), &error))
       << error;
   EXPECT_EQ(std::memcmp(&out->samples, &expected->samples, sizeof(FieldGrid)), 0);
   EXPECT_EQ(out->lastCol, expected->lastCol);
@@ -82,12 +83,18 @@ TEST(ChildRead, RefusalsAndDeathsLeaveTheFieldAsItWas) {
        failure + " (it gave no complete answer)"},
       {"exception", [](LoadedField*, std::string*) -> bool { throw std::bad_alloc(); },
        failure + " (it exited with status 1)"},
+      {"endless loop",
+       [](LoadedField*, std::string*) -> bool {
+         for (;;) pause();
+       },
+       failure + " (it gave no answer within 1 s)"},
   };
   for (const Case& c : cases) {
     const std::unique_ptr<LoadedField> before = Patterned();
     auto out = std::make_unique<LoadedField>(*before);
     std::string error;
-    EXPECT_FALSE(ReadInChildProcess(c.read, failure, out.get(), &error)) << c.name;
+    EXPECT_FALSE(ReadInChildProcess(c.read, std::chrono::seconds(1), failure, out.get(), &error))
+        << c.name;
     EXPECT_EQ(error, c.error) << c.name;
     EXPECT_EQ(std::memcmp(&out->samples, &before->samples, sizeof(FieldGrid)), 0) << c.name;
     EXPECT_EQ(out->lastCol, before->lastCol) << c.name;

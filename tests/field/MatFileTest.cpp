@@ -440,5 +440,22 @@ TEST(MatRefusal, FuzzerFindings) {
   }
 }
 
+// A v7.3 file with one byte of a dataset's layout changed (byte 1969 of v73-compressed.mat, 0 to
+// 0x87): HDF5 1.10 copies from outside its buffers while reading the samples and crashes. The
+// crash ends only the child process that reads the file, and the file is refused. How the child
+// ends depends on the build (a signal, or a sanitizer's exit), so only the start is compared.
+TEST(MatRefusal, HdfCrashIsARefusal) {
+  const std::string path =
+      std::string(ORVANEL_TEST_DATA_DIR) + "/../fuzz/corpus/mat/v73-hdf5-crash.mat";
+  for (const char* variable : {"", "field"}) {
+    auto loaded = std::make_unique<LoadedField>();
+    loaded->lastCol = 77;
+    std::string error;
+    EXPECT_FALSE(ReadMatFile(path, variable, loaded.get(), &error)) << variable;
+    EXPECT_EQ(error.rfind(path + ": the HDF5 library failed on this file (", 0), 0u) << error;
+    EXPECT_EQ(loaded->lastCol, 77);
+  }
+}
+
 }  // namespace
 }  // namespace orvanel
