@@ -236,6 +236,11 @@ class MatrixWalk {
   bool Matrix(std::uint64_t end, int depth) {
     if (depth > kMaxDepth)
       return Fail("its cells or fields nest deeper than " + std::to_string(kMaxDepth) + " levels");
+    // matio steps from a matrix to the next by its length alone, where this walk would step over
+    // padding: the two agree only on lengths that need none.
+    if ((end - stream_.Position()) % 8 != 0)
+      return Fail("a matrix of " + std::to_string(end - stream_.Position()) +
+                  " bytes is not padded to a multiple of 8");
     if (stream_.Position() == end) return true;  // an empty matrix: a cell left empty
 
     Tag flags;

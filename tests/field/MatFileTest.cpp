@@ -358,6 +358,9 @@ TEST(MatRefusal, DamagedStructureNeverReachesMatio) {
   const test::Bytes inflated = v5.Compressed(field);
   test::Bytes cutStream(inflated.begin(), inflated.end() - 6);
   cutStream[4] = std::uint8_t(cutStream.size() - 8);
+  // matio would look for the next variable 4 bytes before the walk does.
+  test::Bytes unpadded = v5.DoubleMatrix("a", 1, 1, {1});
+  unpadded[4] += 4;
   test::Bytes damagedStream = inflated;
   for (std::size_t i = 12; i < 20; ++i) damagedStream[i] ^= 0x5a;
 
@@ -389,6 +392,8 @@ TEST(MatRefusal, DamagedStructureNeverReachesMatio) {
                      v5.Element(5, V5::Join({v5.Word(1), v5.Word(1)})), v5.Word(1),
                      v5.Word(0xfffffff0), test::Bytes(8, 'x')}))}),
        damaged + "an element of 4294967280 bytes runs past the end of its matrix"},
+      {"length not padded", v5.File({unpadded, test::Bytes(8, 0), field}),
+       damaged + "a matrix of 60 bytes is not padded to a multiple of 8"},
       {"fewer samples than its size", v5.File({v5.DoubleMatrix("field", 3, 4, {1, 2, 3})}),
        damaged + "a matrix of 12 elements holds 3"},
       {"negative dimension", v5.File({v5.Matrix(6, {0xffffffff, 2}, "field", v5.Element(9, {}))}),
