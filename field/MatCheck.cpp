@@ -13,7 +13,7 @@ namespace orvanel {
 namespace {
 
 constexpr std::uint64_t kV5HeaderBytes = 128;
-// Deeper nesting than any real file has; matio recurses once per level.
+// Deeper nesting and more dimensions than any real file has; matio recurses once per level.
 constexpr int kMaxDepth = 64;
 constexpr std::uint64_t kMaxRank = 64;
 // Bytes that may follow a compressed variable's matrix inside its stream: at most its padding.
@@ -32,9 +32,7 @@ enum : std::uint32_t {
   kClassCell = 1,
   kClassStruct = 2,
   kClassObject = 3,
-  kClassChar = 4,
   kClassSparse = 5,
-  kClassUint64 = 15,
   kClassFunction = 16,
   kClassOpaque = 17,
 };
@@ -95,7 +93,7 @@ class Stream {
   std::uint64_t pos_ = 0;
 };
 
-// bytes [start, end) of the file.
+// Bytes [start, end) of the file, read in place.
 class FileStream final : public Stream {
  public:
   FileStream(ByteSource& file, std::uint64_t start, std::uint64_t end)
@@ -185,14 +183,11 @@ class InflateStream final : public Stream {
     return true;
   }
 
-  // One call of inflate, with input refilled first when it has run out.
+  // One call of inflate, with input refilled first when it has run out; inflate may still have
+  // output in hand when it has taken all the input.
   bool Step() {
     if (!ready_) return false;
-    if (z_.avail_in == 0) {
-      if (left_ == 0) {
-        failure_ = "its compressed data is cut short";
-        return false;
-      }
+    if (z_.avail_in == 0 && left_ > 0) {
       const std::size_t take =
           static_cast<std::size_t>(std::min<std::uint64_t>(left_, input_.size()));
       if (file_.ReadAt(next_, input_.data(), take) != take) {
@@ -210,6 +205,10 @@ class InflateStream final : public Stream {
       return true;
     }
     if (result == Z_OK) return true;
+    if (result == Z_BUF_ERROR && z_.avail_in == 0 && left_ == 0) {
+      failure_ = "its compressed data is cut short";
+      return false;
+    }
     failure_ = std::string("its compressed data is damaged (") +
                (z_.msg != nullptr ? z_.msg : "zlib error " + std::to_string(result)) + ")";
     return false;
