@@ -3,13 +3,15 @@
 #include <matio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
-#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "field/ByteSource.h"
+#include "field/ChildRead.h"
 #include "field/ComplexField.h"
+#include "field/MatCheck.h"
 #include "field/MatioLibrary.h"
 
 namespace orvanel {
@@ -20,6 +22,9 @@ namespace {
 // its start at every read, so it is read in fewer, larger blocks.
 constexpr std::uint64_t kBlockBudget = std::uint64_t(1) << 20;
 constexpr std::uint64_t kCompressedBlockBudget = std::uint64_t(32) << 20;
+// The time a v7.3 file may take in its child process: a small file reads in well under a second.
+constexpr std::int64_t kChildSeconds = 10;
+constexpr std::int64_t kChildSecondsPerGiB = 60;
 
 bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
   if (error) *error = sourceName + ": " + problem;
@@ -129,71 +134,6 @@ std::vector<PickRun> Runs(const std::array<std::uint64_t, kFieldSize>& picks, in
   return runs;
 }
 
-std::uint32_t Load32(const std::uint8_t* p, bool bigEndian) {
-  return bigEndian ? (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-                         (std::uint32_t(p[2]) << 8) | p[3]
-                   : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) |
-                         (std::uint32_t(p[1]) << 8) | p[0];
-}
-
-std::string CutShort(std::uint64_t at, std::uint64_t needed, std::uint64_t size) {
-  return "the file is cut short: the variable at byte " + std::to_string(at) + " needs " +
-         std::to_string(needed) + " bytes, the file holds " + std::to_string(size);
-}
-
-// matio reads a v4 file or a compressed v5 variable that ends early as if it were whole, with
-// zeros or stale bytes in place of the missing samples: walk the file's top-level elements and
-// refuse one that runs past the end. v7.3 files are HDF5, which checks its own structure.
-std::string TruncationProblem(ByteSource& file, mat_ft version) {
-  const std::uint64_t size = file.Size();
-  std::uint8_t head[20];
-  if (version == MAT_FT_MAT5) {
-    constexpr std::uint64_t kHeaderBytes = 128;
-    constexpr std::uint32_t kCompressedType = 15;
-    if (file.ReadAt(126, head, 2) != 2) return "the file is cut short in its header";
-    const bool bigEndian = head[0] == 'M' && head[1] == 'I';
-    for (std::uint64_t at = kHeaderBytes; at < size;) {
-      if (size - at < 8) return CutShort(at, 8, size - at);
-      if (file.ReadAt(at, head, 8) != 8) return "reading the file stopped early";
-      const std::uint32_t type = Load32(head, bigEndian);
-      // A small element packs its type and length into one word and its data into the next.
-      if ((type >> 16) != 0) {
-        at += 8;
-        continue;
-      }
-      std::uint64_t bytes = 8 + std::uint64_t(Load32(head + 4, bigEndian));
-      if (type != kCompressedType) bytes = (bytes + 7) / 8 * 8;
-      if (bytes > size - at) return CutShort(at, bytes, size - at);
-      at += bytes;
-    }
-  } else if (version == MAT_FT_MAT4) {
-    for (std::uint64_t at = 0; at < size;) {
-      if (size - at < 20) return CutShort(at, 20, size - at);
-      if (file.ReadAt(at, head, 20) != 20) return "reading the file stopped early";
-      // The thousands digit of the type word is 0 for little-endian, 1 for big-endian data.
-      const bool bigEndian = Load32(head, false) > 9999;
-      const std::uint32_t type = Load32(head, bigEndian);
-      static constexpr std::uint64_t kBytesOfPrecision[] = {8, 4, 4, 2, 2, 1};
-      const std::uint32_t precision = (type / 10) % 10;
-      if (precision >= std::size(kBytesOfPrecision)) return {};  // matio refuses it itself
-      const std::uint64_t rows = Load32(head + 4, bigEndian);
-      const std::uint64_t cols = Load32(head + 8, bigEndian);
-      const std::uint64_t parts = Load32(head + 12, bigEndian) != 0 ? 2 : 1;
-      // rows * cols fits in 64 bits; the bytes of the samples may not.
-      const std::uint64_t sampleBytes = kBytesOfPrecision[precision];
-      if (rows * cols > (size - at) / sampleBytes / parts)
-        return "the file is cut short: the variable at byte " + std::to_string(at) + " needs " +
-               std::to_string(rows) + " x " + std::to_string(cols) + " samples, the file holds " +
-               std::to_string(size - at) + " bytes";
-      const std::uint64_t bytes =
-          20 + Load32(head + 16, bigEndian) + rows * cols * parts * sampleBytes;
-      if (bytes > size - at) return CutShort(at, bytes, size - at);
-      at += bytes;
-    }
-  }
-  return {};
-}
-
 bool ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, LoadedField* out,
                   std::string* error) {
   const std::uint64_t rows = var->dims[0];
@@ -266,28 +206,33 @@ bool ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Load
   return FillFromComplex(*z, picking, sourceName, out, error);
 }
 
-}  // namespace
+// The matio version number of each version.
+int MatioVersion(MatVersion version) {
+  switch (version) {
+    case MatVersion::kV4:
+      return MAT_FT_MAT4;
+    case MatVersion::kV5:
+      return MAT_FT_MAT5;
+    case MatVersion::kV73:
+      return MAT_FT_MAT73;
+  }
+  return 0;
+}
 
-bool ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
-                 std::string* error) {
-  // matio opens with fopen, which would wait on a named pipe: let the byte source refuse
-  // folders, pipes and unreadable files first.
-  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
-  if (!file) return false;
-  std::string unavailable;
-  const MatioLibrary* matio = Matio(&unavailable);
-  if (matio == nullptr) return Refuse(error, path, unavailable);
-  MatHandle mat(matio->Open(path.c_str(), MAT_ACC_RDONLY));
-  if (!mat) return Refuse(error, path, "not a MATLAB file that matio can read");
-  const std::string cut = TruncationProblem(*file, matio->GetVersion(mat.get()));
-  if (!cut.empty()) return Refuse(error, path, cut);
+bool ReadWithMatio(const MatioLibrary& matio, const std::string& path,
+                   const std::string& variable, MatVersion version, LoadedField* out,
+                   std::string* error) {
+  MatHandle mat(matio.Open(path.c_str(), MAT_ACC_RDONLY));
+  // matio must take the file for the version that was checked, or it would read unchecked bytes.
+  if (!mat || matio.GetVersion(mat.get()) != MatioVersion(version))
+    return Refuse(error, path, "not a MATLAB file that matio can read");
 
   if (!variable.empty()) {
-    VarHandle var(matio->VarReadInfo(mat.get(), variable.c_str()));
+    VarHandle var(matio.VarReadInfo(mat.get(), variable.c_str()));
     if (!var) {
       std::string names;
-      matio->Rewind(mat.get());
-      while (VarHandle next{matio->VarReadNextInfo(mat.get())})
+      matio.Rewind(mat.get());
+      while (VarHandle next{matio.VarReadNextInfo(mat.get())})
         names += (names.empty() ? "" : ", ") + Describe(*next);
       return Refuse(error, path,
                     "no variable named '" + variable + "' (it holds " +
@@ -299,7 +244,7 @@ bool ReadMatFile(const std::string& path, const std::string& variable, LoadedFie
   }
 
   std::string seen;
-  while (VarHandle var{matio->VarReadNextInfo(mat.get())}) {
+  while (VarHandle var{matio.VarReadNextInfo(mat.get())}) {
     if (Unusable(*var).empty())
       return ReadVariable(mat.get(), var.get(),
                           path + ": " + (var->name != nullptr ? var->name : "?"), out, error);
@@ -309,6 +254,39 @@ bool ReadMatFile(const std::string& path, const std::string& variable, LoadedFie
     *error = path + " holds no 2-D numeric variable (" +
              (seen.empty() ? std::string("it holds no variables") : seen) + ")";
   return false;
+}
+
+}  // namespace
+
+bool ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
+                 std::string* error) {
+  // matio opens with fopen, which would wait on a named pipe: let the byte source refuse
+  // folders, pipes and unreadable files first.
+  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
+  if (!file) return false;
+  const MatVersion version = MatVersionOf(*file);
+  // Loaded here, before any child process is forked: a child of a program with threads must not
+  // load libraries.
+  std::string unavailable;
+  const MatioLibrary* matio = Matio(&unavailable);
+  if (matio == nullptr) return Refuse(error, path, unavailable);
+  if (version == MatVersion::kV73) {
+    // HDF5 walks a graph of object headers, B-trees and heaps in many versions of its format;
+    // checking all of that first would mean writing a second HDF5. It runs in a child process
+    // instead, so that a crash on a malformed file is a refusal and never takes the window, and
+    // a loop in it (HDF5 can go round a damaged heap for ever) ends with the time limit. Only
+    // the picked samples are read, so the limit leaves a large file at least 17 MiB/s.
+    const auto limit =
+        std::chrono::seconds(kChildSeconds + kChildSecondsPerGiB * (file->Size() >> 30));
+    return ReadInChildProcess(
+        [&](LoadedField* loaded, std::string* problem) {
+          return ReadWithMatio(*matio, path, variable, version, loaded, problem);
+        },
+        limit, path + ": the HDF5 library failed on this file", out, error);
+  }
+  const std::string problem = MatStructureProblem(*file, version);
+  if (!problem.empty()) return Refuse(error, path, problem);
+  return ReadWithMatio(*matio, path, variable, version, out, error);
 }
 
 }  // namespace orvanel

@@ -82,6 +82,21 @@ ORVANEL_FUZZ_NO_COVERAGE inline const FuzzScene& CommitAndCheck(const LoadedFiel
   return *scene;
 }
 
+// What every array read that succeeds promises of the shown samples: phases 0..239, and full
+// amplitude somewhere unless all is dark (the largest shown magnitude is amplitude 255).
+ORVANEL_FUZZ_NO_COVERAGE inline void CheckShownSamples(const LoadedField& loaded) {
+  bool any = false, full = false;
+  for (int x = 0; x <= loaded.lastCol; ++x)
+    for (int y = 0; y <= loaded.lastRow; ++y) {
+      const ApSample s = loaded.samples[std::size_t(x)][std::size_t(y)];
+      ORVANEL_FUZZ_CHECK(s.phase < kPhaseSteps);
+      any = any || s.amplitude != 0;
+      full = full || s.amplitude == 255;
+    }
+  ORVANEL_FUZZ_CHECK(!any || full);
+  ORVANEL_FUZZ_CHECK(!loaded.mapHeader.has_value());
+}
+
 using orvanel::ShortReadSource;
 
 }  // namespace orvanel::fuzz

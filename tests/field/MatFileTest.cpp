@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <matio.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "field/ComplexField.h"
+#include "field/MatCheck.h"
 #include "field/MatFile.h"
 #include "support/Files.h"
 
@@ -215,6 +217,249 @@ TEST(MatRefusal, NanAmongTheShownSamplesIsNamed) {
   std::string error;
   EXPECT_FALSE(ReadMatFile(dir.File("nan.mat"), "", loaded.get(), &error));
   EXPECT_EQ(error, dir.File("nan.mat") + ": beam: the sample at row 12, column 7 is NaN");
+}
+
+// v5 files put together by hand, in either byte order, for the structures that matio does not
+// write itself and for the damage that the walk before matio must refuse.
+class V5 {
+ public:
+  explicit V5(bool bigEndian) : big_(bigEndian) {}
+
+  test::Bytes Word(std::uint32_t v) const {
+    test::Bytes b(4);
+    for (int i = 0; i < 4; ++i) b[std::size_t(big_ ? 3 - i : i)] = std::uint8_t(v >> (8 * i));
+    return b;
+  }
+  test::Bytes Doubles(const std::vector<double>& values) const {
+    test::Bytes b;
+    for (double v : values) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &v, 8);
+      for (int i = 0; i < 8; ++i) b.push_back(std::uint8_t(bits >> (8 * (big_ ? 7 - i : i))));
+    }
+    return b;
+  }
+  // A tag of any length word, then the data and its padding to 8 bytes.
+  test::Bytes Element(std::uint32_t type, const test::Bytes& data,
+                      std::uint32_t length = ~0u) const {
+    test::Bytes b =
+        Join({Word(type), Word(length == ~0u ? std::uint32_t(data.size()) : length), data});
+    b.resize((b.size() + 7) / 8 * 8, 0);
+    return b;
+  }
+  // Type, length and up to 4 bytes of data in 8 bytes.
+  test::Bytes Small(std::uint32_t type, const test::Bytes& data) const {
+    test::Bytes b = Word((std::uint32_t(data.size()) << 16) | type);
+    b.insert(b.end(), data.begin(), data.end());
+    b.resize(8, 0);
+    return b;
+  }
+  test::Bytes Name(const std::string& name) const {
+    const test::Bytes text(name.begin(), name.end());
+    return !name.empty() && name.size() <= 4 ? Small(1, text) : Element(1, text);
+  }
+  test::Bytes Matrix(std::uint32_t flags, const std::vector<std::uint32_t>& dims,
+                     const std::string& name, const test::Bytes& rest) const {
+    test::Bytes dimWords;
+    for (std::uint32_t d : dims) dimWords = Join({dimWords, Word(d)});
+    return Element(14, Join({Element(6, Join({Word(flags), Word(0)})), Element(5, dimWords),
+                             Name(name), rest}));
+  }
+  // A double matrix of the given column-major values.
+  test::Bytes DoubleMatrix(const std::string& name, std::uint32_t rows, std::uint32_t cols,
+                           const std::vector<double>& values) const {
+    return Matrix(6, {rows, cols}, name, Element(9, Doubles(values)));
+  }
+  // An element compressed as MATLAB compresses a variable, without padding.
+  test::Bytes Compressed(const test::Bytes& element) const {
+    uLongf size = compressBound(uLong(element.size()));
+    test::Bytes z(size);
+    EXPECT_EQ(compress2(z.data(), &size, element.data(), uLong(element.size()), 6), Z_OK);
+    z.resize(size);
+    return Join({Word(15), Word(std::uint32_t(z.size())), z});
+  }
+  test::Bytes File(const std::vector<test::Bytes>& elements) const {
+    std::string text = "MATLAB 5.0 MAT-file, written by hand";
+    text.resize(116, ' ');
+    test::Bytes b(text.begin(), text.end());
+    b.resize(124, 0);
+    const test::Bytes version = big_ ? test::Bytes{1, 0, 'M', 'I'} : test::Bytes{0, 1, 'I', 'M'};
+    b.insert(b.end(), version.begin(), version.end());
+    for (const test::Bytes& e : elements) b.insert(b.end(), e.begin(), e.end());
+    return b;
+  }
+
+  static test::Bytes Join(std::initializer_list<test::Bytes> parts) {
+    test::Bytes b;
+    for (const test::Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+  }
+
+ private:
+  bool big_;
+};
+
+// A cell holding a matrix and an empty cell, a struct with a field name length in a small
+// element, a sparse matrix and a char array before the field: every one is walked, and the
+// field reads the same in both byte orders, compressed or not.
+TEST(MatRead, NestedVariablesBeforeTheFieldInEitherByteOrder) {
+  ScratchDir dir;
+  const std::vector<double> values = {1, -2, 0.5, 4, 3, -1};
+  std::unique_ptr<LoadedField> first;
+  for (const bool big : {false, true})
+    for (const bool compressed : {false, true}) {
+      const V5 v5(big);
+      const test::Bytes cell = v5.Matrix(
+          1, {1, 2}, "c", V5::Join({v5.DoubleMatrix("", 1, 2, {7, 8}), v5.Element(14, {})}));
+      const test::Bytes fieldNames = {'w', 0, 0, 0, 0, 0, 0, 0, 's', 0, 0, 0, 0, 0, 0, 0};
+      const test::Bytes strukt =
+          v5.Matrix(2, {1, 1}, "st",
+                    V5::Join({v5.Small(5, v5.Word(8)), v5.Element(1, fieldNames),
+                              v5.DoubleMatrix("", 1, 1, {2}),
+                              v5.Matrix(4, {1, 2}, "", v5.Element(4, {'h', 0, 'i', 0}))}));
+      const test::Bytes sparse = v5.Matrix(
+          5, {3, 3}, "sp",
+          V5::Join({v5.Element(5, v5.Word(1)),
+                    v5.Element(5, V5::Join({v5.Word(0), v5.Word(0), v5.Word(1), v5.Word(1)})),
+                    v5.Element(9, v5.Doubles({5}))}));
+      const test::Bytes text = v5.Matrix(4, {1, 3}, "txt", v5.Element(4, {'a', 0, 'b', 0, 'c', 0}));
+      const test::Bytes field = v5.DoubleMatrix("field", 2, 3, values);
+      std::vector<test::Bytes> vars = {cell, strukt, sparse, text, field};
+      if (compressed)
+        for (test::Bytes& var : vars) var = v5.Compressed(var);
+      const std::string path = dir.File("nested.mat");
+      test::WriteFileBytes(path, v5.File(vars));
+
+      auto loaded = std::make_unique<LoadedField>();
+      std::string error;
+      ASSERT_TRUE(ReadMatFile(path, "", loaded.get(), &error))
+          << error << " big " << big << " compressed " << compressed;
+      EXPECT_EQ(loaded->lastCol, 2);
+      EXPECT_EQ(loaded->lastRow, 1);
+      if (!first) {
+        first = std::move(loaded);
+        EXPECT_EQ(first->samples[1][1].amplitude, 255);  // 4, at row 1 and column 1
+        continue;
+      }
+      EXPECT_EQ(std::memcmp(&loaded->samples, &first->samples, sizeof(FieldGrid)), 0)
+          << "big " << big << " compressed " << compressed;
+    }
+}
+
+// Damage that matio would trust (allocating what a length says, reading past the data,
+// recursing without end, leaking on a broken stream) is refused before matio sees the file.
+TEST(MatRefusal, DamagedStructureNeverReachesMatio) {
+  ScratchDir dir;
+  const V5 v5(false);
+  const test::Bytes field = v5.DoubleMatrix("field", 2, 2, {1, 2, 3, 4});
+  // 70 cells, each holding the next.
+  test::Bytes nested = field;
+  for (int i = 0; i < 70; ++i) nested = v5.Matrix(1, {1, 1}, "", nested);
+  const test::Bytes inflated = v5.Compressed(field);
+  test::Bytes cutStream(inflated.begin(), inflated.end() - 6);
+  cutStream[4] = std::uint8_t(cutStream.size() - 8);
+  // matio would look for the next variable 4 bytes before the walk does.
+  test::Bytes unpadded = v5.DoubleMatrix("a", 1, 1, {1});
+  unpadded[4] += 4;
+  test::Bytes damagedStream = inflated;
+  for (std::size_t i = 12; i < 20; ++i) damagedStream[i] ^= 0x5a;
+
+  const std::string damaged = ": the variable at byte 128 is damaged: ";
+  struct Case {
+    const char* name;
+    test::Bytes file;
+    std::string message;  // after the path
+  };
+  const Case cases[] = {
+      {"cells counted past the bytes", v5.File({v5.Matrix(1, {65535, 65535}, "c", {}), field}),
+       damaged + "a cell array of 4294836225 cells in 0 bytes"},
+      {"fields counted past the bytes",
+       v5.File({v5.Matrix(2, {1000, 1000}, "s",
+                          V5::Join({v5.Small(5, v5.Word(1)), v5.Element(1, {'a', 'b'})})),
+                field}),
+       damaged + "a struct array of 1000000 elements with 2 fields in 0 bytes"},
+      {"nesting without end", v5.File({nested}),
+       damaged + "its cells or fields nest deeper than 64 levels"},
+      {"name longer than the variable",
+       v5.File(
+           {V5::Join({v5.Word(14), v5.Word(48), v5.Element(6, V5::Join({v5.Word(6), v5.Word(0)})),
+                      v5.Element(5, V5::Join({v5.Word(1), v5.Word(1)})), v5.Word(1),
+                      v5.Word(0xfffffff0), test::Bytes(8, 'x')})}),
+       damaged + "an element of 4294967280 bytes runs past the end of its matrix"},
+      {"compressed name longer than the variable",
+       v5.File({v5.Compressed(
+           V5::Join({v5.Word(14), v5.Word(48), v5.Element(6, V5::Join({v5.Word(6), v5.Word(0)})),
+                     v5.Element(5, V5::Join({v5.Word(1), v5.Word(1)})), v5.Word(1),
+                     v5.Word(0xfffffff0), test::Bytes(8, 'x')}))}),
+       damaged + "an element of 4294967280 bytes runs past the end of its matrix"},
+      {"length not padded", v5.File({unpadded, test::Bytes(8, 0), field}),
+       damaged + "a matrix of 60 bytes is not padded to a multiple of 8"},
+      {"fewer samples than its size", v5.File({v5.DoubleMatrix("field", 3, 4, {1, 2, 3})}),
+       damaged + "a matrix of 12 elements holds 3"},
+      {"negative dimension", v5.File({v5.Matrix(6, {0xffffffff, 2}, "field", v5.Element(9, {}))}),
+       damaged + "a matrix has a negative dimension"},
+      {"unknown class", v5.File({v5.Matrix(20, {1, 1}, "x", {}), field}),
+       damaged + "a matrix is of the unknown class 20"},
+      {"stream cut short", v5.File({cutStream}), damaged + "its compressed data is cut short"},
+      {"stream damaged", v5.File({damagedStream}),
+       damaged + "its compressed data is damaged (invalid distance too far back)"},
+      {"stream goes on after the matrix",
+       v5.File({v5.Compressed(V5::Join({field, test::Bytes(16, 0)}))}),
+       damaged + "its compressed data goes on after the matrix"},
+      {"compressed non-matrix", v5.File({v5.Compressed(v5.Element(9, v5.Doubles({1})))}),
+       damaged + "its compressed data holds no matrix"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.File("damaged.mat");
+    test::WriteFileBytes(path, c.file);
+    auto loaded = std::make_unique<LoadedField>();
+    std::string error;
+    EXPECT_FALSE(ReadMatFile(path, "", loaded.get(), &error)) << c.name;
+    EXPECT_EQ(error, path + c.message) << c.name;
+  }
+}
+
+// Inputs on which the fuzzer found matio failing, kept with its seeds: each is refused by the
+// walk before matio opens it.
+TEST(MatRefusal, FuzzerFindings) {
+  struct Case {
+    const char* file;
+    std::string message;  // after the path
+  };
+  const Case cases[] = {
+      // A v4 header whose name length is 1.8 GB: matio allocated it before reading a byte.
+      {"v4-name-1.8gb.mat",
+       ": the file is cut short: the variable at byte 0 needs 1818493011 bytes, the file holds "
+       "211"},
+      // A compressed variable whose stream breaks inside its samples: matio leaked its inflater.
+      {"v5-damaged-stream.mat",
+       ": the variable at byte 256 is damaged: its compressed data is damaged (invalid distance "
+       "code)"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = std::string(ORVANEL_TEST_DATA_DIR) + "/../fuzz/corpus/mat/" + c.file;
+    auto loaded = std::make_unique<LoadedField>();
+    std::string error;
+    EXPECT_FALSE(ReadMatFile(path, "", loaded.get(), &error)) << c.file;
+    EXPECT_EQ(error, path + c.message) << c.file;
+  }
+}
+
+// A v7.3 file with one byte of a dataset's layout changed (byte 1969 of v73-compressed.mat, 0 to
+// 0x87): HDF5 1.10 copies from outside its buffers while reading the samples and crashes. The
+// crash ends only the child process that reads the file, and the file is refused. How the child
+// ends depends on the build (a signal, or a sanitizer's exit), so only the start is compared.
+TEST(MatRefusal, HdfCrashIsARefusal) {
+  const std::string path =
+      std::string(ORVANEL_TEST_DATA_DIR) + "/../fuzz/corpus/mat/v73-hdf5-crash.mat";
+  for (const char* variable : {"", "field"}) {
+    auto loaded = std::make_unique<LoadedField>();
+    loaded->lastCol = 77;
+    std::string error;
+    EXPECT_FALSE(ReadMatFile(path, variable, loaded.get(), &error)) << variable;
+    EXPECT_EQ(error.rfind(path + ": the HDF5 library failed on this file (", 0), 0u) << error;
+    EXPECT_EQ(loaded->lastCol, 77);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+// NumPy .npz archives read from memory: the first member that holds a field, and the member
+// named "field" (as the seeds call their arrays). A refused read must say why and name the
+// archive; a read that succeeds must give an extent inside the grid and phases 0..239. The
+// named member is also taken out of the archive whole, here, and read as a plain .npy: reading
+// it in place or as a stream must give the same answer.
+
+#include <zip.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "field/NpyFile.h"
+#include "field/NpzFile.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace orvanel;
+using namespace orvanel::fuzz;
+
+namespace {
+
+constexpr const char* kArchive = "fuzz.npz";
+constexpr const char* kVariable = "field";
+// Members larger than this are not taken out whole: their inflation would slow the fuzzing.
+constexpr zip_uint64_t kLargestWholeMember = zip_uint64_t(1) << 20;
+
+// The bytes of the member that ReadNpz reads under the name "field", when libzip delivers all
+// that it declares; false otherwise.
+ORVANEL_FUZZ_NO_COVERAGE bool WholeMember(const std::uint8_t* data, std::size_t size,
+                                          std::vector<std::uint8_t>* bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+  zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  zip_error_fini(&error);
+  if (archive == nullptr) {
+    if (source != nullptr) zip_source_free(source);
+    return false;
+  }
+  bool whole = false;
+  const zip_int64_t entries = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    zip_stat_t stat;
+    if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+      continue;
+    const std::string name = stat.name;
+    if (name != kVariable && name != std::string(kVariable) + ".npy") continue;
+    if (stat.size > kLargestWholeMember) break;
+    zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+    if (file == nullptr) break;
+    bytes->assign(stat.size, 0);
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+      const zip_int64_t n = zip_fread(file, bytes->data() + done, bytes->size() - done);
+      if (n <= 0) break;
+      done += std::size_t(n);
+    }
+    zip_fclose(file);
+    whole = done == bytes->size();
+    break;
+  }
+  zip_discard(archive);
+  return whole;
+}
+
+ORVANEL_FUZZ_NO_COVERAGE void CheckFirstUsable(const std::uint8_t* data, std::size_t size) {
+  MemorySource source(data, size);
+  auto loaded = std::make_unique<LoadedField>();
+  std::string error;
+  if (ReadNpz(source, kArchive, "", loaded.get(), &error)) {
+    CheckShownSamples(*loaded);
+    return;
+  }
+  const std::string prefix = kArchive;
+  ORVANEL_FUZZ_CHECK(error.rfind(prefix + ": ", 0) == 0 ||
+                     error.rfind(prefix + " holds no 2-D numeric array (", 0) == 0);
+  ORVANEL_FUZZ_CHECK(error.size() > prefix.size() + 2);
+}
+
+ORVANEL_FUZZ_NO_COVERAGE void CheckNamed(const std::uint8_t* data, std::size_t size) {
+  MemorySource source(data, size);
+  auto loaded = std::make_unique<LoadedField>();
+  std::string error;
+  const bool read = ReadNpz(source, kArchive, kVariable, loaded.get(), &error);
+  if (read)
+    CheckShownSamples(*loaded);
+  else
+    ORVANEL_FUZZ_CHECK(error.rfind(std::string(kArchive) + ": ", 0) == 0 &&
+                       error.size() > std::strlen(kArchive) + 2);
+
+  std::vector<std::uint8_t> member;
+  if (!WholeMember(data, size, &member)) return;
+  MemorySource whole(member);
+  auto expected = std::make_unique<LoadedField>();
+  std::string expectedError;
+  const bool readWhole =
+      ReadNpy(whole, std::string(kArchive) + ": " + kVariable, expected.get(), &expectedError);
+  ORVANEL_FUZZ_CHECK(read == readWhole);
+  if (!read) {
+    ORVANEL_FUZZ_CHECK(error == expectedError);
+    return;
+  }
+  ORVANEL_FUZZ_CHECK(loaded->lastCol == expected->lastCol && loaded->lastRow == expected->lastRow);
+  ORVANEL_FUZZ_CHECK(SameBytes(loaded->scaleX, expected->scaleX));
+  ORVANEL_FUZZ_CHECK(SameBytes(loaded->scaleY, expected->scaleY));
+  for (int x = 0; x <= loaded->lastCol; ++x)
+    for (int y = 0; y <= loaded->lastRow; ++y)
+      ORVANEL_FUZZ_CHECK(loaded->samples[std::size_t(x)][std::size_t(y)] ==
+                         expected->samples[std::size_t(x)][std::size_t(y)]);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CheckFirstUsable(data, size);
+  CheckNamed(data, size);
+  return 0;
+}
