@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "field/VectorClones.h"
 
@@ -109,8 +108,17 @@ std::int8_t Wraps(std::uint8_t p, std::uint8_t q) {
   return static_cast<std::int8_t>((half <= kWrapsUp) - (half >= kWrapsDown));
 }
 
+}  // namespace
+
+// A vortex of a single cell, outside every dark group: its cell column and row.
+struct IsolatedVortex {
+  std::uint8_t column;
+  std::uint8_t row;
+  std::int8_t charge;
+};
+
 // A run of dark cells in one cell column, and the group it belongs to.
-struct Run {
+struct VortexRun {
   int first;
   int last;
   int parent;
@@ -122,16 +130,18 @@ struct Run {
   bool atEdge;
 };
 
-int Root(std::vector<Run>& runs, int r) {
+namespace {
+
+int Root(std::vector<VortexRun>& runs, int r) {
   while (runs[std::size_t(r)].parent != r) {
-    Run& run = runs[std::size_t(r)];
+    VortexRun& run = runs[std::size_t(r)];
     run.parent = runs[std::size_t(run.parent)].parent;
     r = run.parent;
   }
   return r;
 }
 
-void Join(std::vector<Run>& runs, int a, int b) {
+void Join(std::vector<VortexRun>& runs, int a, int b) {
   a = Root(runs, a);
   b = Root(runs, b);
   if (a != b) runs[std::size_t(std::max(a, b))].parent = std::min(a, b);
@@ -165,12 +175,17 @@ bool ParseDarkRule(std::string_view text, DarkRule* rule, std::string* error) {
   return true;
 }
 
-ORVANEL_VECTOR_CLONES std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride,
-                                                       int lastCol, int lastRow,
-                                                       const DarkRule& rule) {
+VortexFinder::VortexFinder() = default;
+VortexFinder::~VortexFinder() = default;
+
+ORVANEL_VECTOR_CLONES const std::vector<Vortex>& VortexFinder::Find(const ApSample* samples,
+                                                                    int columnStride, int lastCol,
+                                                                    int lastRow,
+                                                                    const DarkRule& rule) {
+  found_.clear();
   if (samples == nullptr || lastCol <= 0 || lastRow <= 0 || lastCol >= kFieldSize ||
       lastRow >= kFieldSize || lastRow >= columnStride)
-    return {};
+    return found_;
   const int columns = lastCol + 1;
   const int rows = lastRow + 1;
   const int cellColumns = lastCol;
@@ -191,9 +206,9 @@ ORVANEL_VECTOR_CLONES std::vector<Vortex> FindVortices(const ApSample* samples, 
   const std::size_t aroundBytes = amplitudeBytes + 2 * margin;
   const std::size_t early = amplitudeBytes + 2 * aroundBytes;
   const std::size_t late = 2 * plane + 2 * cellPlane;
-  const auto memory =
-      std::make_unique_for_overwrite<std::uint8_t[]>(2 * (plane + kRows) + std::max(early, late));
-  std::uint8_t* const phases = memory.get();
+  const std::size_t planeBytes = 2 * (plane + kRows) + std::max(early, late);
+  if (planes_.size() < planeBytes) planes_.resize(planeBytes);
+  std::uint8_t* const phases = planes_.data();
   std::uint8_t* const darks = phases + plane + kRows;
   std::uint8_t* const amplitudes = darks + plane + kRows;
   std::uint8_t* const aroundA = amplitudes + amplitudeBytes;
@@ -255,8 +270,8 @@ ORVANEL_VECTOR_CLONES std::vector<Vortex> FindVortices(const ApSample* samples, 
   // spares the search below most columns.
   std::array<std::uint8_t, kRows> inCells;
   for (int j = 0; j < kRows; ++j) inCells[std::size_t(j)] = j < cellRows ? 0xFF : 0;
-  std::vector<std::uint8_t> anyCharge(static_cast<std::size_t>(cellColumns));
-  std::vector<std::uint8_t> anyDark(static_cast<std::size_t>(cellColumns));
+  std::array<std::uint8_t, kFieldSize> anyCharge{};
+  std::array<std::uint8_t, kFieldSize> anyDark{};
   for (int i = 0; i < cellColumns; ++i) {
     const std::size_t at = std::size_t(i) * kRows;
     std::uint8_t chargeSeen = 0;
@@ -276,8 +291,29 @@ ORVANEL_VECTOR_CLONES std::vector<Vortex> FindVortices(const ApSample* samples, 
     anyDark[std::size_t(i)] = darkSeen;
   }
 
-  std::vector<Vortex> found;
-  std::vector<Run> runs;
+  // The lists below get their full size at once: a noisy field holds thousands of vortices and
+  // runs, and growing the lists step by step would copy them and touch fresh memory again and
+  // again.
+  std::size_t runCount = 0;
+  std::size_t chargeCount = 0;
+  for (int i = 0; i < cellColumns; ++i) {
+    const std::uint8_t* dark = cellDark + std::size_t(i) * kRows;
+    const std::int8_t* charge = charges + std::size_t(i) * kRows;
+    unsigned starts = dark[0];
+    unsigned charged = 0;
+    for (int j = 1; j < kRows; ++j) starts += dark[j] > dark[j - 1];
+    for (int j = 0; j < kRows; ++j) charged += charge[j] != 0;
+    runCount += starts;
+    chargeCount += charged;
+  }
+  // The vortices outside dark groups come column by column; they are put in row order below.
+  std::vector<IsolatedVortex>& isolated = isolated_;
+  isolated.clear();
+  isolated.reserve(chargeCount);
+  std::array<int, kRows + 1> rowStart{};
+  std::vector<VortexRun>& runs = runs_;
+  runs.clear();
+  runs.reserve(runCount);
   int previousBegin = 0;
   for (int i = 0; i < cellColumns; ++i) {
     const std::uint8_t* dark = cellDark + std::size_t(i) * kRows;
@@ -299,7 +335,9 @@ ORVANEL_VECTOR_CLONES std::vector<Vortex> FindVortices(const ApSample* samples, 
       for (int j = w; j < w + kWordBytes; ++j) {
         if (charge[j] == 0) continue;
         if (dark[j] == 0) {
-          found.push_back({i + 0.5, j + 0.5, charge[j]});
+          isolated.push_back(
+              {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), charge[j]});
+          ++rowStart[std::size_t(j) + 1];
           continue;
         }
         while (runs[std::size_t(r)].last < j) ++r;
@@ -309,8 +347,8 @@ ORVANEL_VECTOR_CLONES std::vector<Vortex> FindVortices(const ApSample* samples, 
 
     // Runs of neighbouring columns that share a row share a side.
     for (int p = previousBegin, q = begin; p < begin && q < endRuns;) {
-      const Run& a = runs[std::size_t(p)];
-      const Run& b = runs[std::size_t(q)];
+      const VortexRun& a = runs[std::size_t(p)];
+      const VortexRun& b = runs[std::size_t(q)];
       if (a.first <= b.last && b.first <= a.last) Join(runs, p, q);
       if (a.last < b.last)
         ++p;
@@ -323,26 +361,56 @@ ORVANEL_VECTOR_CLONES std::vector<Vortex> FindVortices(const ApSample* samples, 
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const std::size_t root = std::size_t(Root(runs, static_cast<int>(r)));
     if (root == r) continue;
-    const Run& run = runs[r];
-    Run& group = runs[root];
+    const VortexRun& run = runs[r];
+    VortexRun& group = runs[root];
     group.cells += run.cells;
     group.sumX += run.sumX;
     group.sumY += run.sumY;
     group.charge += run.charge;
     group.atEdge = group.atEdge || run.atEdge;
   }
+  std::vector<Vortex>& groups = groups_;
+  groups.clear();
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const Run& group = runs[r];
+    const VortexRun& group = runs[r];
     if (group.parent != static_cast<int>(r) || group.charge == 0 || group.atEdge) continue;
-    found.push_back({group.sumX / group.cells, group.sumY / group.cells, group.charge});
+    groups.push_back({group.sumX / group.cells, group.sumY / group.cells, group.charge});
   }
-
-  std::sort(found.begin(), found.end(), [](const Vortex& a, const Vortex& b) {
+  auto before = [](const Vortex& a, const Vortex& b) {
     if (a.y != b.y) return a.y < b.y;
     if (a.x != b.x) return a.x < b.x;
     return a.charge < b.charge;
-  });
+  };
+  std::sort(groups.begin(), groups.end(), before);
+
+  // A noisy field has a vortex in every few cells: a counting sort by row, which keeps the
+  // column order within each, puts the single-cell vortices behind the groups' places, where
+  // sorting them all by comparison would take most of the time. The groups are then merged in
+  // from the front, never overtaking what they are merged with.
+  std::vector<Vortex>& found = found_;
+  found.resize(groups.size() + isolated.size());
+  for (int j = 0; j < kRows; ++j) rowStart[std::size_t(j) + 1] += rowStart[std::size_t(j)];
+  const std::size_t tail = groups.size();
+  for (const IsolatedVortex& v : isolated)
+    found[tail + std::size_t(rowStart[v.row]++)] = {v.column + 0.5, v.row + 0.5, v.charge};
+  for (std::size_t g = 0, k = tail, out = 0; g < groups.size();) {
+    if (k < found.size() && before(found[k], groups[g]))
+      found[out++] = found[k++];
+    else
+      found[out++] = groups[g++];
+  }
   return found;
+}
+
+std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int lastCol,
+                                 int lastRow, const DarkRule& rule) {
+  VortexFinder finder;
+  return finder.Find(samples, columnStride, lastCol, lastRow, rule);
+}
+
+const std::vector<Vortex>& VortexFinder::Find(const FieldGrid& grid, int lastCol, int lastRow,
+                                              const DarkRule& rule) {
+  return Find(grid.front().data(), kFieldSize, lastCol, lastRow, rule);
 }
 
 std::vector<Vortex> FindVortices(const FieldGrid& grid, int lastCol, int lastRow,

@@ -13,6 +13,7 @@
 // extent. A Laguerre-Gauss beam thus shows one vortex of its charge in the middle, and the dark
 // rings around it cancel out.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,33 @@ std::vector<Vortex> FindVortices(const FieldGrid& grid, int lastCol, int lastRow
                                  const DarkRule& rule = {});
 std::vector<Vortex> FindVortices(const LegendGrid& grid, int lastCol, int lastRow,
                                  const DarkRule& rule = {});
+
+struct IsolatedVortex;
+struct VortexRun;
+
+// The same finder keeping its working memory from one call to the next, for callers that find
+// vortices again and again: a noisy field's planes and lists take a few hundred pages, each of
+// which a fresh allocation faults in anew (dear on a virtual machine).
+class VortexFinder {
+ public:
+  VortexFinder();
+  ~VortexFinder();
+  VortexFinder(const VortexFinder&) = delete;
+  VortexFinder& operator=(const VortexFinder&) = delete;
+
+  // What FindVortices gives; the list stays until the next call.
+  const std::vector<Vortex>& Find(const ApSample* samples, int columnStride, int lastCol,
+                                  int lastRow, const DarkRule& rule = {});
+  const std::vector<Vortex>& Find(const FieldGrid& grid, int lastCol, int lastRow,
+                                  const DarkRule& rule = {});
+
+ private:
+  std::vector<std::uint8_t> planes_;
+  std::vector<IsolatedVortex> isolated_;
+  std::vector<VortexRun> runs_;
+  std::vector<Vortex> groups_;
+  std::vector<Vortex> found_;
+};
 
 // A vortex placed in the input's own samples: display index k shows input sample k * scale
 // (the picking factors of LoadedField, 1 where the input fits).

@@ -1,11 +1,21 @@
 #include "field/ComplexField.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
+
+// The conversion's two passes over the samples run on 32-byte vectors where the processor has
+// them, the choice made once when the program loads.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define ORVANEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVANEL_VECTOR_CLONES
+#endif
 
 namespace orvanel {
 
@@ -39,6 +49,9 @@ T LoadScalar(const std::uint8_t* p, bool byteSwapped) {
   return std::bit_cast<T>(bits);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The definition: the library's hypot and atan2 for every sample.
+
 std::uint8_t PhaseStep(std::complex<double> z) {
   // atan2 of a signed zero pair would give +-pi; a sample of no amplitude has phase 0.
   if (z.real() == 0.0 && z.imag() == 0.0) return 0;
@@ -46,6 +59,277 @@ std::uint8_t PhaseStep(std::complex<double> z) {
   long long step = Round((arg * kHalfTurnSteps) / kPi) % kPhaseSteps;
   if (step < 0) step += kPhaseSteps;
   return static_cast<std::uint8_t>(step);
+}
+
+std::uint8_t AmplitudeStep(double magnitude, double largest) {
+  return static_cast<std::uint8_t>(largest == 0.0 ? 0
+                                                  : Round((kFullAmplitude * magnitude) / largest));
+}
+
+// The refusal of the first NaN or infinite sample of display row y, if it has one.
+template <typename Source>
+bool RowIsFinite(const Source& source, int y, const DisplayPicking& picking,
+                 const std::string& sourceName, std::string* error) {
+  for (int x = 0; x < picking.ShownCols(); ++x) {
+    const std::complex<double> s = source.At(x, y);
+    if (std::isfinite(s.real()) && std::isfinite(s.imag())) continue;
+    const bool nan = std::isnan(s.real()) || std::isnan(s.imag());
+    return Refuse(error, sourceName,
+                  "the sample at row " + std::to_string(picking.rowIndex[std::size_t(y)]) +
+                      ", column " + std::to_string(picking.colIndex[std::size_t(x)]) + " is " +
+                      (nan ? "NaN" : "infinite"));
+  }
+  return true;
+}
+
+// Every sample by the library, once every shown sample is known to be finite.
+template <typename Source>
+void ConvertByLibrary(const Source& source, const DisplayPicking& picking, LoadedField* out) {
+  const int shownCols = picking.ShownCols();
+  const int shownRows = picking.ShownRows();
+  std::vector<double> magnitude(std::size_t(shownCols) * std::size_t(shownRows));
+  auto measure = [&](int shift) {
+    double largest = 0.0;
+    for (int x = 0; x < shownCols; ++x)
+      for (int y = 0; y < shownRows; ++y) {
+        const std::complex<double> s = source.At(x, y);
+        const double m = shift == 0
+                             ? std::hypot(s.real(), s.imag())
+                             : std::hypot(std::ldexp(s.real(), shift), std::ldexp(s.imag(), shift));
+        magnitude[std::size_t(x) * std::size_t(shownRows) + std::size_t(y)] = m;
+        if (m > largest) largest = m;
+      }
+    return largest;
+  };
+  double largest = measure(0);
+  if (largest > std::numeric_limits<double>::max() / kFullAmplitude) largest = measure(kRangeShift);
+
+  for (int x = 0; x < shownCols; ++x)
+    for (int y = 0; y < shownRows; ++y)
+      out->samples[std::size_t(x)][std::size_t(y)] = ApSample{
+          AmplitudeStep(magnitude[std::size_t(x) * std::size_t(shownRows) + std::size_t(y)],
+                        largest),
+          PhaseStep(source.At(x, y))};
+}
+
+void FillExtent(const DisplayPicking& picking, LoadedField* out) {
+  out->lastCol = picking.cols.last;
+  out->lastRow = picking.rows.last;
+  out->scaleX = picking.cols.scale;
+  out->scaleY = picking.rows.scale;
+  out->mapHeader.reset();
+  out->note.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fast way to the same bytes. Each sample gets its magnitude as sqrt(re^2 + im^2) and its
+// phase from a polynomial, both well within a margin of what the library gives; a sample whose
+// amplitude or phase lies within that margin of a rounding half, or whose square magnitude
+// leaves the range where re^2 + im^2 keeps its precision, is done by the library.
+//
+// The fast amplitude 255 m'/M against the library's Round((255 m) / M): m' and m are each within
+// an ulp of |z| (the sum of squares is off by 2^-52 relative, the square root halves that and
+// adds 2^-53), so 255 m'/M is within 255 * 2^-50 < 2^-41 of 255 m/M, and the library's two
+// roundings add 255 * 2^-52: kAmplitudeMargin leaves a factor of 2^14 over that.
+constexpr double kAmplitudeMargin = 0x1p-26;
+// The fast phase: the polynomial is within 4.1e-8 steps of the arctangent (see kAtanSteps), its
+// argument and the final sum add a few ulps of 360, and the library's arctangent, times 120 and
+// over pi, is within 120 * 2^-50 of arg(z) * 120 / pi: kPhaseMargin leaves a factor of 20. One
+// sample in half a million comes this near a half.
+constexpr double kPhaseMargin = 0x1p-20;
+// Where re^2 + im^2 neither overflows nor loses digits to underflow (z = 0 aside).
+constexpr double kLeastSafeSquare = 0x1p-1000;
+constexpr double kMostSafeSquare = 0x1p1000;
+// Every safe sample but 0 has a magnitude above this.
+constexpr double kLeastSafeMagnitude = 0x1p-501;
+// A sample whose fast square magnitude is below this fraction of the largest one cannot be
+// the largest by the library's hypot: 1 - 2^-40 is far beyond the few ulps between the two.
+constexpr double kLargestCandidate = 1.0 - 0x1p-40;
+
+// tan(pi / 8): above it an octant's quotient t is turned into (t - 1) / (t + 1), pi / 4 lower.
+constexpr double kTanEighth = 0.41421356237309504880;
+constexpr double kEighthTurnSteps = kPhaseSteps / 8.0;
+constexpr double kQuarterTurnSteps = kPhaseSteps / 4.0;
+// atan(t) * 120 / pi = t * (c0 + c1 t^2 + ... + c5 t^10) for |t| <= 0.4143: the interpolant at
+// the 12 Chebyshev nodes of [-0.4143, 0.4143]. Its error is at most 2/12 (0.4143 / 2)^12 rad,
+// since no derivative of atan of order 12 exceeds 11! in size: below 1.1e-9 rad, 4.1e-8 steps.
+constexpr double kAtanSteps[] = {0x1.3193d66b9796bp+5, -0x1.976fb35b3d4b3p+3,
+                                 0x1.e8e126f02447fp+2, -0x1.5c19e8efc60d9p+2,
+                                 0x1.0262043cbad86p+2, -0x1.2697bc1961549p+1};
+
+// Bitwise operators rather than && and ||, so that the loops below have no branches.
+bool IsSafe(double re, double im, double square) {
+  return ((square >= kLeastSafeSquare) & (square <= kMostSafeSquare)) | ((re == 0.0) & (im == 0.0));
+}
+
+// offset + arg(z) * 120 / pi, arg in (-pi, pi] and 0 for z = 0. The octant's reduction (pi/4
+// up for an upper half-octant, pi/2 minus for a steep z, pi minus on the left, negated below)
+// folds into a whole number of steps and a sign, both known from comparisons of the components,
+// so that the chain of operations each waiting for the last is only the quotient and the
+// polynomial, evaluated in two halves side by side.
+inline double FastPhaseSteps(double re, double im, double offset) {
+  const double ax = std::fabs(re);
+  const double ay = std::fabs(im);
+  const double least = std::min(ax, ay);
+  const double most = std::max(ax, ay);
+  const bool upper = least > kTanEighth * most;
+  const bool steep = ay > ax;
+  const bool left = re < 0.0;
+  const bool below = im < 0.0;
+  double base = upper ? kEighthTurnSteps : 0.0;
+  base = steep ? kQuarterTurnSteps - base : base;
+  base = left ? kHalfTurnSteps - base : base;
+  base = below ? -base : base;
+  double sign = steep ? -1.0 : 1.0;
+  sign = left ? -sign : sign;
+  sign = below ? -sign : sign;
+  const double num = upper ? least - most : least;
+  const double den = upper ? least + most : most;
+  const double t = sign * num / (den > 0.0 ? den : 1.0);
+  const double u = t * t;
+  const double u2 = u * u;
+  const double low = kAtanSteps[0] + kAtanSteps[1] * u;
+  const double high =
+      (kAtanSteps[2] + kAtanSteps[3] * u) + u2 * (kAtanSteps[4] + kAtanSteps[5] * u);
+  return (offset + base) + t * (low + u2 * high);
+}
+
+// The largest square magnitude of the safe samples of a row of n (re, im) pairs. False when
+// some sample is not safe (NaN and infinity among them).
+ORVANEL_VECTOR_CLONES bool RowLargestSquare(const double* pairs, int n, double* largest) {
+  // Squares are never negative, and the bits of such doubles order as they do: an integer
+  // maximum runs on vectors where a floating-point one would have to keep its order.
+  std::int64_t most = 0;
+  unsigned unsafe = 0;
+  for (int x = 0; x < n; ++x) {
+    const double re = pairs[2 * x];
+    const double im = pairs[2 * x + 1];
+    const double square = re * re + im * im;
+    const bool safe = IsSafe(re, im, square);
+    unsafe |= !safe;
+    most = std::max(most, safe ? std::bit_cast<std::int64_t>(square) : 0);
+  }
+  *largest = std::bit_cast<double>(most);
+  return unsafe == 0;
+}
+
+// The fast steps of a row of n (re, im) pairs, scale = 255 / M: per sample the amplitude in bits
+// 0-7, the phase in bits 8-15, and kByLibrary where the library decides. One word per sample
+// keeps the loop on as many lanes as a vector holds doubles. True when some sample needs the
+// library.
+constexpr std::uint32_t kByLibrary = 1u << 16;
+ORVANEL_VECTOR_CLONES bool FastRowSteps(const double* pairs, int n, double scale,
+                                        std::uint32_t* steps) {
+  std::uint32_t any = 0;
+  for (int x = 0; x < n; ++x) {
+    const double re = pairs[2 * x];
+    const double im = pairs[2 * x + 1];
+    const double square = re * re + im * im;
+    const bool safe = IsSafe(re, im, square);
+    // Amplitude and phase plus a half, so that truncation rounds them and the distance to the
+    // rounding half is the distance of the fraction from 0 or 1. An unsafe sample, which the
+    // library does, gets amplitude 0 here, so that no conversion leaves the range of an int.
+    const double a = std::sqrt(safe ? square : 0.0) * scale + 0.5;
+    const auto wholeA = static_cast<std::int32_t>(a);
+    const double fractionA = a - wholeA;
+    // The phase plus two turns and a half: from 120.5 to 360.5 steps.
+    const double p = FastPhaseSteps(re, im, kPhaseSteps + 0.5);
+    const auto wholeP = static_cast<std::int32_t>(p);
+    const double fractionP = p - wholeP;
+    const bool near = (fractionA < kAmplitudeMargin) | (fractionA > 1.0 - kAmplitudeMargin) |
+                      (fractionP < kPhaseMargin) | (fractionP > 1.0 - kPhaseMargin);
+    const std::uint32_t library = !safe | near ? kByLibrary : 0;
+    const auto phase =
+        static_cast<std::uint32_t>(wholeP >= kPhaseSteps ? wholeP - kPhaseSteps : wholeP);
+    steps[x] = static_cast<std::uint32_t>(wholeA) | phase << 8 | library;
+    any |= library;
+  }
+  return any != 0;
+}
+
+// A sample source hands out a display row as n (re, im) pairs and single samples by display
+// position. The picked samples of a grid, [x][y]:
+class GridSource {
+ public:
+  GridSource(const ComplexGrid& z, int cols) : z_(z), cols_(cols) {}
+  std::complex<double> At(int x, int y) const { return z_[std::size_t(x)][std::size_t(y)]; }
+  const double* Row(int y, double* buffer) const {
+    for (int x = 0; x < cols_; ++x) {
+      const std::complex<double> s = At(x, y);
+      buffer[2 * x] = s.real();
+      buffer[2 * x + 1] = s.imag();
+    }
+    return buffer;
+  }
+
+ private:
+  const ComplexGrid& z_;
+  int cols_;
+};
+
+template <typename Source>
+bool Convert(const Source& source, const DisplayPicking& picking, const std::string& sourceName,
+             LoadedField* out, std::string* error) {
+  const int shownCols = picking.ShownCols();
+  const int shownRows = picking.ShownRows();
+  alignas(64) double buffer[2 * kFieldSize];
+
+  std::array<double, kFieldSize> rowLargest{};
+  std::array<bool, kFieldSize> rowUnsafe{};
+  double largestSquare = 0.0;
+  bool anyUnsafe = false;
+  // Row by row, so that the sample named is the first bad one in the array's own order.
+  for (int y = 0; y < shownRows; ++y) {
+    const double* row = source.Row(y, buffer);
+    rowUnsafe[std::size_t(y)] = !RowLargestSquare(row, shownCols, &rowLargest[std::size_t(y)]);
+    if (rowUnsafe[std::size_t(y)]) {
+      if (!RowIsFinite(source, y, picking, sourceName, error)) return false;
+      anyUnsafe = true;
+    }
+    largestSquare = std::max(largestSquare, rowLargest[std::size_t(y)]);
+  }
+
+  // The largest magnitude by the library, among the few samples that could have it and the
+  // unsafe ones.
+  const double candidate = largestSquare * kLargestCandidate;
+  double largest = 0.0;
+  for (int y = 0; y < shownRows; ++y) {
+    const bool candidateRow = largestSquare > 0.0 && rowLargest[std::size_t(y)] >= candidate;
+    if (!candidateRow && !rowUnsafe[std::size_t(y)]) continue;
+    const double* row = source.Row(y, buffer);
+    for (int x = 0; x < shownCols; ++x) {
+      const double re = row[2 * x];
+      const double im = row[2 * x + 1];
+      const double square = re * re + im * im;
+      if ((largestSquare > 0.0 && square >= candidate) || !IsSafe(re, im, square))
+        largest = std::max(largest, std::hypot(re, im));
+    }
+  }
+  // Magnitudes beyond the double range: the library's way with its scaled components.
+  if (anyUnsafe && largest > std::numeric_limits<double>::max() / kFullAmplitude) {
+    ConvertByLibrary(source, picking, out);
+    FillExtent(picking, out);
+    return true;
+  }
+
+  const double scale = largest >= kLeastSafeMagnitude ? kFullAmplitude / largest : 0.0;
+  alignas(64) std::uint32_t steps[kFieldSize];
+  for (int y = 0; y < shownRows; ++y) {
+    const double* row = source.Row(y, buffer);
+    const bool byLibrary = FastRowSteps(row, shownCols, scale, steps);
+    for (int x = 0; x < shownCols; ++x) {
+      ApSample& sample = out->samples[std::size_t(x)][std::size_t(y)];
+      if (byLibrary && (steps[x] & kByLibrary) != 0) {
+        const std::complex<double> s(row[2 * x], row[2 * x + 1]);
+        sample = ApSample{AmplitudeStep(std::hypot(s.real(), s.imag()), largest), PhaseStep(s)};
+      } else {
+        sample =
+            ApSample{static_cast<std::uint8_t>(steps[x]), static_cast<std::uint8_t>(steps[x] >> 8)};
+      }
+    }
+  }
+  FillExtent(picking, out);
+  return true;
 }
 
 }  // namespace
@@ -61,51 +345,21 @@ DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols) {
 
 bool FillFromComplex(const ComplexGrid& z, const DisplayPicking& picking,
                      const std::string& sourceName, LoadedField* out, std::string* error) {
-  const int shownCols = picking.ShownCols();
-  const int shownRows = picking.ShownRows();
-  // Row by row, so that the sample named is the first bad one in the array's own order.
-  for (int y = 0; y < shownRows; ++y)
-    for (int x = 0; x < shownCols; ++x) {
-      const std::complex<double> s = z[std::size_t(x)][std::size_t(y)];
-      if (std::isfinite(s.real()) && std::isfinite(s.imag())) continue;
-      const bool nan = std::isnan(s.real()) || std::isnan(s.imag());
-      return Refuse(error, sourceName,
-                    "the sample at row " + std::to_string(picking.rowIndex[std::size_t(y)]) +
-                        ", column " + std::to_string(picking.colIndex[std::size_t(x)]) + " is " +
-                        (nan ? "NaN" : "infinite"));
-    }
+  return Convert(GridSource(z, picking.ShownCols()), picking, sourceName, out, error);
+}
 
-  std::vector<double> magnitude(std::size_t(shownCols) * std::size_t(shownRows));
-  auto measure = [&](int shift) {
-    double largest = 0.0;
-    for (int x = 0; x < shownCols; ++x)
-      for (int y = 0; y < shownRows; ++y) {
-        const std::complex<double> s = z[std::size_t(x)][std::size_t(y)];
-        const double m = shift == 0
-                             ? std::hypot(s.real(), s.imag())
-                             : std::hypot(std::ldexp(s.real(), shift), std::ldexp(s.imag(), shift));
-        magnitude[std::size_t(x) * std::size_t(shownRows) + std::size_t(y)] = m;
-        if (m > largest) largest = m;
-      }
-    return largest;
-  };
-  double largest = measure(0);
-  if (largest > std::numeric_limits<double>::max() / kFullAmplitude) largest = measure(kRangeShift);
-
-  for (int x = 0; x < shownCols; ++x)
-    for (int y = 0; y < shownRows; ++y) {
-      const double m = magnitude[std::size_t(x) * std::size_t(shownRows) + std::size_t(y)];
-      const long long amplitude = largest == 0.0 ? 0 : Round((kFullAmplitude * m) / largest);
-      out->samples[std::size_t(x)][std::size_t(y)] = ApSample{
-          static_cast<std::uint8_t>(amplitude), PhaseStep(z[std::size_t(x)][std::size_t(y)])};
-    }
-  out->lastCol = picking.cols.last;
-  out->lastRow = picking.rows.last;
-  out->scaleX = picking.cols.scale;
-  out->scaleY = picking.rows.scale;
-  out->mapHeader.reset();
-  out->note.clear();
+bool FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& picking,
+                              const std::string& sourceName, LoadedField* out, std::string* error) {
+  const GridSource source(z, picking.ShownCols());
+  for (int y = 0; y < picking.ShownRows(); ++y)
+    if (!RowIsFinite(source, y, picking, sourceName, error)) return false;
+  ConvertByLibrary(source, picking, out);
+  FillExtent(picking, out);
   return true;
+}
+
+double PhaseStepsApproximately(std::complex<double> z) {
+  return FastPhaseSteps(z.real(), z.imag(), 0.0);
 }
 
 std::size_t ElementBytes(ElementType type) {
@@ -151,6 +405,77 @@ std::complex<double> DecodeElement(const std::uint8_t* p, ElementType type, bool
   return {};
 }
 
+namespace {
+
+// The picked samples of an array in memory, read where they lie. A row of native complex128
+// elements side by side is handed out in place; any other row is decoded into the buffer.
+class ArraySource {
+ public:
+  ArraySource(const ArrayView& view, const DisplayPicking& picking)
+      : view_(view), cols_(picking.ShownCols()) {
+    // Unsigned products wrap like the address arithmetic itself, so negative strides work.
+    const auto rowStride = static_cast<std::uint64_t>(view.rowStride);
+    const auto colStride = static_cast<std::uint64_t>(view.colStride);
+    for (int y = 0; y < picking.ShownRows(); ++y)
+      rowOffset_[std::size_t(y)] = picking.rowIndex[std::size_t(y)] * rowStride;
+    for (int x = 0; x < cols_; ++x)
+      colOffset_[std::size_t(x)] = picking.colIndex[std::size_t(x)] * colStride;
+    inPlace_ = view.type == ElementType::kC16 && !view.byteSwapped &&
+               view.colStride == std::int64_t(sizeof(std::complex<double>)) &&
+               picking.cols.scale == 1.0f &&
+               (reinterpret_cast<std::uintptr_t>(view.data) | rowStride) % alignof(double) == 0;
+  }
+
+  std::complex<double> At(int x, int y) const {
+    return DecodeElement(Element(x, y), view_.type, view_.byteSwapped);
+  }
+
+  const double* Row(int y, double* buffer) const {
+    if (inPlace_) return reinterpret_cast<const double*>(Element(0, y));
+    switch (view_.type) {
+      case ElementType::kF4:
+        return view_.byteSwapped ? Decode<ElementType::kF4, true>(y, buffer)
+                                 : Decode<ElementType::kF4, false>(y, buffer);
+      case ElementType::kF8:
+        return view_.byteSwapped ? Decode<ElementType::kF8, true>(y, buffer)
+                                 : Decode<ElementType::kF8, false>(y, buffer);
+      case ElementType::kC8:
+        return view_.byteSwapped ? Decode<ElementType::kC8, true>(y, buffer)
+                                 : Decode<ElementType::kC8, false>(y, buffer);
+      case ElementType::kC16:
+        return view_.byteSwapped ? Decode<ElementType::kC16, true>(y, buffer)
+                                 : Decode<ElementType::kC16, false>(y, buffer);
+    }
+    return buffer;
+  }
+
+ private:
+  const std::uint8_t* Element(int x, int y) const {
+    const auto base = reinterpret_cast<std::uintptr_t>(view_.data);
+    return reinterpret_cast<const std::uint8_t*>(
+        base + std::uintptr_t(rowOffset_[std::size_t(y)] + colOffset_[std::size_t(x)]));
+  }
+
+  // The element type fixed, so that the loop holds no switch.
+  template <ElementType kType, bool kSwapped>
+  const double* Decode(int y, double* buffer) const {
+    for (int x = 0; x < cols_; ++x) {
+      const std::complex<double> s = DecodeElement(Element(x, y), kType, kSwapped);
+      buffer[2 * x] = s.real();
+      buffer[2 * x + 1] = s.imag();
+    }
+    return buffer;
+  }
+
+  const ArrayView& view_;
+  int cols_;
+  bool inPlace_ = false;
+  std::array<std::uint64_t, kFieldSize> rowOffset_{};
+  std::array<std::uint64_t, kFieldSize> colOffset_{};
+};
+
+}  // namespace
+
 bool ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out,
                    std::string* error) {
   if (view.rows == 0 || view.cols == 0)
@@ -158,19 +483,7 @@ bool ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedF
                   "the array is " + std::to_string(view.rows) + " x " + std::to_string(view.cols) +
                       ", which holds no samples");
   const DisplayPicking picking = PickDisplay(view.rows, view.cols);
-  auto z = std::make_unique<ComplexGrid>();
-  // Unsigned products wrap like the address arithmetic itself, so negative strides work.
-  const auto base = reinterpret_cast<std::uintptr_t>(view.data);
-  const auto rowStride = static_cast<std::uint64_t>(view.rowStride);
-  const auto colStride = static_cast<std::uint64_t>(view.colStride);
-  for (int x = 0; x < picking.ShownCols(); ++x)
-    for (int y = 0; y < picking.ShownRows(); ++y) {
-      const std::uint64_t offset = picking.rowIndex[std::size_t(y)] * rowStride +
-                                   picking.colIndex[std::size_t(x)] * colStride;
-      const auto* p = reinterpret_cast<const std::uint8_t*>(base + std::uintptr_t(offset));
-      (*z)[std::size_t(x)][std::size_t(y)] = DecodeElement(p, view.type, view.byteSwapped);
-    }
-  return FillFromComplex(*z, picking, sourceName, out, error);
+  return Convert(ArraySource(view, picking), picking, sourceName, out, error);
 }
 
 }  // namespace orvanel

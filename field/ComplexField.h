@@ -38,8 +38,19 @@ using ComplexGrid = std::array<std::array<std::complex<double>, kFieldSize>, kFi
 // *out: samples, lastCol, lastRow, scaleX, scaleY; mapHeader is reset, note cleared. A NaN or
 // infinite sample refuses the input: false, *error = "<sourceName>: the sample at row R, column
 // C is NaN" (R, C the array's own indices), and *out is left as it was.
+//
+// M and every amplitude and phase are those of the library's hypot and atan2, bit for bit, but
+// most samples get them from a square root and a polynomial whose errors are bounded far below
+// the distance to a rounding half; the library decides the rest.
 bool FillFromComplex(const ComplexGrid& z, const DisplayPicking& picking,
                      const std::string& sourceName, LoadedField* out, std::string* error);
+// The same by the library's hypot and atan2 for every sample: the rule as it is written above,
+// against which the fast conversion is tested and measured.
+bool FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& picking,
+                              const std::string& sourceName, LoadedField* out, std::string* error);
+// The fast conversion's phase of z in steps of pi/120: within 5e-8 of arg(z) * 120 / pi, arg in
+// (-pi, pi] (0 for z = 0), for every finite z.
+double PhaseStepsApproximately(std::complex<double> z);
 
 // The element types the readers take: float32, float64, complex64, complex128.
 enum class ElementType { kF4, kF8, kC8, kC16 };

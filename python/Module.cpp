@@ -11,7 +11,6 @@
 
 #include <bit>
 #include <cerrno>
-#include <charconv>
 #include <complex>
 #include <cstdint>
 #include <cstdlib>
@@ -30,8 +29,10 @@
 #include "field/ComplexField.h"
 #include "field/NpyFile.h"
 #include "field/ReImImport.h"
+#include "render/Raster.h"
 #include "viewer/Batch.h"
 #include "viewer/Viewer.h"
+#include "viewer/VortexMarks.h"
 
 namespace py = pybind11;
 
@@ -152,63 +153,111 @@ BatchSteps ToSteps(const std::string& viewName, bool re2, bool im2, int holx, in
   return steps;
 }
 
-std::uint32_t Little32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
-
-// The pixels of a BMP that the core wrote, rows from the top: the 8-bit grey file through its
-// palette as H x W, the 24-bit colour file as H x W x 3 (red, green, blue). The picture is
-// taken from the file's bytes so that it is exactly what orvanel-render saves.
-py::array_t<std::uint8_t> BmpPixels(const std::vector<std::uint8_t>& bmp) {
-  constexpr std::size_t kHeaders = 54;
-  constexpr std::size_t kPaletteBytes = 256 * 4;
-  auto unexpected = [] { throw std::runtime_error("orvanel: the core wrote a BMP of a new kind"); };
-  if (bmp.size() < kHeaders || bmp[0] != 'B' || bmp[1] != 'M') unexpected();
-  const std::size_t offset = Little32(&bmp[10]);
-  const auto width = static_cast<std::int32_t>(Little32(&bmp[18]));
-  const auto height = static_cast<std::int32_t>(Little32(&bmp[22]));
-  const int bits = bmp[28] | bmp[29] << 8;
-  if (width < 1 || height < 1 || width > kFieldSize || height > kFieldSize ||
-      (bits != 8 && bits != 24) || (bits == 8 && offset < kHeaders + kPaletteBytes))
-    unexpected();
-  const std::size_t channels = std::size_t(bits) / 8;
-  const std::size_t rowBytes = (channels * std::size_t(width) + 3) & ~std::size_t(3);
-  if (offset > bmp.size() || rowBytes * std::size_t(height) > bmp.size() - offset) unexpected();
-
-  std::vector<py::ssize_t> shape = {py::ssize_t(height), py::ssize_t(width)};
-  if (channels == 3) shape.push_back(3);
-  py::array_t<std::uint8_t> pixels(shape);
+// Grey levels of a raster: the grey views paint red, green and blue alike.
+py::array_t<std::uint8_t> GreyPixels(const MainRasterT& raster, int width, int height) {
+  py::array_t<std::uint8_t> pixels({py::ssize_t(height), py::ssize_t(width)});
   std::uint8_t* out = pixels.mutable_data();
-  const std::uint8_t* palette = &bmp[kHeaders];
-  for (std::int32_t row = 0; row < height; ++row) {
-    const std::uint8_t* in = &bmp[offset + std::size_t(height - 1 - row) * rowBytes];
-    for (std::int32_t x = 0; x < width; ++x) {
-      if (channels == 1) {
-        *out++ = palette[4 * std::size_t(in[x]) + 2];
-      } else {
-        *out++ = in[3 * x + 2];
-        *out++ = in[3 * x + 1];
-        *out++ = in[3 * x];
-      }
-    }
-  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) *out++ = static_cast<std::uint8_t>(RedOf(raster.Pixel(x, y)));
   return pixels;
 }
 
-// A viewer that has started with the array, as orvanel-render starts with a file: the boxes
-// first, the load, then the view, the applies and the frames. Null with *error when refused.
-std::unique_ptr<Viewer> StartViewer(const ArrayView& array, const BatchSteps& steps,
-                                    const DarkRule& rule, std::string* error) {
-  auto viewer = std::make_unique<Viewer>();
-  SetBoxes(*viewer, steps);
-  viewer->VortexRule = rule;
-  if (!viewer->StartWithArray(array, kArrayName)) {
-    *error = viewer->LastError;
-    return nullptr;
+template <int W, int H>
+py::array_t<std::uint8_t> ColourPixels(const Raster<W, H>& raster, int width, int height) {
+  py::array_t<std::uint8_t> pixels({py::ssize_t(height), py::ssize_t(width), py::ssize_t(3)});
+  std::uint8_t* out = pixels.mutable_data();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const TColor c = raster.Pixel(x, y);
+      *out++ = static_cast<std::uint8_t>(RedOf(c));
+      *out++ = static_cast<std::uint8_t>(GreenOf(c));
+      *out++ = static_cast<std::uint8_t>(BlueOf(c));
+    }
+  return pixels;
+}
+
+// What a call works in: a viewer, and a vortex finder with its memory.
+struct Workbench {
+  std::unique_ptr<Viewer> viewer;
+  VortexFinder finder;
+};
+
+// Workbenches are reused: a new viewer costs a huge page fault and the clearing of a megabyte,
+// more than a whole render, and the vortices of a noisy field a few hundred fresh pages. Each
+// thread keeps one (calls release the GIL, so threads render side by side), which every call
+// borrows. A call that comes while its thread's workbench is out (from a finaliser run by an
+// allocation, say) makes one of its own. This is the module's only state.
+class BorrowedWorkbench {
+ public:
+  BorrowedWorkbench() : bench_(std::move(Kept())) {
+    if (!bench_) bench_ = std::make_unique<Workbench>();
   }
-  RunSteps(*viewer, steps);
-  return viewer;
+  ~BorrowedWorkbench() {
+    if (!Kept()) Kept() = std::move(bench_);
+  }
+  BorrowedWorkbench(const BorrowedWorkbench&) = delete;
+  BorrowedWorkbench& operator=(const BorrowedWorkbench&) = delete;
+
+  // The viewer, in the state of a new one: the one used before is rebuilt in place.
+  Viewer& NewViewer() {
+    if (!bench_->viewer) {
+      bench_->viewer = std::make_unique<Viewer>();
+      return *bench_->viewer;
+    }
+    Viewer* place = bench_->viewer.get();
+    std::destroy_at(place);
+    try {
+      std::construct_at(place);
+    } catch (...) {
+      // The memory holds no viewer now: it is freed without destroying one.
+      Viewer::operator delete(bench_->viewer.release(), sizeof(Viewer));
+      throw;
+    }
+    return *place;
+  }
+  VortexFinder& Finder() { return bench_->finder; }
+
+ private:
+  static std::unique_ptr<Workbench>& Kept() {
+    thread_local std::unique_ptr<Workbench> kept;
+    return kept;
+  }
+  std::unique_ptr<Workbench> bench_;
+};
+
+// Starts a viewer with the array, as orvanel-render starts with a file: the boxes first, the
+// load, then the view, the applies and the frames. False with *error when refused.
+bool StartViewer(Viewer& viewer, const ArrayView& array, const BatchSteps& steps,
+                 const DarkRule& rule, std::string* error) {
+  SetBoxes(viewer, steps);
+  viewer.VortexRule = rule;
+  if (!viewer.StartWithArray(array, kArrayName)) {
+    *error = viewer.LastError;
+    return false;
+  }
+  RunSteps(viewer, steps);
+  return true;
+}
+
+// The picture as File, Save writes it (grey for the intensity and hologram views, colour
+// otherwise, colour with the vortex marks drawn on), read straight from the raster: the grey
+// file keeps whole groups of 4 pixels, and refuses a picture that has none.
+py::object FieldPixels(const Viewer& viewer, const MainRasterT* marked) {
+  const int width = viewer.Store.LastCol + 1;
+  const int height = viewer.Store.LastRow + 1;
+  if (marked) return ColourPixels(*marked, width, height);
+  if (!viewer.IsChecked(View::Intensity) && !viewer.IsChecked(View::Hologram))
+    return ColourPixels(viewer.Rasters.MainRaster, width, height);
+  constexpr int kGreyGroup = 4;
+  if (width < kGreyGroup || height < kGreyGroup) {
+    // The grey encoder's own refusal, which encodes nothing.
+    std::vector<std::uint8_t> none;
+    std::string error;
+    EncodeGreyPicture(PictureFormat::kBmp, viewer.GrayPixels, width, height, &none, &error);
+    Raise(PyExc_ValueError, error);
+  }
+  return GreyPixels(viewer.Rasters.MainRaster, width / kGreyGroup * kGreyGroup,
+                    height / kGreyGroup * kGreyGroup);
 }
 
 py::object Render(const py::object& field, const std::string& view, bool re2, bool im2, int holx,
@@ -217,69 +266,53 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
   const BatchSteps steps = ToSteps(view, re2, im2, holx, holy, apply, frames);
   const DarkRule rule = ToDarkRule(dark);
   const HeldArray held = HoldArray(field);
-  std::vector<std::uint8_t> fieldBmp;
-  std::vector<std::uint8_t> legendBmp;
+  BorrowedWorkbench bench;
+  Viewer* viewer = nullptr;
+  std::unique_ptr<MainRasterT> marked;
   std::string error;
-  bool done = false;
+  bool started = false;
   {
     py::gil_scoped_release release;
-    if (const auto viewer = StartViewer(held.view, steps, rule, &error)) {
-      done = viewer->EncodeFieldPicture(PictureFormat::kBmp, &fieldBmp, &error, markVortices) &&
-             (!legend || EncodeColourPicture(PictureFormat::kBmp, viewer->Rasters.LegendRaster,
-                                             kLegendSize, kLegendSize, &legendBmp, &error));
+    viewer = &bench.NewViewer();
+    started = StartViewer(*viewer, held.view, steps, rule, &error);
+    if (started && markVortices) {
+      // The marks go on a copy, as the viewer draws them for File, Save.
+      const FieldStore& store = viewer->Store;
+      marked = std::make_unique<MainRasterT>(viewer->Rasters.MainRaster);
+      DrawVortexMarks(*marked,
+                      bench.Finder().Find(store.FieldMap, store.LastCol, store.LastRow, rule),
+                      store.LastCol, store.LastRow);
     }
   }
-  if (!done) Raise(PyExc_ValueError, error);
-  if (!legend) return BmpPixels(fieldBmp);
-  return py::make_tuple(BmpPixels(fieldBmp), BmpPixels(legendBmp));
+  if (!started) Raise(PyExc_ValueError, error);
+  py::object picture = FieldPixels(*viewer, marked.get());
+  if (!legend) return picture;
+  return py::make_tuple(picture,
+                        ColourPixels(viewer->Rasters.LegendRaster, kLegendSize, kLegendSize));
 }
 
-struct VortexRecord {
-  double x, y;
-  std::int32_t charge;
-  double mapX, mapY;
-};
-
-// The lines of VortexCsv, so that the numbers are those of the CSV, hundredths and all.
-bool ParseVortexCsv(const std::string& csv, std::vector<VortexRecord>* records) {
-  std::size_t at = csv.find('\n');
-  while (at != std::string::npos && at + 1 < csv.size()) {
-    const std::size_t end = csv.find('\n', at + 1);
-    if (end == std::string::npos) return false;
-    const char* p = csv.data() + at + 1;
-    const char* last = csv.data() + end;
-    VortexRecord r{};
-    auto field = [&](auto& value, bool lastField) {
-      const auto [next, ec] = std::from_chars(p, last, value);
-      if (ec != std::errc()) return false;
-      if (lastField) return next == last;
-      if (next == last || *next != ',') return false;
-      p = next + 1;
-      return true;
-    };
-    if (!field(r.x, false) || !field(r.y, false) || !field(r.charge, false) ||
-        !field(r.mapX, false) || !field(r.mapY, true))
-      return false;
-    records->push_back(r);
-    at = end;
-  }
-  return true;
-}
+// In hundredths, as the vortex CSV of orvanel-render writes them.
+double Hundredths(double value) { return static_cast<double>(Round(value * 100.0)) / 100.0; }
 
 py::array Vortices(const py::object& field, const py::object& dark) {
   const DarkRule rule = ToDarkRule(dark);
   const HeldArray held = HoldArray(field);
-  std::string csv;
+  BorrowedWorkbench bench;
+  const std::vector<Vortex>* found = nullptr;
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
   std::string error;
   {
     py::gil_scoped_release release;
-    if (const auto viewer = StartViewer(held.view, BatchSteps{}, rule, &error))
-      csv = VortexCsv(*viewer);
+    Viewer& viewer = bench.NewViewer();
+    if (StartViewer(viewer, held.view, BatchSteps{}, rule, &error)) {
+      const FieldStore& store = viewer.Store;
+      found = &bench.Finder().Find(store.FieldMap, store.LastCol, store.LastRow, rule);
+      scaleX = viewer.FieldScaleX;
+      scaleY = viewer.FieldScaleY;
+    }
   }
-  if (csv.empty()) Raise(PyExc_ValueError, error);
-  std::vector<VortexRecord> records;
-  if (!ParseVortexCsv(csv, &records))
-    throw std::runtime_error("orvanel: the vortex CSV has a line of a new kind");
+  if (found == nullptr) Raise(PyExc_ValueError, error);
 
   py::list fields;
   for (const auto& [name, type] :
@@ -287,7 +320,7 @@ py::array Vortices(const py::object& field, const py::object& dark) {
         std::pair{"map_x", "<f8"}, std::pair{"map_y", "<f8"}})
     fields.append(py::make_tuple(name, type));
   const py::dtype dtype = py::dtype::from_args(fields);
-  py::array table(dtype, std::vector<py::ssize_t>{py::ssize_t(records.size())});
+  py::array table(dtype, std::vector<py::ssize_t>{py::ssize_t(found->size())});
   // NumPy packs a dtype given as a list: the fields follow each other without gaps.
   if (table.itemsize() != 4 * py::ssize_t(sizeof(double)) + py::ssize_t(sizeof(std::int32_t)))
     throw std::runtime_error("orvanel: NumPy laid the vortex record out with gaps");
@@ -299,12 +332,13 @@ py::array Vortices(const py::object& field, const py::object& dark) {
     for (std::size_t i = 0; i < sizeof value; ++i)
       *out++ = bytes[little ? i : sizeof value - 1 - i];
   };
-  for (const VortexRecord& r : records) {
-    put(r.x);
-    put(r.y);
-    put(r.charge);
-    put(r.mapX);
-    put(r.mapY);
+  for (const Vortex& v : *found) {
+    const Vortex m = ToInputSamples(v, scaleX, scaleY);
+    put(Hundredths(v.x));
+    put(Hundredths(v.y));
+    put(std::int32_t(v.charge));
+    put(Hundredths(m.x));
+    put(Hundredths(m.y));
   }
   return table;
 }
@@ -329,18 +363,19 @@ py::array_t<std::complex<double>> Load(const py::object& pathName,
   std::string error;
   if (!FileSource::Open(first, &error)) Raise(OpenErrorType(first), error);
 
-  auto viewer = std::make_unique<Viewer>();
-  viewer->FieldVariable = var.value_or("");
+  BorrowedWorkbench bench;
+  Viewer& viewer = bench.NewViewer();
+  viewer.FieldVariable = var.value_or("");
   bool loaded = false;
   {
     py::gil_scoped_release release;
-    loaded = tables ? viewer->LoadTables(path) : viewer->LoadFieldFile(path);
+    loaded = tables ? viewer.LoadTables(path) : viewer.LoadFieldFile(path);
   }
-  if (!loaded) Raise(PyExc_ValueError, viewer->LastError);
-  if (!viewer->LastNote.empty())
-    py::module_::import("warnings").attr("warn")(viewer->LastNote, py::arg("stacklevel") = 2);
+  if (!loaded) Raise(PyExc_ValueError, viewer.LastError);
+  if (!viewer.LastNote.empty())
+    py::module_::import("warnings").attr("warn")(viewer.LastNote, py::arg("stacklevel") = 2);
 
-  const FieldStore& store = viewer->Store;
+  const FieldStore& store = viewer.Store;
   const int cols = store.LastCol + 1;
   const int rows = store.LastRow + 1;
   py::array_t<std::complex<double>> samples({rows, cols});

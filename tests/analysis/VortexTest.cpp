@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -259,6 +260,22 @@ int WindingAroundExtent(const FieldGrid& grid, int lastCol, int lastRow) {
   return sum / 240;
 }
 
+// Every cell that winds, in row order, then column order: the vortices of a field without dark
+// samples, found cell by cell.
+std::vector<Vortex> WindingCells(const FieldGrid& grid, int lastCol, int lastRow) {
+  std::vector<Vortex> cells;
+  for (int y = 0; y < lastRow; ++y)
+    for (int x = 0; x < lastCol; ++x) {
+      FieldGrid cell{};
+      for (int dx = 0; dx < 2; ++dx)
+        for (int dy = 0; dy < 2; ++dy)
+          cell[std::size_t(dx)][std::size_t(dy)] = grid[std::size_t(x + dx)][std::size_t(y + dy)];
+      if (const int charge = WindingAroundExtent(cell, 1, 1))
+        cells.push_back({x + 0.5, y + 0.5, charge});
+    }
+  return cells;
+}
+
 // Scattered phases 0, 60, 120 and 180 (bytes 240 for some zeros) make many exact half-turn
 // steps; the charges of the cells must still add up to the winding around them all. Inside a
 // bright frame two samples wide, scattered dark samples make groups, none of them at the edge,
@@ -272,6 +289,8 @@ TEST(VortexCells, ChargesAddUpToTheWindingAroundThem) {
   const Case cases[] = {{40, 30, 1, false},     {255, 255, 7, false}, {17, 200, 12345, false},
                         {1, 60, 99, false},     {40, 30, 2, true},    {255, 255, 8, true},
                         {17, 200, 54321, true}, {5, 5, 3, true}};
+  // One finder for every case and two rules: what a call leaves in its memory must not show.
+  VortexFinder finder;
   for (const Case& c : cases) {
     auto grid = std::make_unique<FieldGrid>();
     unsigned state = c.seed;
@@ -288,6 +307,10 @@ TEST(VortexCells, ChargesAddUpToTheWindingAroundThem) {
                                                    static_cast<std::uint8_t>(next(5) * 60)};
       }
     const std::vector<Vortex> found = FindVortices(*grid, c.lastCol, c.lastRow);
+    EXPECT_EQ(finder.Find(*grid, c.lastCol, c.lastRow), found);
+    const DarkRule wide{0.3, 21};
+    EXPECT_EQ(finder.Find(*grid, c.lastCol, c.lastRow, wide),
+              FindVortices(*grid, c.lastCol, c.lastRow, wide));
     int total = 0;
     for (const Vortex& v : found) {
       if (!c.darkInside) {
@@ -299,6 +322,17 @@ TEST(VortexCells, ChargesAddUpToTheWindingAroundThem) {
     EXPECT_GT(found.size(), 0u);
     EXPECT_EQ(total, WindingAroundExtent(*grid, c.lastCol, c.lastRow))
         << c.lastCol << " x " << c.lastRow << ", " << found.size() << " vortices";
+    if (!c.darkInside) {
+      EXPECT_EQ(found, WindingCells(*grid, c.lastCol, c.lastRow))
+          << c.lastCol << " x " << c.lastRow;
+    }
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end(),
+                               [](const Vortex& a, const Vortex& b) {
+                                 return a.y != b.y   ? a.y < b.y
+                                        : a.x != b.x ? a.x < b.x
+                                                     : a.charge < b.charge;
+                               }))
+        << c.lastCol << " x " << c.lastRow;
   }
 }
 

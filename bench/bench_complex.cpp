@@ -1,0 +1,74 @@
+// The conversion of complex samples to amplitude and phase: the fast way against the library's
+// hypot and atan2 for every sample, on 256 x 256 Gaussian samples; and an array in memory read
+// in place, or picked from a 2048 x 2048 one.
+
+#include <benchmark/benchmark.h>
+
+#include <complex>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "field/ComplexField.h"
+
+namespace orvanel {
+namespace {
+
+std::vector<std::complex<double>> GaussianSamples(std::size_t count) {
+  std::mt19937_64 random(7);
+  std::normal_distribution<double> normal;
+  std::vector<std::complex<double>> values(count);
+  for (auto& z : values) z = {normal(random), normal(random)};
+  return values;
+}
+
+std::unique_ptr<ComplexGrid> GaussianGrid() {
+  const auto values = GaussianSamples(std::size_t(kFieldSize) * kFieldSize);
+  auto grid = std::make_unique<ComplexGrid>();
+  for (int x = 0; x < kFieldSize; ++x)
+    for (int y = 0; y < kFieldSize; ++y)
+      (*grid)[std::size_t(x)][std::size_t(y)] =
+          values[std::size_t(y) * kFieldSize + std::size_t(x)];
+  return grid;
+}
+
+template <bool kByLibrary>
+void BM_FillFromComplex(benchmark::State& state) {
+  const auto grid = GaussianGrid();
+  const DisplayPicking picking = PickDisplay(kFieldSize, kFieldSize);
+  auto loaded = std::make_unique<LoadedField>();
+  std::string error;
+  for (auto _ : state) {
+    const bool ok = kByLibrary ? FillFromComplexByLibrary(*grid, picking, "z", loaded.get(), &error)
+                               : FillFromComplex(*grid, picking, "z", loaded.get(), &error);
+    benchmark::DoNotOptimize(ok);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_ReadArrayView(benchmark::State& state) {
+  const auto side = std::uint64_t(state.range(0));
+  const auto values = GaussianSamples(side * side);
+  ArrayView view;
+  view.data = values.data();
+  view.rows = side;
+  view.cols = side;
+  view.rowStride = std::int64_t(side * sizeof(std::complex<double>));
+  view.colStride = sizeof(std::complex<double>);
+  auto loaded = std::make_unique<LoadedField>();
+  std::string error;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReadArrayView(view, "z", loaded.get(), &error));
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_FillFromComplex<false>)->Name("BM_FillFromComplex")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillFromComplex<true>)
+    ->Name("BM_FillFromComplexByLibrary")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadArrayView)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace orvanel
