@@ -38,9 +38,11 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 struct InFlightSlot {
   std::atomic<int> state{kSlotFree};
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
-InFlightSlot gInFlight[kInFlightSlots];
+// All zeros, so constant: it lies in pages that nothing touches until a save registers in them
+// (run-time initialisation would fault in all of its 64 pages at every start).
+constinit InFlightSlot gInFlight[kInFlightSlots];
 
 // A slot index, or -1 when the registry is full or the path too long for the system anyway. A
 // program with more temporaries at once than there are slots still writes them all; an interrupt
