@@ -1,8 +1,10 @@
 # Warnings as errors for the project's own targets, and floating point exactly as written:
-# the legend, the colour tables and the resampling depend on every rounding step.
+# the legend, the colour tables and the resampling depend on every rounding step. The program
+# never reads errno after a mathematical function, so without math errno the compiler may round
+# (llrint, lrint) and take square roots inline: the same values, without a library call each.
 function(orvanel_target_options target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Werror -ffp-contract=off -fno-fast-math)
+    -Wall -Wextra -Wpedantic -Werror -ffp-contract=off -fno-fast-math -fno-math-errno)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ 12 at -O3 reports a false overlap inside std::string assignment (GCC bug 105329).
     target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-restrict)

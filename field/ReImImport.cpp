@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -35,19 +36,34 @@ constexpr int kHalfTurnSteps = kPhaseSteps / 2;
 // decides, so every result is the one the arctangent gives.
 long long AtanSteps(long double q) { return Round(std::atan(q) * kHalfTurnSteps * (1.0L / kPiL)); }
 
+// The 60 boundaries, padded with infinities to 64 so that a search halves the table 6 times.
+constexpr std::size_t kBoundaries = kHalfTurnSteps / 2;
+constexpr std::size_t kBoundarySlots = 64;
 struct StepBoundaries {
-  std::array<double, kHalfTurnSteps / 2> tangent{};  // k + 1/2 steps, k = 0..59
+  std::array<double, kBoundarySlots> tangent{};  // k + 1/2 steps, k = 0..59, then infinities
 };
 
 const StepBoundaries& Boundaries() {
   static const StepBoundaries boundaries = [] {
     StepBoundaries b;
-    for (std::size_t k = 0; k < b.tangent.size(); ++k)
+    for (std::size_t k = 0; k < kBoundaries; ++k)
       b.tangent[k] = static_cast<double>(
           std::tan((static_cast<long double>(k) + 0.5L) * kPiL / kHalfTurnSteps));
+    for (std::size_t k = kBoundaries; k < kBoundarySlots; ++k)
+      b.tangent[k] = std::numeric_limits<double>::infinity();
     return b;
   }();
   return boundaries;
+}
+
+// How many boundaries lie at or below a: each halving step a conditional move, not a
+// branch, since the quotients of a field fall anywhere and a mispredicted branch costs more than
+// the whole search.
+std::size_t BoundariesAtOrBelow(const std::array<double, kBoundarySlots>& t, double a) {
+  std::size_t count = 0;
+  for (std::size_t step = kBoundarySlots / 2; step > 0; step /= 2)
+    count += step & (std::size_t(0) - std::size_t(t[count + step - 1] <= a));
+  return std::min(count, kBoundaries);  // an infinite a also passes the padding
 }
 
 // The boundaries and the quotient are compared in double precision (2^-53 relative each), and
@@ -60,12 +76,11 @@ constexpr double kBoundaryMargin = 0x1p-40;
 long long QuotientSteps(long double q) {
   const double a = std::fabs(static_cast<double>(q));
   const auto& t = Boundaries().tangent;
-  const auto above = std::upper_bound(t.begin(), t.end(), a);
-  const bool nearNext = above != t.end() && *above - a <= *above * kBoundaryMargin;
-  const bool nearPrevious =
-      above != t.begin() && a - *(above - 1) <= *(above - 1) * kBoundaryMargin;
+  const std::size_t above = BoundariesAtOrBelow(t, a);
+  const bool nearNext = above < kBoundaries && t[above] - a <= t[above] * kBoundaryMargin;
+  const bool nearPrevious = above > 0 && a - t[above - 1] <= t[above - 1] * kBoundaryMargin;
   if (nearNext || nearPrevious) return AtanSteps(q);
-  const long long steps = above - t.begin();
+  const auto steps = static_cast<long long>(above);
   return q < 0 ? -steps : steps;
 }
 
