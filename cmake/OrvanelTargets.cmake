@@ -8,6 +8,11 @@ function(orvanel_target_options target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ 12 at -O3 reports a false overlap inside std::string assignment (GCC bug 105329).
     target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-restrict)
+    # g++ 12's vectoriser of straight-line code drops a rounding to single precision when it
+    # pairs two of them: (double)(float)(a / b) beside (double)(float)(c / d) comes out as the
+    # unrounded quotients, at -O2 already. The hologram's tilt is such a pair. Loops are still
+    # vectorised.
+    target_compile_options(${target} PRIVATE -fno-tree-slp-vectorize)
   endif()
 endfunction()
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "render/FastFringes.h"
 
@@ -274,19 +277,46 @@ void DrawFringes(const std::array<std::array<ApSample, N>, N>& grid, int lastCol
   }
 }
 
+// The cosines and sines of i k for i = 0..count - 1, kept from one redraw to the next: the
+// reference's tilt changes far less often than the field is drawn, and these few hundred calls
+// of the library are a good part of a redraw. One per thread and axis.
+struct TiltAngles {
+  double k = std::numeric_limits<double>::quiet_NaN();
+  int count = 0;
+  double cosines[kFieldSize];
+  double sines[kFieldSize];
+
+  void Take(double newK, int newCount) {
+    if (std::bit_cast<std::uint64_t>(newK) == std::bit_cast<std::uint64_t>(k) && newCount <= count)
+      return;
+    for (int i = 0; i < newCount; ++i) {
+      cosines[i] = std::cos(i * newK);
+      sines[i] = std::sin(i * newK);
+    }
+    k = newK;
+    count = newCount;
+  }
+};
+
 void DrawHologram(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings) {
   // The legend's reference is tilted along the rows only, whatever the field's tilt is: the
   // column's own phase is 0, whose cosine 1 and sine 0 leave the row's exactly as they are.
-  double ones[kLegendSize], zeros[kLegendSize], cosRow[kLegendSize], sinRow[kLegendSize];
-  for (int i = 0; i < kLegendSize; ++i) {
-    ones[i] = 1.0;
-    zeros[i] = 0.0;
-    cosRow[i] = std::cos(i * kLegendTiltPerRow);
-    sinRow[i] = std::sin(i * kLegendTiltPerRow);
-  }
+  struct LegendAngles {
+    double ones[kLegendSize], zeros[kLegendSize], cosRow[kLegendSize], sinRow[kLegendSize];
+  };
+  static const LegendAngles legend = [] {
+    LegendAngles a;
+    for (int i = 0; i < kLegendSize; ++i) {
+      a.ones[i] = 1.0;
+      a.zeros[i] = 0.0;
+      a.cosRow[i] = std::cos(i * kLegendTiltPerRow);
+      a.sinRow[i] = std::sin(i * kLegendTiltPerRow);
+    }
+    return a;
+  }();
   DrawFringes(
-      store.LegendMap, kLegendSize - 1, kLegendSize - 1, ones, zeros, cosRow, sinRow,
-      [](int, int y) { return y * kLegendTiltPerRow; }, rasters.LegendRaster);
+      store.LegendMap, kLegendSize - 1, kLegendSize - 1, legend.ones, legend.zeros, legend.cosRow,
+      legend.sinRow, [](int, int y) { return y * kLegendTiltPerRow; }, rasters.LegendRaster);
 
   // The tilt per pixel is held in single precision; that rounding shows in the fringes.
   const double kx = static_cast<float>(settings.holX * 2.0 * kPi / settings.imageWidth);
@@ -301,17 +331,11 @@ void DrawHologram(const FieldStore& store, RasterSet& rasters, const ViewSetting
     return;
   }
   // x kx and y ky are exact in double (a float times a number below 2^29).
-  double cosX[kFieldSize], sinX[kFieldSize], cosY[kFieldSize], sinY[kFieldSize];
-  for (int x = 0; x <= store.LastCol; ++x) {
-    cosX[x] = std::cos(x * kx);
-    sinX[x] = std::sin(x * kx);
-  }
-  for (int y = 0; y <= store.LastRow; ++y) {
-    cosY[y] = std::cos(y * ky);
-    sinY[y] = std::sin(y * ky);
-  }
-  DrawFringes(store.FieldMap, store.LastCol, store.LastRow, cosX, sinX, cosY, sinY, psiAt,
-              rasters.MainRaster);
+  thread_local TiltAngles columns, rows;
+  columns.Take(kx, store.LastCol + 1);
+  rows.Take(ky, store.LastRow + 1);
+  DrawFringes(store.FieldMap, store.LastCol, store.LastRow, columns.cosines, columns.sines,
+              rows.cosines, rows.sines, psiAt, rasters.MainRaster);
 }
 
 void DrawPalette(const FieldStore& store, RasterSet& rasters, View view) {
