@@ -6,7 +6,7 @@
 //   file, both with the file in the page cache (cat_over_render, goal >= 20);
 // - BM_BigNpyProcess: rendering a 32768 x 32768 complex64 .npy (8 GiB, sparse) against rendering
 //   a 256 x 256 one (over_small, goal <= 2), with the peak resident size of the big one
-//   (big_peak_mib, goal < 64).
+//   (big_peak_mib, goal < 64), both files warm in the page cache.
 // The pictures are written into a folder in memory (/dev/shm) where there is one: every save is
 // synced to its disk before it counts as done, and on a disk that sync alone (milliseconds on
 // this machine's virtual disk) would be measured instead of the program.
@@ -237,6 +237,12 @@ void BM_BigNpyProcess(benchmark::State& state) {
   const std::string small = folder.File("small.npy");
   if (!WriteNpy(big, 32768, true) || !WriteNpy(small, 256, false)) {
     state.SkipWithError("cannot write the arrays");
+    return;
+  }
+  // The small array is in the page cache, having just been written; the big one is read once
+  // through so that it is too, as a file that is looked at again and again is.
+  if (RunProgram({"/bin/cat", big}).wall < 0) {
+    state.SkipWithError("cannot read the big array");
     return;
   }
   std::vector<Run> bigRuns, smallRuns;
