@@ -30,12 +30,16 @@ void BuildLegend(LegendGrid& legend) {
 }
 
 const LegendGrid& BuiltLegend() {
+#ifdef ORVANEL_TABLES_AT_RUN_TIME
   static const LegendGrid legend = [] {
     LegendGrid grid{};
     BuildLegend(grid);
     return grid;
   }();
   return legend;
+#else
+  return kBuiltLegend;
+#endif
 }
 
 }  // namespace orvanel

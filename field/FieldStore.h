@@ -41,8 +41,10 @@ struct FieldStore {
 // pixels sampled at every phase step, the last write to a sample winning.
 void BuildLegend(LegendGrid& legend);
 
-// The legend as BuildLegend makes it in an empty grid, built once per process: every viewer
-// starts from a copy.
+// The legend as BuildLegend makes it in an empty grid: every viewer starts from a copy. It was
+// made while the program was built (tools/MakeTables.cpp), by this BuildLegend, so that a start
+// reads it instead of computing it.
 const LegendGrid& BuiltLegend();
+extern const LegendGrid kBuiltLegend;
 
 }  // namespace orvanel

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "render/BuiltTables.h"
 #include "render/FastFringes.h"
 
 // The hologram's kernel and the transposition of its greys are written in SSE2, which every
@@ -85,9 +86,7 @@ const ByteTables& SharedByteTables() {
   return tables;
 }
 
-// The intensity view's grey level of every amplitude and phase byte for one setting of the Re2
-// and Im2 boxes: [amplitude][phase].
-using IntensityLevels = std::array<std::array<std::uint8_t, kByteValues>, kByteValues>;
+}  // namespace
 
 // Where the processor has SSE4.1, the rounding is one instruction instead of a library call.
 ORVANEL_VECTOR_CLONES IntensityLevels BuildIntensityLevels(bool re2, bool im2) {
@@ -106,11 +105,18 @@ ORVANEL_VECTOR_CLONES IntensityLevels BuildIntensityLevels(bool re2, bool im2) {
   return levels;
 }
 
-// The four tables are built as the boxes are first drawn with, then kept: 64 KiB each.
+namespace {
+
+// The four tables are built as the boxes are first drawn with, then kept: 64 KiB each. The
+// one for both boxes, with which every viewer starts, was made when the program was built.
 const IntensityLevels& SharedIntensityLevels(bool re2, bool im2) {
   if (re2 && im2) {
+#ifdef ORVANEL_TABLES_AT_RUN_TIME
     static const IntensityLevels both = BuildIntensityLevels(true, true);
     return both;
+#else
+    return kBuiltIntensityLevels;
+#endif
   }
   if (re2) {
     static const IntensityLevels realOnly = BuildIntensityLevels(true, false);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 
+#include "render/BuiltTables.h"
 #include "render/ColourTables.h"
 #include "render/FastFringes.h"
 #include "render/Views.h"
@@ -106,6 +108,15 @@ void FillAllPairs(FieldStore& store, int shift) {
   const auto legend = test::SameRaster(fast->LegendRaster, direct->LegendRaster);
   if (!legend) return ::testing::AssertionFailure() << "legend: " << legend.message();
   return ::testing::AssertionSuccess();
+}
+
+// The tables made while the program was built are what this process computes: a program built
+// with other options or run with another C library would show it here.
+TEST(ViewTables, TablesMadeWhileBuildingAreThoseThisProcessComputes) {
+  auto legend = std::make_unique<LegendGrid>();
+  BuildLegend(*legend);
+  EXPECT_TRUE(*legend == kBuiltLegend);
+  EXPECT_TRUE(BuildIntensityLevels(true, true) == kBuiltIntensityLevels);
 }
 
 TEST(ViewTables, EveryViewDrawsTheDirectPictureOfEveryAmplitudeAndPhase) {
