@@ -156,3 +156,25 @@ TEST_F(WindowTest, MarkVorticesMarksTheShownPictureOnly) {
   EXPECT_TRUE(Shows("Image1", viewer.Rasters.MainRaster));
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + npy);
 }
+
+// A MATLAB v7.3 file is read in a child process, forked from the window with its threads: a good
+// file shows as the batch renderer's viewer shows it, and one on which HDF5 crashes is refused
+// with a message while the field shown before stays.
+TEST_F(WindowTest, MatlabV73FilesAreReadBesideTheWindow) {
+  const std::string corpus = std::string(ORVANEL_TEST_DATA_DIR) + "/../fuzz/corpus/mat/";
+  const std::string good = corpus + "v73.mat";
+  const std::string crashing = corpus + "v73-hdf5-crash.mat";
+  orvanel::Viewer want;
+  ASSERT_TRUE(want.FormCreate(good)) << want.LastError;
+  form.FormCreate(std::nullopt);
+  Drop(form, good);
+  ASSERT_TRUE(viewer.Image1Picture == want.Image1Picture);
+  ASSERT_TRUE(messages.empty());
+  Drop(form, crashing);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].toStdString().find(crashing + ": the HDF5 library failed on this file"),
+            std::string::npos)
+      << messages[0].toStdString();
+  EXPECT_TRUE(viewer.Image1Picture == want.Image1Picture);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + good);
+}
