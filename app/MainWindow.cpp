@@ -144,8 +144,8 @@ void TForm1::CreateControls() {
   };
   auto* group = new QButtonGroup(this);
   group->setExclusive(true);
-  const auto radio = [surface, group, this](View id, const char* name, const char* text,
-                                            int left, int top, int width, int height) {
+  const auto radio = [surface, group, this](View id, const char* name, const char* text, int left,
+                                            int top, int width, int height) {
     auto* b = new QRadioButton(QString::fromUtf8(text), surface);
     Place(b, name, left, top, width, height);
     group->addButton(b, int(id));
@@ -298,8 +298,7 @@ void TForm1::CreateMenu() {
   options1->setObjectName("options1");
   MarkVortices = item(options1, "MarkVortices", "Mark &vortices");
   MarkVortices->setCheckable(true);
-  connect(MarkVortices, &QAction::toggled, this,
-          [this](bool on) { viewer_.SetMarkVortices(on); });
+  connect(MarkVortices, &QAction::toggled, this, [this](bool on) { viewer_.SetMarkVortices(on); });
 
   QMenu* help1 = menuBar()->addMenu("&Help");
   help1->setObjectName("help1");

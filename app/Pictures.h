@@ -5,8 +5,8 @@
 #include <QImage>
 
 #include "field/FieldStore.h"
-#include "render/Raster.h"
 #include "render/ColourTables.h"
+#include "render/Raster.h"
 
 namespace orvanel {
 

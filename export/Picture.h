@@ -29,8 +29,8 @@ bool EncodeColourPicture(PictureFormat format, const TColor* pixels, int rasterW
 template <int W, int H>
 bool EncodeColourPicture(PictureFormat format, const Raster<W, H>& raster, int width, int height,
                          std::vector<std::uint8_t>* bytes, std::string* error) {
-  return EncodeColourPicture(format, raster.pixels.data(), W, width, height < H ? height : H,
-                             bytes, error);
+  return EncodeColourPicture(format, raster.pixels.data(), W, width, height < H ? height : H, bytes,
+                             error);
 }
 
 }  // namespace orvanel

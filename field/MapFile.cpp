@@ -128,8 +128,8 @@ std::vector<std::uint8_t> EncodeMap(const FieldStore& store) {
   const std::size_t width = std::size_t(store.LastCol) + 1;
   const std::size_t height = std::size_t(store.LastRow) + 1;
   std::vector<std::uint8_t> bytes(kMapHeaderBytes + kMapSampleBytes * width * height);
-  const auto header = EncodeMapHeader(
-      {static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)});
+  const auto header =
+      EncodeMapHeader({static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)});
   std::copy(header.begin(), header.end(), bytes.begin());
   std::vector<ApSample> row(width);
   for (std::size_t y = 0; y < height; ++y) {

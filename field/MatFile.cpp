@@ -219,9 +219,8 @@ int MatioVersion(MatVersion version) {
   return 0;
 }
 
-bool ReadWithMatio(const MatioLibrary& matio, const std::string& path,
-                   const std::string& variable, MatVersion version, LoadedField* out,
-                   std::string* error) {
+bool ReadWithMatio(const MatioLibrary& matio, const std::string& path, const std::string& variable,
+                   MatVersion version, LoadedField* out, std::string* error) {
   MatHandle mat(matio.Open(path.c_str(), MAT_ACC_RDONLY));
   // matio must take the file for the version that was checked, or it would read unchecked bytes.
   if (!mat || matio.GetVersion(mat.get()) != MatioVersion(version))

@@ -50,8 +50,7 @@ bool MaySeparate(std::uint64_t v) {
 // True when the 8 bytes of v are all decimal digits.
 bool EightDigits(std::uint64_t v) {
   return (((v & 0xF0F0F0F0F0F0F0F0ull) |
-           (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
-          0x3333333333333333ull);
+           (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull);
 }
 
 // The value of 8 decimal digits, the first in the lowest byte (as they lie in memory).

@@ -17,7 +17,8 @@ namespace orvanel {
 enum class View { Intensity, Hologram, Dynamic, RbPalette, ZeroLines, UvPalette, YuvPalette };
 inline constexpr int kViewCount = 7;
 
-// The names the batch renderer takes for the views: intensity, hologram, dynamic, rb, zero, uv, yuv.
+// The names the batch renderer takes for the views: intensity, hologram, dynamic, rb, zero, uv,
+// yuv.
 std::string_view ViewName(View view);
 std::optional<View> ViewFromName(std::string_view name);
 

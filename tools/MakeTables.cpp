@@ -45,10 +45,11 @@ int main(int argc, char** argv) {
     std::perror(partial.c_str());
     return 1;
   }
-  std::fputs("// Made by orvanel-make-tables while the program was built; not to be edited.\n"
-             "#include \"render/BuiltTables.h\"\n\nnamespace orvanel {\n\n"
-             "const LegendGrid kBuiltLegend = ",
-             out);
+  std::fputs(
+      "// Made by orvanel-make-tables while the program was built; not to be edited.\n"
+      "#include \"render/BuiltTables.h\"\n\nnamespace orvanel {\n\n"
+      "const LegendGrid kBuiltLegend = ",
+      out);
   PrintRows(out, *legend, [](std::FILE* f, ApSample s) {
     std::fprintf(f, "{%u,%u}", unsigned(s.amplitude), unsigned(s.phase));
   });

@@ -95,12 +95,12 @@ class Viewer {
   bool Image1HasPicture = false;
   bool Image2HasPicture = false;
   GrayPixelsT GrayPixels{};
-  std::string LastError;  // the last message passed to the host
-  std::string LastNote;   // what the last load had to say about its input (empty: nothing odd)
+  std::string LastError;      // the last message passed to the host
+  std::string LastNote;       // what the last load had to say about its input (empty: nothing odd)
   std::string FieldVariable;  // the array or variable of an .npz or .mat file to show (first: "")
-  bool MarkVortices = false;             // Options, Mark vortices
-  DarkRule VortexRule;                    // what counts as too dark for a phase
-  std::vector<Vortex> Vortices;           // found in the field shown, while marking
+  bool MarkVortices = false;  // Options, Mark vortices
+  DarkRule VortexRule;        // what counts as too dark for a phase
+  std::vector<Vortex> Vortices;  // found in the field shown, while marking
   // The picking factors of the field shown, from display to the input's own samples.
   float FieldScaleX = 1.0f;
   float FieldScaleY = 1.0f;

@@ -3,7 +3,6 @@
 // usage error, the usage line in the message, and the rules for output names.
 
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -39,8 +38,7 @@ inline std::optional<int> Parse(CLI::App& app, int argc, char** argv) {
     std::fputs(app.help().c_str(), stdout);
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s: %s\n%s\n", app.get_name().c_str(), e.what(),
-                 UsageLine(app).c_str());
+    std::fprintf(stderr, "%s: %s\n%s\n", app.get_name().c_str(), e.what(), UsageLine(app).c_str());
     return kExitUsage;
   }
   return std::nullopt;

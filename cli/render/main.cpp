@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Vortices.h"
 #include "cli/common/Arguments.h"
 #include "export/Bmp.h"
-#include "field/ByteSource.h"
-#include "analysis/Vortices.h"
 #include "export/Picture.h"
 #include "export/SafeWrite.h"
+#include "field/ByteSource.h"
 #include "field/MapFile.h"
 #include "field/ReImImport.h"
 #include "viewer/Batch.h"
@@ -47,8 +47,7 @@ void Declare(CLI::App& app, Options& o) {
   app.description("Renders a complex optical field as the Orvanel window would show it.");
   app.add_option("INPUT", o.input, "the field: see below")->required()->type_name("");
   std::string viewNames;
-  for (int i = 0; i < kViewCount; ++i)
-    viewNames += (i ? "|" : "") + std::string(ViewName(View(i)));
+  for (int i = 0; i < kViewCount; ++i) viewNames += (i ? "|" : "") + std::string(ViewName(View(i)));
   app.add_option("--view", o.view, "the view checked after the load (default intensity)")
       ->check(CLI::Validator(
           [](std::string& name) -> std::string {
@@ -136,9 +135,8 @@ int Replay(const Options& options, Viewer& viewer) {
   if (IsTableName(options.input) || !IsFieldFileName(options.input)) {
     // The user names the real-part table: it must be there, although a missing imaginary part
     // reads as empty (the window reads a missing real part as empty too, with a note).
-    const std::string real = options.mathcad
-                                 ? options.input
-                                 : FindTableFile(ReplaceExtension(options.input, ".re"));
+    const std::string real =
+        options.mathcad ? options.input : FindTableFile(ReplaceExtension(options.input, ".re"));
     std::string error;
     if (!FileSource::Open(real, &error)) return Fail(error);
     if (!viewer.N1Click([&] { return std::optional<std::string>(options.input); }))
@@ -165,8 +163,7 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
   if (options.output) {
     const std::string name = WithDefaultExtension(*options.output, "bmp");
     Pending p{name, {}};
-    if (!viewer.EncodeFieldPicture(PictureFormatFor(name), &p.bytes, &error,
-                                   options.markVortices))
+    if (!viewer.EncodeFieldPicture(PictureFormatFor(name), &p.bytes, &error, options.markVortices))
       return Fail(name + ": " + error);
     pending.push_back(std::move(p));
   }

@@ -20,9 +20,8 @@ struct ViewCase {
 };
 
 const ViewCase kViews[] = {
-    {"Hologram", View::Hologram}, {"Dynam", View::Dynamic},
-    {"FNN", View::RbPalette},           {"NulLine", View::ZeroLines},
-    {"UVcolor", View::UvPalette},   {"YUVcolor", View::YuvPalette},
+    {"Hologram", View::Hologram}, {"Dynam", View::Dynamic},     {"FNN", View::RbPalette},
+    {"NulLine", View::ZeroLines}, {"UVcolor", View::UvPalette}, {"YUVcolor", View::YuvPalette},
 };
 
 void PrintTo(const ViewCase& view, std::ostream* os) { *os << view.name; }

@@ -97,8 +97,8 @@ class WindowTest : public ::testing::Test {
     for (int x = 0; x < W; ++x)
       for (int y = 0; y < H; ++y) {
         const QRgb p = shown.pixel(x, y);
-        onScreen.SetPixel(x, y, orvanel::MakeColor(unsigned(qRed(p)), unsigned(qGreen(p)),
-                                                    unsigned(qBlue(p))));
+        onScreen.SetPixel(
+            x, y, orvanel::MakeColor(unsigned(qRed(p)), unsigned(qGreen(p)), unsigned(qBlue(p))));
       }
     return orvanel::test::SameRaster(onScreen, raster) << " (" << name << ")";
   }

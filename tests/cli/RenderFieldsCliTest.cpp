@@ -102,7 +102,8 @@ TEST(RenderFields, VorticesOfTheGeneratedFieldsAsCsv) {
     double x, y, mapX, mapY;
     int charge;
     char comma;
-    std::istringstream(line) >> x >> comma >> y >> comma >> charge >> comma >> mapX >> comma >> mapY;
+    std::istringstream(line) >> x >> comma >> y >> comma >> charge >> comma >> mapX >> comma >>
+        mapY;
     EXPECT_EQ(charge, -3);
     EXPECT_NEAR(mapX, 499.5, 1000.0 / 255);
     EXPECT_NEAR(mapY, 499.5, 1000.0 / 255);
@@ -114,10 +115,10 @@ TEST(RenderFields, VorticesOfTheGeneratedFieldsAsCsv) {
 // without marks the same view stays grey.
 TEST(RenderFields, MarkedPicturesAreColourAndCarryTheRings) {
   ScratchDir dir;
-  ASSERT_EQ(Field(dir, {"--size", "256x256", "--vortex", "0.5", "0.5", "+1", "-o",
-                        dir.File("v.apm")})
-                .status,
-            0);
+  ASSERT_EQ(
+      Field(dir, {"--size", "256x256", "--vortex", "0.5", "0.5", "+1", "-o", dir.File("v.apm")})
+          .status,
+      0);
   ASSERT_EQ(Render(dir, {dir.File("v.apm"), "--mark-vortices", "-o", dir.File("m.bmp"), "-o",
                          dir.File("plain.bmp")})
                 .status,
@@ -153,9 +154,9 @@ TEST(RenderFields, PngPicturesReadBackAsTheBmpOnes) {
         "    assert p.size == q.size, (p.size, q.size)\n"
         "    assert p.convert('RGB').tobytes() == q.convert('RGB').tobytes(), a\n";
     WriteText(dir.File("same.py"), script);
-    EXPECT_EQ(RunShell(python + " " + Quoted(dir.File("same.py")) + " " + Quoted(dir.File("f.png")) +
-                       " " + Quoted(dir.File("f.bmp")) + " " + Quoted(dir.File("l.png")) + " " +
-                       Quoted(dir.File("l.bmp"))),
+    EXPECT_EQ(RunShell(python + " " + Quoted(dir.File("same.py")) + " " +
+                       Quoted(dir.File("f.png")) + " " + Quoted(dir.File("f.bmp")) + " " +
+                       Quoted(dir.File("l.png")) + " " + Quoted(dir.File("l.bmp"))),
               0);
   }
 }

@@ -56,14 +56,17 @@ TEST(MathcadCopies, NeverWritesThroughALinkOrOverANonRegularFile) {
   };
   const Case cases[] = {
       {"a folder", [](const ScratchDir& d) { fs::create_directory(d.File("c.re1")); }},
-      {"a link to the table", [](const ScratchDir& d) { fs::create_symlink("c.re", d.File("c.re1")); }},
+      {"a link to the table",
+       [](const ScratchDir& d) { fs::create_symlink("c.re", d.File("c.re1")); }},
       {"a link elsewhere",
        [](const ScratchDir& d) {
          WriteText(d.File("other"), "keep me");
          fs::create_symlink(d.File("other"), d.File("c.re1"));
        }},
-      {"a dangling link", [](const ScratchDir& d) { fs::create_symlink("nowhere", d.File("c.re1")); }},
-      {"a named pipe", [](const ScratchDir& d) { ASSERT_EQ(::mkfifo(d.File("c.re1").c_str(), 0644), 0); }},
+      {"a dangling link",
+       [](const ScratchDir& d) { fs::create_symlink("nowhere", d.File("c.re1")); }},
+      {"a named pipe",
+       [](const ScratchDir& d) { ASSERT_EQ(::mkfifo(d.File("c.re1").c_str(), 0644), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

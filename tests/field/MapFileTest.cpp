@@ -97,8 +97,8 @@ int NearestPick(int k, int n) {
 }
 
 // What a load of a Pattern map of w x h must leave, starting from `before`.
-Scene ExpectedAfterLoad(const Scene& before, int w, int h, float scaleX, float scaleY,
-                             int lastCol, int lastRow) {
+Scene ExpectedAfterLoad(const Scene& before, int w, int h, float scaleX, float scaleY, int lastCol,
+                        int lastRow) {
   Scene after = before;
   after.MapHeader = {static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)};
   after.ScaleX = scaleX;

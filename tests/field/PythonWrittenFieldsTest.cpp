@@ -107,10 +107,9 @@ class PythonWrittenFields : public testing::TestWithParam<WrittenCase> {
                         std::to_string(c.rows) + ' ' + std::to_string(c.cols) + ' ' +
                         Joined(picking.rowIndex, picking.ShownRows()) + ' ' +
                         Joined(picking.colIndex, picking.ShownCols()) + '\n');
-    ASSERT_EQ(test::RunShell(Python() + " " +
-                             test::Quoted(ORVANEL_TEST_DATA_DIR "/field/make_fields.py") +
-                             " " + test::Quoted(dir_.File("cases.txt")) + " " +
-                             test::Quoted(dir_.Path())),
+    ASSERT_EQ(test::RunShell(
+                  Python() + " " + test::Quoted(ORVANEL_TEST_DATA_DIR "/field/make_fields.py") +
+                  " " + test::Quoted(dir_.File("cases.txt")) + " " + test::Quoted(dir_.Path())),
               0)
         << "make_fields.py failed";
   }

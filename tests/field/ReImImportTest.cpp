@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
-
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,7 +48,8 @@ TEST(QuotientSteps, EqualsTheRoundedArctangent) {
   const auto exact = [](long double q) {
     return Round(std::atan(q) * 120 * (1.0L / 3.141592653589793238462643383279502884L));
   };
-  std::vector<long double> quotients = {0.0L, -0.0L, 1.0L, -1.0L, 1e-10L, 1e10L, -1e4000L, 1e-4000L};
+  std::vector<long double> quotients = {0.0L,   -0.0L, 1.0L,     -1.0L,
+                                        1e-10L, 1e10L, -1e4000L, 1e-4000L};
   for (int k = 0; k < 60; ++k) {
     long double t = std::tan((k + 0.5L) * 3.141592653589793238462643383279502884L / 120);
     for (int s = 0; s < 2; ++s, t = -t) {

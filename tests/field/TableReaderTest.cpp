@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
-#include <cstring>
-#include <random>
-
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,12 +101,24 @@ TEST(TableReader, FastConversionEqualsStrtold) {
   const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   ASSERT_NE(c, static_cast<locale_t>(nullptr));
   std::mt19937_64 random(7);
-  std::vector<std::string> tokens = {"0.1", "-0.30000000000000004", "1e27", "1e-27", "1e28",
-                                     "123456789012345678", "1234567890123456789",
-                                     "12345678901234567890", "0.0000000000000000000001234",
-                                     "9999999999999999999e-27", "9999999999999999999e27",
-                                     "00000000000000000000000012.5", "-0", "-0.000e5", "5e-324",
-                                     "0.12345678901234567", "+.5e-3", "7.e2"};
+  std::vector<std::string> tokens = {"0.1",
+                                     "-0.30000000000000004",
+                                     "1e27",
+                                     "1e-27",
+                                     "1e28",
+                                     "123456789012345678",
+                                     "1234567890123456789",
+                                     "12345678901234567890",
+                                     "0.0000000000000000000001234",
+                                     "9999999999999999999e-27",
+                                     "9999999999999999999e27",
+                                     "00000000000000000000000012.5",
+                                     "-0",
+                                     "-0.000e5",
+                                     "5e-324",
+                                     "0.12345678901234567",
+                                     "+.5e-3",
+                                     "7.e2"};
   for (int i = 0; i < 20000; ++i) {
     // Random digits, points and exponents around the edges of the exact range.
     std::string t = random() % 2 ? "-" : "";

@@ -13,7 +13,7 @@ using test::NewStore;
 
 constexpr TColor kUntouched = MakeColor(1, 254, 77);
 
-constexpr View kAllViews[] = {View::Intensity, View::Hologram, View::RbPalette, View::UvPalette,
+constexpr View kAllViews[] = {View::Intensity,  View::Hologram,  View::RbPalette, View::UvPalette,
                               View::YuvPalette, View::ZeroLines, View::Dynamic};
 
 // A field of 100 x 50 samples: inside, the same pixels as a full-size drawing; outside,
@@ -46,9 +46,11 @@ TEST(PaletteViews, FieldColours) {
     TColor colour;
   };
   const Case cases[] = {
-      {View::RbPalette, 200, 121, MakeColor(252, 252, 252)}, {View::RbPalette, 200, 0, kBlack},
+      {View::RbPalette, 200, 121, MakeColor(252, 252, 252)},
+      {View::RbPalette, 200, 0, kBlack},
       {View::UvPalette, 1, 40, MakeColor(255, 115, 128)},  // amplitude ignored
-      {View::UvPalette, 255, 40, MakeColor(255, 115, 128)},  {View::YuvPalette, 1, 40, MakeColor(1, 0, 0)},
+      {View::UvPalette, 255, 40, MakeColor(255, 115, 128)},
+      {View::YuvPalette, 1, 40, MakeColor(1, 0, 0)},
       {View::YuvPalette, 128, 40, MakeColor(128, 58, 64)},
   };
   for (const Case& c : cases) {

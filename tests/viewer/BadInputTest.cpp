@@ -37,7 +37,9 @@ Bytes ReadBytes(const fs::path& path) { return test::ReadFileBytes(path.string()
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   test::WriteFileBytes(path.string(), bytes);
 }
-Bytes MapHeader(unsigned width, unsigned height) { return test::ApmHeader(int(width), int(height)); }
+Bytes MapHeader(unsigned width, unsigned height) {
+  return test::ApmHeader(int(width), int(height));
+}
 
 // A map file of the given header, made sparse by ftruncate up to `size` bytes.
 void WriteSparseMap(const fs::path& path, unsigned width, unsigned height, std::uint64_t size) {

@@ -42,8 +42,8 @@ TEST_F(Save, CancelledDialogSavesNothingAndLeavesTheTimer) {
 
 TEST_F(Save, GreyViewsSaveTheRedByteAndColourViewsThePixelAsMainRasterHoldsIt) {
   const std::pair<View, bool> cases[] = {
-      {View::Intensity, true}, {View::Hologram, true}, {View::RbPalette, false},
-      {View::ZeroLines, false},  {View::UvPalette, false}, {View::YuvPalette, false},
+      {View::Intensity, true},  {View::Hologram, true},   {View::RbPalette, false},
+      {View::ZeroLines, false}, {View::UvPalette, false}, {View::YuvPalette, false},
       {View::Dynamic, false},
   };
   for (const auto& [view, grey] : cases) {

@@ -14,9 +14,8 @@ namespace {
 constexpr int kMapWidth = 62;  // zero-line repaints at columns 0, 25 and 50
 constexpr int kMapHeight = 7;
 
-const View kAllViews[] = {View::Intensity, View::Hologram, View::Dynamic,
-                                View::RbPalette,       View::ZeroLines,  View::UvPalette,
-                                View::YuvPalette};
+const View kAllViews[] = {View::Intensity, View::Hologram,  View::Dynamic,   View::RbPalette,
+                          View::ZeroLines, View::UvPalette, View::YuvPalette};
 
 std::string ViewName(const ::testing::TestParamInfo<View>& info) {
   static const char* const names[] = {"Intensity", "Hologram", "Dynam",   "FNN",
@@ -301,8 +300,8 @@ TEST_F(LoadedViewer, MoveAndStopStepFollowTheRunningState) {
   const Case cases[] = {
       {"Move from another view starts it", [](Viewer& x) { x.SetChecked(View::RbPalette); }, play,
        true},
-      {"Move while running keeps it running", [](Viewer& x) { x.SetChecked(View::Dynamic); },
-       play, true},
+      {"Move while running keeps it running", [](Viewer& x) { x.SetChecked(View::Dynamic); }, play,
+       true},
       {"Move while stopped stays stopped",
        [](Viewer& x) {
          x.SetChecked(View::Dynamic);
