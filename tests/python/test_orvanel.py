@@ -19,6 +19,7 @@ except ImportError:  # the picture comparisons need Pillow; the rest runs withou
     Image = None
 
 import orvanel
+from fields import vortex_field
 
 RENDER = os.environ.get("ORVANEL_RENDER", "")
 WINDOW = os.environ.get("ORVANEL_WINDOW", "")
@@ -28,17 +29,6 @@ needs_render = pytest.mark.skipif(not os.access(RENDER, os.X_OK),
 needs_pillow = pytest.mark.skipif(Image is None, reason="Pillow (python3-pil) is not installed")
 needs_window = pytest.mark.skipif(not os.access(WINDOW, os.X_OK),
                                   reason="built without the window (ORVANEL_WINDOW is not set)")
-
-
-def vortex_field(rows, cols):
-    """A tilted Gaussian beam with three vortices of charges +1, -1, +1 (in array coordinates)."""
-    y, x = np.mgrid[0:rows, 0:cols].astype(float)
-    x = (x - cols / 2) / cols
-    y = (y - rows / 2) / rows
-    z = np.exp(-4 * (x**2 + y**2)) * np.exp(2j * np.pi * (3 * x + 2 * y))
-    for cx, cy, sense in [(-0.2, -0.1, 1), (0.15, 0.2, -1), (0.1, -0.25, 1)]:
-        z = z * ((x - cx) + 1j * sense * (y - cy))
-    return z
 
 
 # Rows beyond the display grid (picked), and an extent that is no multiple of 4 (the grey files
