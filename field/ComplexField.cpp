@@ -238,7 +238,7 @@ ORVANEL_VECTOR_CLONES bool FastRowSteps(const double* pairs, int n, double scale
     const double fractionP = p - wholeP;
     const bool near = (fractionA < kAmplitudeMargin) | (fractionA > 1.0 - kAmplitudeMargin) |
                       (fractionP < kPhaseMargin) | (fractionP > 1.0 - kPhaseMargin);
-    const std::uint32_t library = !safe | near ? kByLibrary : 0;
+    const std::uint32_t library = (!safe | near) ? kByLibrary : 0;
     const auto phase =
         static_cast<std::uint32_t>(wholeP >= kPhaseSteps ? wholeP - kPhaseSteps : wholeP);
     steps[x] = static_cast<std::uint32_t>(wholeA) | phase << 8 | library;
