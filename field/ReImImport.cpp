@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -36,12 +38,27 @@ constexpr int kHalfTurnSteps = kPhaseSteps / 2;
 // decides, so every result is the one the arctangent gives.
 long long AtanSteps(long double q) { return Round(std::atan(q) * kHalfTurnSteps * (1.0L / kPiL)); }
 
-// The 60 boundaries, padded with infinities to 64 so that a search halves the table 6 times.
+// The 60 boundaries, then infinities. The boundaries lie 5 % apart or more (tan grows fastest
+// relative to itself at pi/4, where two steps differ by a factor of 1.053), so cutting each binade
+// into 64 buckets of 1/64 of its start puts at most one boundary into a bucket: the bucket of a
+// quotient, found from the top bits of the double, tells how many boundaries lie below it, and one
+// comparison places the quotient against the next. No search, no branch to mispredict.
 constexpr std::size_t kBoundaries = kHalfTurnSteps / 2;
 constexpr std::size_t kBoundarySlots = 64;
+constexpr int kBucketBits = 6;                   // buckets per binade: 2^6
+constexpr int kMantissaBits = 52;
+constexpr std::uint64_t kLeastBinade = 1023 - 7;  // 2^-7, below tan(pi / 240) = 0.0131
+constexpr std::uint64_t kBinades = 14;            // up to 2^7, above tan(119 pi / 240) = 76.4
+constexpr std::size_t kBuckets = kBinades << kBucketBits;
 struct StepBoundaries {
   std::array<double, kBoundarySlots> tangent{};  // k + 1/2 steps, k = 0..59, then infinities
+  std::array<std::uint8_t, kBuckets> atOrBelow{};  // boundaries at or below each bucket's start
 };
+
+double BucketStart(std::size_t bucket) {
+  return std::bit_cast<double>((kLeastBinade << kMantissaBits) +
+                               (std::uint64_t(bucket) << (kMantissaBits - kBucketBits)));
+}
 
 const StepBoundaries& Boundaries() {
   static const StepBoundaries boundaries = [] {
@@ -51,19 +68,26 @@ const StepBoundaries& Boundaries() {
           std::tan((static_cast<long double>(k) + 0.5L) * kPiL / kHalfTurnSteps));
     for (std::size_t k = kBoundaries; k < kBoundarySlots; ++k)
       b.tangent[k] = std::numeric_limits<double>::infinity();
+    for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+      const double start = BucketStart(bucket);
+      b.atOrBelow[bucket] = static_cast<std::uint8_t>(
+          std::upper_bound(b.tangent.begin(), b.tangent.begin() + kBoundaries, start) -
+          b.tangent.begin());
+    }
     return b;
   }();
   return boundaries;
 }
 
-// How many boundaries lie at or below a: each halving step a conditional move, not a
-// branch, since the quotients of a field fall anywhere and a mispredicted branch costs more than
-// the whole search.
-std::size_t BoundariesAtOrBelow(const std::array<double, kBoundarySlots>& t, double a) {
-  std::size_t count = 0;
-  for (std::size_t step = kBoundarySlots / 2; step > 0; step /= 2)
-    count += step & (std::size_t(0) - std::size_t(t[count + step - 1] <= a));
-  return std::min(count, kBoundaries);  // an infinite a also passes the padding
+// How many boundaries lie at or below a (not NaN).
+std::size_t BoundariesAtOrBelow(const StepBoundaries& b, double a) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+  const std::uint64_t least = kLeastBinade << kMantissaBits;
+  if (bits < least) return 0;
+  const std::uint64_t bucket = (bits - least) >> (kMantissaBits - kBucketBits);
+  if (bucket >= kBuckets) return kBoundaries;
+  const std::size_t below = b.atOrBelow[bucket];
+  return below + std::size_t(b.tangent[below] <= a);
 }
 
 // The boundaries and the quotient are compared in double precision (2^-53 relative each), and
@@ -75,8 +99,9 @@ constexpr double kBoundaryMargin = 0x1p-40;
 
 long long QuotientSteps(long double q) {
   const double a = std::fabs(static_cast<double>(q));
-  const auto& t = Boundaries().tangent;
-  const std::size_t above = BoundariesAtOrBelow(t, a);
+  const StepBoundaries& boundaries = Boundaries();
+  const auto& t = boundaries.tangent;
+  const std::size_t above = BoundariesAtOrBelow(boundaries, a);
   const bool nearNext = above < kBoundaries && t[above] - a <= t[above] * kBoundaryMargin;
   const bool nearPrevious = above > 0 && a - t[above - 1] <= t[above - 1] * kBoundaryMargin;
   if (nearNext || nearPrevious) return AtanSteps(q);

@@ -86,6 +86,50 @@ const char* SkipDigits(const char* p, const char* end) {
   return p;
 }
 
+// The common token, [sign] digits [. digits] with at most 19 digits in all and a separator
+// right after it, read in one pass: the value is that of TokenValue below (the mantissa is
+// exact, and one division by an exact power of ten rounds once). p has at least
+// kFastTokenRoom bytes to read. False, having read nothing, for anything else.
+constexpr std::size_t kFastTokenRoom = 40;
+bool FastDecimal(const char* p, std::size_t* length, long double* value) {
+  const char* const begin = p;
+  const bool negative = *p == '-';
+  p += (*p == '-') | (*p == '+');
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fractionDigits = 0;
+  const auto take = [&](int* count) {
+    for (;;) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (!EightDigits(word) || digits + 8 > kMaxExactDigits) break;
+      mantissa = mantissa * 100000000ull + EightDigitsValue(word);
+      p += 8;
+      digits += 8;
+      *count += 8;
+    }
+    while (IsDigit(*p) && digits < kMaxExactDigits) {
+      mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+      ++p;
+      ++digits;
+      ++*count;
+    }
+  };
+  int integerDigits = 0;
+  take(&integerDigits);
+  if (*p == '.') {
+    ++p;
+    take(&fractionDigits);
+  }
+  // A digit left over (more than 19), an exponent or any other byte: the general way.
+  if (digits == 0 || static_cast<std::uint8_t>(*p) > kLastSeparator) return false;
+  const long double m = static_cast<long double>(mantissa);
+  const long double v = fractionDigits > 0 ? m / ExactPowersOfTen()[fractionDigits] : m;
+  *value = negative ? -v : v;
+  *length = static_cast<std::size_t>(p - begin);
+  return true;
+}
+
 // Value of the token [token, token + length) into *value, 0 when it is not a number of the table
 // syntax; false for such a token and for one without digits ("." or "e5"), which reads as a zero.
 //
@@ -243,6 +287,16 @@ long double TableReader::ReadTableNumber() {
   if (OnlySeparatorsRemain()) return 0.0L;
   const std::uint64_t start = nextOffset_ - len_ + pos_;
   const char* const chunk = reinterpret_cast<const char*>(buffer_.data());
+  if (len_ - pos_ >= kFastTokenRoom) {
+    long double value;
+    std::size_t length;
+    if (FastDecimal(chunk + pos_, &length, &value)) {
+      pos_ += length;
+      ++tokens_;
+      lastTokenOffset_ = start;
+      return value;
+    }
+  }
   // Most tokens lie wholly in the buffer and are read where they are; one that runs on past its
   // end is gathered first.
   const std::size_t limit = std::min(len_, pos_ + kMaxTokenBytes);

@@ -131,14 +131,18 @@ TEST(TableReader, FastConversionEqualsStrtold) {
     if (random() % 2) t += "e" + std::to_string(int(random() % 70) - 35);
     tokens.push_back(t);
   }
-  for (const std::string& token : tokens) {
-    const std::string text = token + " ";
-    MemorySource source(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    TableReader reader(&source);
-    const long double got = reader.ReadTableNumber();
-    const long double want = strtold_l(token.c_str(), nullptr, c);
-    ASSERT_EQ(std::memcmp(&got, &want, 10), 0) << token;
-  }
+  // Each token alone, and with room after it, which a token deep inside a table has and which
+  // the one-pass reading of plain decimals needs.
+  for (const std::string& token : tokens)
+    for (const std::size_t blanks : {std::size_t(1), std::size_t(64)}) {
+      const std::string text = token + std::string(blanks, ' ');
+      MemorySource source(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+      TableReader reader(&source);
+      const long double got = reader.ReadTableNumber();
+      const long double want = strtold_l(token.c_str(), nullptr, c);
+      ASSERT_EQ(std::memcmp(&got, &want, 10), 0) << token << " with " << blanks << " blanks";
+      EXPECT_TRUE(reader.OnlySeparatorsRemain()) << token;
+    }
   freelocale(c);
 }
 
