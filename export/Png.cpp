@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "export/SpngLibrary.h"
+
 namespace orvanel {
 
 namespace {
@@ -15,7 +17,8 @@ constexpr std::uint8_t kBitDepth = 8;
 constexpr int kRgbBytes = 3;
 
 struct SpngContextFree {
-  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+  const SpngLibrary* spng;
+  void operator()(spng_ctx* context) const { spng->spng_ctx_free(context); }
 };
 struct BufferFree {
   void operator()(void* buffer) const { std::free(buffer); }
@@ -30,7 +33,10 @@ std::vector<std::uint8_t> EncodeSamples(const std::vector<std::uint8_t>& samples
     *reason = "the picture has no pixels";
     return {};
   }
-  const std::unique_ptr<spng_ctx, SpngContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
+  const SpngLibrary* const spng = Spng(reason);
+  if (spng == nullptr) return {};
+  const std::unique_ptr<spng_ctx, SpngContextFree> context(spng->spng_ctx_new(SPNG_CTX_ENCODER),
+                                                           SpngContextFree{spng});
   if (!context) {
     *reason = "out of memory";
     return {};
@@ -40,16 +46,16 @@ std::vector<std::uint8_t> EncodeSamples(const std::vector<std::uint8_t>& samples
   header.height = height;
   header.bit_depth = kBitDepth;
   header.color_type = colourType;
-  int status = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  if (status == 0) status = spng_set_ihdr(context.get(), &header);
+  int status = spng->spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (status == 0) status = spng->spng_set_ihdr(context.get(), &header);
   if (status == 0)
-    status = spng_encode_image(context.get(), samples.data(), samples.size(), SPNG_FMT_PNG,
+    status = spng->spng_encode_image(context.get(), samples.data(), samples.size(), SPNG_FMT_PNG,
                                SPNG_ENCODE_FINALIZE);
   std::size_t size = 0;
   std::unique_ptr<void, BufferFree> png;
-  if (status == 0) png.reset(spng_get_png_buffer(context.get(), &size, &status));
+  if (status == 0) png.reset(spng->spng_get_png_buffer(context.get(), &size, &status));
   if (status != 0 || !png) {
-    *reason = std::string("PNG encoder: ") + spng_strerror(status);
+    *reason = std::string("PNG encoder: ") + spng->spng_strerror(status);
     return {};
   }
   const auto* bytes = static_cast<const std::uint8_t*>(png.get());

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "field/ZlibLibrary.h"
+
 namespace orvanel {
 
 namespace {
@@ -120,11 +122,17 @@ class InflateStream final : public Stream {
  public:
   InflateStream(ByteSource& file, std::uint64_t start, std::uint64_t length)
       : file_(file), next_(start), left_(length), input_(kInflateChunk) {
-    ready_ = inflateInit(&z_) == Z_OK;
+    std::string unavailable;
+    zlib_ = Zlib(&unavailable);
+    if (zlib_ == nullptr) {
+      failure_ = unavailable;
+      return;
+    }
+    ready_ = zlib_->inflateInit_(&z_, ZLIB_VERSION, static_cast<int>(sizeof z_)) == Z_OK;
     if (!ready_) failure_ = "zlib cannot start inflating";
   }
   ~InflateStream() override {
-    if (ready_) inflateEnd(&z_);
+    if (ready_) zlib_->inflateEnd(&z_);
   }
   InflateStream(const InflateStream&) = delete;
   InflateStream& operator=(const InflateStream&) = delete;
@@ -199,7 +207,7 @@ class InflateStream final : public Stream {
       z_.next_in = input_.data();
       z_.avail_in = static_cast<uInt>(take);
     }
-    const int result = inflate(&z_, Z_NO_FLUSH);
+    const int result = zlib_->inflate(&z_, Z_NO_FLUSH);
     if (result == Z_STREAM_END) {
       ended_ = true;
       return true;
@@ -219,6 +227,7 @@ class InflateStream final : public Stream {
   std::uint64_t left_;
   std::vector<std::uint8_t> input_;
   std::vector<std::uint8_t> scratch_;
+  const ZlibLibrary* zlib_ = nullptr;
   z_stream z_{};
   bool ready_ = false;
   bool ended_ = false;

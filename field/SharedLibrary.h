@@ -1,0 +1,49 @@
+#pragma once
+// Shared objects loaded when the first file needs them, not at every start: each one loaded and
+// relocated costs a start of the programs about as much as a small render. Loaded once for the
+// whole run, never unloaded, and their functions called through a table of pointers.
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+
+namespace orvanel {
+
+// dlsym into *function; false when the library lacks it.
+template <class Function>
+bool ResolveFunction(void* handle, const char* name, Function* function) {
+  *function = reinterpret_cast<Function>(dlsym(handle, name));
+  return *function != nullptr;
+}
+
+// The table of soname's functions, filled by resolve(handle, table) the first time (false when
+// one is missing); null with *error saying why ("<neededFor> need <soname>, which cannot be
+// loaded: ...") when the library cannot be loaded or lacks a function.
+template <class Table>
+const Table* LoadSharedLibrary(const char* soname, const char* neededFor,
+                               bool (*resolve)(void* handle, Table* table), std::string* error) {
+  static Table table{};
+  static std::string failure;
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      failure = std::string(neededFor) + " need " + soname + ", which cannot be loaded" +
+                (why ? std::string(": ") + why : std::string());
+      return;
+    }
+    if (!resolve(handle, &table)) {
+      failure = std::string(soname) + " lacks a function Orvanel needs";
+      table = Table{};
+    }
+  });
+  if (!failure.empty()) {
+    if (error) *error = failure;
+    return nullptr;
+  }
+  return &table;
+}
+
+}  // namespace orvanel
