@@ -5,17 +5,18 @@
 
 #include <string>
 
+#include "field/SharedLibrary.h"
+
 namespace orvanel {
+
+#define ORVANEL_SPNG_FUNCTIONS(X)                                                                  \
+  X(spng_ctx_new)                                                                                  \
+  X(spng_ctx_free) X(spng_set_option) X(spng_set_ihdr) X(spng_encode_image) X(spng_get_png_buffer) \
+      X(spng_strerror)
 
 // The functions of libspng that the PNG encoder calls, under their own names.
 struct SpngLibrary {
-  decltype(&::spng_ctx_new) spng_ctx_new = nullptr;
-  decltype(&::spng_ctx_free) spng_ctx_free = nullptr;
-  decltype(&::spng_set_option) spng_set_option = nullptr;
-  decltype(&::spng_set_ihdr) spng_set_ihdr = nullptr;
-  decltype(&::spng_encode_image) spng_encode_image = nullptr;
-  decltype(&::spng_get_png_buffer) spng_get_png_buffer = nullptr;
-  decltype(&::spng_strerror) spng_strerror = nullptr;
+  ORVANEL_SPNG_FUNCTIONS(ORVANEL_LIBRARY_POINTER)
 };
 
 // The library, loaded once; null with *error saying why when it cannot be loaded.

@@ -32,10 +32,10 @@ bool Refuse(std::string* error, const std::string& sourceName, const std::string
 }
 
 struct MatCloser {
-  void operator()(mat_t* mat) const { Matio(nullptr)->Close(mat); }
+  void operator()(mat_t* mat) const { Matio(nullptr)->Mat_Close(mat); }
 };
 struct VarFreer {
-  void operator()(matvar_t* var) const { Matio(nullptr)->VarFree(var); }
+  void operator()(matvar_t* var) const { Matio(nullptr)->Mat_VarFree(var); }
 };
 using MatHandle = std::unique_ptr<mat_t, MatCloser>;
 using VarHandle = std::unique_ptr<matvar_t, VarFreer>;
@@ -176,10 +176,10 @@ bool ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Load
       mat_complex_split_t split{re.data(), im.data()};
       void* data = complex ? static_cast<void*>(&split) : static_cast<void*>(re.data());
       const int status = rowSpan == rows
-                             ? Matio(nullptr)->VarReadDataLinear(
+                             ? Matio(nullptr)->Mat_VarReadDataLinear(
                                    mat, var, data, static_cast<int>(std::uint64_t(start[1]) * rows),
                                    1, static_cast<int>(rows * colSpan))
-                             : Matio(nullptr)->VarReadData(mat, var, data, start, stride, edge);
+                             : Matio(nullptr)->Mat_VarReadData(mat, var, data, start, stride, edge);
       if (status != 0)
         return Refuse(error, sourceName,
                       "matio could not read rows " + std::to_string(start[0]) + ".." +
@@ -221,17 +221,17 @@ int MatioVersion(MatVersion version) {
 
 bool ReadWithMatio(const MatioLibrary& matio, const std::string& path, const std::string& variable,
                    MatVersion version, LoadedField* out, std::string* error) {
-  MatHandle mat(matio.Open(path.c_str(), MAT_ACC_RDONLY));
+  MatHandle mat(matio.Mat_Open(path.c_str(), MAT_ACC_RDONLY));
   // matio must take the file for the version that was checked, or it would read unchecked bytes.
-  if (!mat || matio.GetVersion(mat.get()) != MatioVersion(version))
+  if (!mat || matio.Mat_GetVersion(mat.get()) != MatioVersion(version))
     return Refuse(error, path, "not a MATLAB file that matio can read");
 
   if (!variable.empty()) {
-    VarHandle var(matio.VarReadInfo(mat.get(), variable.c_str()));
+    VarHandle var(matio.Mat_VarReadInfo(mat.get(), variable.c_str()));
     if (!var) {
       std::string names;
-      matio.Rewind(mat.get());
-      while (VarHandle next{matio.VarReadNextInfo(mat.get())})
+      matio.Mat_Rewind(mat.get());
+      while (VarHandle next{matio.Mat_VarReadNextInfo(mat.get())})
         names += (names.empty() ? "" : ", ") + Describe(*next);
       return Refuse(error, path,
                     "no variable named '" + variable + "' (it holds " +
@@ -243,7 +243,7 @@ bool ReadWithMatio(const MatioLibrary& matio, const std::string& path, const std
   }
 
   std::string seen;
-  while (VarHandle var{matio.VarReadNextInfo(mat.get())}) {
+  while (VarHandle var{matio.Mat_VarReadNextInfo(mat.get())}) {
     if (Unusable(*var).empty())
       return ReadVariable(mat.get(), var.get(),
                           path + ": " + (var->name != nullptr ? var->name : "?"), out, error);

@@ -7,19 +7,18 @@
 
 #include <string>
 
+#include "field/SharedLibrary.h"
+
 namespace orvanel {
 
+#define ORVANEL_MATIO_FUNCTIONS(X)                                                       \
+  X(Mat_Open)                                                                            \
+  X(Mat_Close) X(Mat_GetVersion) X(Mat_Rewind) X(Mat_VarReadInfo) X(Mat_VarReadNextInfo) \
+      X(Mat_VarReadData) X(Mat_VarReadDataLinear) X(Mat_VarFree)
+
+// The functions of matio that the MATLAB reader calls, under their own names.
 struct MatioLibrary {
-  mat_t* (*Open)(const char* name, int mode);
-  int (*Close)(mat_t* mat);
-  enum mat_ft (*GetVersion)(mat_t* mat);
-  int (*Rewind)(mat_t* mat);
-  matvar_t* (*VarReadInfo)(mat_t* mat, const char* name);
-  matvar_t* (*VarReadNextInfo)(mat_t* mat);
-  int (*VarReadData)(mat_t* mat, matvar_t* matvar, void* data, int* start, int* stride, int* edge);
-  int (*VarReadDataLinear)(mat_t* mat, matvar_t* matvar, void* data, int start, int stride,
-                           int edge);
-  void (*VarFree)(matvar_t* matvar);
+  ORVANEL_MATIO_FUNCTIONS(ORVANEL_LIBRARY_POINTER)
 };
 
 // The library, loaded once; null with *error saying why when it cannot be loaded.

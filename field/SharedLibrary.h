@@ -10,6 +10,20 @@
 
 namespace orvanel {
 
+// A library's table lists its functions once, in an X-macro of their names:
+//   #define ORVANEL_Z_FUNCTIONS(X) X(inflate) X(inflateEnd)
+//   struct ZTable { ORVANEL_Z_FUNCTIONS(ORVANEL_LIBRARY_POINTER) };
+// and resolves them with ORVANEL_RESOLVE_LIBRARY(ORVANEL_Z_FUNCTIONS) as LoadSharedLibrary's
+// resolve. Each pointer has the type of the function in the library's header.
+#define ORVANEL_LIBRARY_POINTER(name) decltype(&::name) name = nullptr;
+#define ORVANEL_LIBRARY_RESOLVE_ONE(name) all = ResolveFunction(handle, #name, &table->name) && all;
+#define ORVANEL_RESOLVE_LIBRARY(FUNCTIONS) \
+  [](void* handle, auto* table) {          \
+    bool all = true;                       \
+    FUNCTIONS(ORVANEL_LIBRARY_RESOLVE_ONE) \
+    return all;                            \
+  }
+
 // dlsym into *function; false when the library lacks it.
 template <class Function>
 bool ResolveFunction(void* handle, const char* name, Function* function) {

@@ -1,18 +1,10 @@
 #include "field/ZlibLibrary.h"
 
-#include "field/SharedLibrary.h"
-
 namespace orvanel {
 
 const ZlibLibrary* Zlib(std::string* error) {
-  return LoadSharedLibrary<ZlibLibrary>(
-      ORVANEL_ZLIB_SONAME, "compressed MATLAB variables",
-      [](void* handle, ZlibLibrary* z) {
-        return ResolveFunction(handle, "inflateInit_", &z->inflateInit_) &&
-               ResolveFunction(handle, "inflate", &z->inflate) &&
-               ResolveFunction(handle, "inflateEnd", &z->inflateEnd);
-      },
-      error);
+  return LoadSharedLibrary<ZlibLibrary>(ORVANEL_ZLIB_SONAME, "compressed MATLAB variables",
+                                        ORVANEL_RESOLVE_LIBRARY(ORVANEL_ZLIB_FUNCTIONS), error);
 }
 
 }  // namespace orvanel

@@ -6,13 +6,15 @@
 
 #include <string>
 
+#include "field/SharedLibrary.h"
+
 namespace orvanel {
+
+#define ORVANEL_ZLIB_FUNCTIONS(X) X(inflateInit_) X(inflate) X(inflateEnd)
 
 // The functions of zlib that the MATLAB check calls, under their own names.
 struct ZlibLibrary {
-  decltype(&::inflateInit_) inflateInit_ = nullptr;
-  decltype(&::inflate) inflate = nullptr;
-  decltype(&::inflateEnd) inflateEnd = nullptr;
+  ORVANEL_ZLIB_FUNCTIONS(ORVANEL_LIBRARY_POINTER)
 };
 
 // The library, loaded once; null with *error saying why when it cannot be loaded.
