@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "field/VectorClones.h"
 
@@ -207,8 +209,11 @@ ORVANEL_VECTOR_CLONES const std::vector<Vortex>& VortexFinder::Find(const ApSamp
   const std::size_t early = amplitudeBytes + 2 * aroundBytes;
   const std::size_t late = 2 * plane + 2 * cellPlane;
   const std::size_t planeBytes = 2 * (plane + kRows) + std::max(early, late);
-  if (planes_.size() < planeBytes) planes_.resize(planeBytes);
-  std::uint8_t* const phases = planes_.data();
+  if (planeBytes_ < planeBytes) {
+    planes_ = std::make_unique_for_overwrite<std::uint8_t[]>(planeBytes);
+    planeBytes_ = planeBytes;
+  }
+  std::uint8_t* const phases = planes_.get();
   std::uint8_t* const darks = phases + plane + kRows;
   std::uint8_t* const amplitudes = darks + plane + kRows;
   std::uint8_t* const aroundA = amplitudes + amplitudeBytes;
@@ -405,7 +410,8 @@ ORVANEL_VECTOR_CLONES const std::vector<Vortex>& VortexFinder::Find(const ApSamp
 std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int lastCol,
                                  int lastRow, const DarkRule& rule) {
   VortexFinder finder;
-  return finder.Find(samples, columnStride, lastCol, lastRow, rule);
+  finder.Find(samples, columnStride, lastCol, lastRow, rule);
+  return std::move(finder.found_);
 }
 
 const std::vector<Vortex>& VortexFinder::Find(const FieldGrid& grid, int lastCol, int lastRow,

@@ -14,6 +14,7 @@
 // rings around it cancel out.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,7 @@ struct Vortex {
 struct DarkRule {
   double fraction = 0.15;  // 0..1
   int window = 11;         // odd, 1..kMaxDarkWindow samples
+  friend bool operator==(const DarkRule&, const DarkRule&) = default;
 };
 constexpr int kMaxDarkWindow = 63;
 
@@ -64,6 +66,8 @@ struct VortexRun;
 // vortices again and again: a noisy field's planes and lists take a few hundred pages, each of
 // which a fresh allocation faults in anew (dear on a virtual machine).
 class VortexFinder {
+  friend std::vector<Vortex> FindVortices(const ApSample*, int, int, int, const DarkRule&);
+
  public:
   VortexFinder();
   ~VortexFinder();
@@ -77,7 +81,9 @@ class VortexFinder {
                                   const DarkRule& rule = {});
 
  private:
-  std::vector<std::uint8_t> planes_;
+  // Every byte is written before it is read: grown without clearing.
+  std::unique_ptr<std::uint8_t[]> planes_;
+  std::size_t planeBytes_ = 0;
   std::vector<IsolatedVortex> isolated_;
   std::vector<VortexRun> runs_;
   std::vector<Vortex> groups_;

@@ -4,18 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <limits>
-#include <memory>
 #include <vector>
 
 // The conversion's two passes over the samples run on 32-byte vectors where the processor has
-// them, the choice made once when the program loads.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define ORVANEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ORVANEL_VECTOR_CLONES
-#endif
+// them.
+#include "field/VectorClones.h"
 
 namespace orvanel {
 

@@ -34,10 +34,9 @@ void RunSteps(Viewer& viewer, const BatchSteps& steps) {
   for (int i = 0; i < steps.frames; ++i) viewer.Timer1Timer();
 }
 
-std::string VortexCsv(const Viewer& viewer) {
+std::string VortexCsv(Viewer& viewer) {
   std::string csv = "x,y,charge,map_x,map_y\n";
-  for (const Vortex& v : FindVortices(viewer.Store.FieldMap, viewer.Store.LastCol,
-                                      viewer.Store.LastRow, viewer.VortexRule)) {
+  for (const Vortex& v : viewer.FieldVortices()) {
     const Vortex m = ToInputSamples(v, viewer.FieldScaleX, viewer.FieldScaleY);
     csv += Hundredths(v.x) + "," + Hundredths(v.y) + "," + std::to_string(v.charge) + "," +
            Hundredths(m.x) + "," + Hundredths(m.y) + "\n";

@@ -31,6 +31,6 @@ inline constexpr const char* kHandOverFolderPrefix = "orvanel-show-";
 
 // The vortices of the field shown as CSV: "x,y,charge,map_x,map_y", one line per vortex, the
 // centre on the display grid and in the input's own samples, in hundredths, sorted by y then x.
-std::string VortexCsv(const Viewer& viewer);
+std::string VortexCsv(Viewer& viewer);
 
 }  // namespace orvanel

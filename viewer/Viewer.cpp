@@ -110,10 +110,19 @@ void Viewer::ShowMain() {
   Image1HasPicture = true;
   if (MarkVortices) {
     // The marks go on the shown copy only: MainRaster, the readout and File, Save never see them.
-    Vortices = FindVortices(Store.FieldMap, Store.LastCol, Store.LastRow, VortexRule);
+    Vortices = FieldVortices();
     DrawVortexMarks(Image1Picture, Vortices, Store.LastCol, Store.LastRow);
   }
   if (host_) host_->PictureShown(PictureControl::Image1);
+}
+
+const std::vector<Vortex>& Viewer::FieldVortices() {
+  if (vorticesOfChange_ != fieldChanges_ || !(vorticesRule_ == VortexRule)) {
+    fieldVortices_ = FindVortices(Store.FieldMap, Store.LastCol, Store.LastRow, VortexRule);
+    vorticesOfChange_ = fieldChanges_;
+    vorticesRule_ = VortexRule;
+  }
+  return fieldVortices_;
 }
 
 void Viewer::SetMarkVortices(bool on) {
@@ -168,6 +177,7 @@ bool Viewer::ShowStartField() {
 bool Viewer::CommitLoad(const LoadedField& loaded, const std::string& caption) {
   CommitLoadedField(Store, Rasters, loaded);
   TurnNewFieldByOffset();
+  ++fieldChanges_;
   FieldScaleX = loaded.scaleX;
   FieldScaleY = loaded.scaleY;
   Caption = "Orvanel " + caption;
@@ -272,8 +282,7 @@ bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>*
   if (withVortexMarks) {
     // Coloured marks need a colour file, whatever the view.
     auto marked = std::make_unique<MainRasterT>(Rasters.MainRaster);
-    DrawVortexMarks(*marked, FindVortices(Store.FieldMap, Store.LastCol, Store.LastRow, VortexRule),
-                    Store.LastCol, Store.LastRow);
+    DrawVortexMarks(*marked, FieldVortices(), Store.LastCol, Store.LastRow);
     return EncodeColourPicture(format, *marked, width, height, bytes, error);
   }
   if (IsChecked(View::Intensity) || IsChecked(View::Hologram)) {
@@ -487,6 +496,7 @@ void Viewer::ApllyClick() {
       ApSample& s = Store.FieldMap[std::size_t(x)][std::size_t(y)];
       s.phase = RotatedPhase(s.phase, offset, previous);
     }
+  ++fieldChanges_;
   for (auto& column : Store.LegendMap)
     for (ApSample& s : column) s.phase = RotatedPhase(s.phase, offset, previous);
 

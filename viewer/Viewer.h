@@ -101,6 +101,9 @@ class Viewer {
   bool MarkVortices = false;  // Options, Mark vortices
   DarkRule VortexRule;        // what counts as too dark for a phase
   std::vector<Vortex> Vortices;  // found in the field shown, while marking
+  // The vortices of the field as it is, by VortexRule: searched for again only when a load or
+  // an Apply has changed the field or the rule differs, not at every frame or save.
+  const std::vector<Vortex>& FieldVortices();
   // The picking factors of the field shown, from display to the input's own samples.
   float FieldScaleX = 1.0f;
   float FieldScaleY = 1.0f;
@@ -196,6 +199,10 @@ class Viewer {
 
   ViewerHost* host_;
   LoadedField loading_;  // what a reader fills before the commit, kept for the next load
+  std::uint64_t fieldChanges_ = 0;
+  std::uint64_t vorticesOfChange_ = ~std::uint64_t(0);
+  DarkRule vorticesRule_;
+  std::vector<Vortex> fieldVortices_;
 };
 
 // File, Open Re, Im after the dialog: the tables of a picked real-part name, in the Mathcad

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "render/Raster.h"
+#include "support/Maps.h"
+#include "viewer/Viewer.h"
 #include "viewer/VortexMarks.h"
 
 namespace orvanel {
@@ -141,6 +143,55 @@ TEST(VortexMarks, NothingOutsideTheExtentChanges) {
                                  << c.lastCol << ", rows 0.." << c.lastRow;
     EXPECT_EQ(changedInside > 0, c.marksInside) << c.lastCol << " x " << c.lastRow;
   }
+}
+
+}  // namespace
+}  // namespace orvanel
+
+namespace orvanel {
+namespace {
+
+// The viewer keeps the vortices it found from one frame to the next, yet the list it marks and
+// saves is always that of the field as it is: after another load, after an Apply and after a
+// change of the rule.
+TEST(VortexMarks, TheViewerFindsAgainWhenTheFieldOrTheRuleChanges) {
+  const test::ScratchDir dir;
+  // A bright field with one vortex of charge +1 at (cx, cy) and phase growing with the angle.
+  const auto vortexAt = [](int cx, int cy) {
+    return [cx, cy](int col, int row) {
+      const double angle = std::atan2(row - cy + 0.5, col - cx + 0.5);
+      const int step = static_cast<int>(std::lround(angle * 120 / 3.14159265358979)) + 240;
+      return ApSample{200, std::uint8_t(step % kPhaseSteps)};
+    };
+  };
+  const std::string first = test::WriteApm(dir, "first.apm", 40, 30, vortexAt(10, 10));
+  const std::string second = test::WriteApm(dir, "second.apm", 40, 30, vortexAt(30, 20));
+  auto viewer = std::make_unique<Viewer>();
+  viewer->SetMarkVortices(true);
+  const auto expectFound = [&viewer](const char* when) {
+    const std::vector<Vortex> now = FindVortices(viewer->Store.FieldMap, viewer->Store.LastCol,
+                                                 viewer->Store.LastRow, viewer->VortexRule);
+    ASSERT_EQ(viewer->Vortices.size(), now.size()) << when;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      EXPECT_EQ(viewer->Vortices[i].x, now[i].x) << when;
+      EXPECT_EQ(viewer->Vortices[i].y, now[i].y) << when;
+      EXPECT_EQ(viewer->Vortices[i].charge, now[i].charge) << when;
+    }
+  };
+  ASSERT_TRUE(viewer->FormCreate(first));
+  ASSERT_FALSE(viewer->Vortices.empty());
+  expectFound("first load");
+  const double firstX = viewer->Vortices.front().x;
+  ASSERT_TRUE(viewer->LoadFieldFile(second));
+  viewer->IntensityClick();
+  expectFound("second load");
+  EXPECT_NE(viewer->Vortices.front().x, firstX);
+  viewer->SetPhaseValue(100);
+  viewer->ApllyClick();
+  expectFound("apply");
+  viewer->VortexRule = {0.9, 3};
+  viewer->IntensityClick();
+  expectFound("another rule");
 }
 
 }  // namespace
