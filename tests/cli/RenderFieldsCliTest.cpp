@@ -16,6 +16,7 @@
 #include "support/Process.h"
 #include "support/Python.h"
 #include "support/Stores.h"
+#include "support/Viewer.h"
 
 namespace orvanel::test {
 namespace {
@@ -26,8 +27,6 @@ Outcome Render(const ScratchDir& dir, const std::vector<std::string>& args) {
 Outcome Field(const ScratchDir& dir, const std::vector<std::string>& args) {
   return RunProgram(dir, ORVANEL_FIELD_EXE, args);
 }
-
-int BmpBits(const Bytes& bmp) { return bmp[28] | bmp[29] << 8; }
 
 // A 2 x 3 complex128 array whose display is known by hand: 1, i, -1 in the first row, 0.5 + 0.5i,
 // -0.5 - 0.5i and 0 in the second.
@@ -129,8 +128,8 @@ TEST(RenderFields, MarkedPicturesAreColourAndCarryTheRings) {
   const Bytes plain = ReadFileBytes(dir.File("plain.bmp"));
   ASSERT_GT(marked.size(), 54u);
   ASSERT_GT(plain.size(), 54u);
-  EXPECT_EQ(BmpBits(marked), 24);
-  EXPECT_EQ(BmpBits(plain), 8);
+  EXPECT_EQ(test::BmpView{marked}.Bits(), 24);
+  EXPECT_EQ(test::BmpView{plain}.Bits(), 8);
 }
 
 // PNG and BMP of the same view hold the same pixels, grey and colour, field and legend.

@@ -64,6 +64,15 @@ TEST(QuotientSteps, EqualsTheRoundedArctangent) {
       quotients.push_back(t * (1 - 0x1p-39L));
     }
   }
+  // The edges of the buckets the quotients are sorted into: 64 to a binade from 2^-7 to 2^7.
+  for (int e = -7; e <= 7; ++e)
+    for (int j = 0; j < 64; ++j) {
+      const double start = std::ldexp(1.0 + j / 64.0, e);
+      for (const double q : {start, std::nextafter(start, 0.0)}) {
+        quotients.push_back(q);
+        quotients.push_back(-q);
+      }
+    }
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> exponent(-12, 12);
   for (int i = 0; i < 100000; ++i)

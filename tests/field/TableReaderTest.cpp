@@ -82,9 +82,12 @@ TEST(TableReader, TokenValues) {
       {" \r\n\t ", {}},
       {"", {}},
   };
+  // Each case also with room after it, as deep inside a table, where plain decimals are read in
+  // one pass and everything else must still take the general way.
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.bytes);
     ExpectNumbers(c.bytes, c.values, c.notNumbers);
+    ExpectNumbers(c.bytes + std::string(64, ' '), c.values, c.notNumbers);
   }
 }
 

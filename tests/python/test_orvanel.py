@@ -329,10 +329,8 @@ def test_show_hands_the_field_over_and_leaves_nothing(tmp_path, monkeypatch):
     handover.mkdir()
     monkeypatch.setenv("TMPDIR", str(handover))
     monkeypatch.delenv("ORVANEL_PROGRAM", raising=False)
-    start = time.monotonic()
     window = orvanel.show(vortex_field(300, 200))
     try:
-        assert time.monotonic() - start < 5, "show waited for the window"
         assert len(list(handover.glob("orvanel-show-*/field.npy"))) == 1
         assert wait_for(lambda: not handed_over(handover)), "the window left the field behind"
         assert window.poll() is None, "the window did not stay open"

@@ -143,6 +143,21 @@ TEST(ViewTables, EveryViewDrawsTheDirectPictureOfEveryAmplitudeAndPhase) {
       }
 }
 
+// The tilt's cosines and sines are kept from one redraw to the next: a wider extent after a
+// narrower one at the same tilt, another tilt, and the first again all draw the direct picture.
+TEST(ViewTables, HologramAfterANarrowerExtentAndAnotherTilt) {
+  struct Step {
+    int holX, holY, lastCol, lastRow;
+  };
+  for (const Step& s :
+       {Step{3, -7, 99, 49}, Step{3, -7, 255, 255}, Step{20, 5, 255, 255}, Step{3, -7, 200, 255}}) {
+    auto scene = NewStore(s.lastCol, s.lastRow);
+    FillAllPairs(*scene, 1);
+    EXPECT_TRUE(DrawsAsDirect(View::Hologram, *scene, test::HologramTilt(s.holX, s.holY)))
+        << "tilt " << s.holX << ", " << s.holY << " extent " << s.lastCol << " x " << s.lastRow;
+  }
+}
+
 // Every amplitude and phase at every pixel position of a column, over tilts across the range
 // of the HolX and HolY boxes, the untilted reference (whose levels at phase 60 sit a hair from
 // 127.5), tilts past the boxes' range, and ones so steep that only the direct evaluation is used.
