@@ -1,7 +1,6 @@
 #include "export/Picture.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "export/Png.h"
 #include "field/FileNames.h"

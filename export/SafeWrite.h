@@ -119,8 +119,7 @@ bool SaveFileAtomically(const std::string& path, std::span<const std::uint8_t> b
 void IgnoreFileSizeSignal();
 
 // For main(): on SIGINT, SIGTERM or SIGHUP, removes the temporaries of the writes in flight,
-// then dies of
-// the signal as it would have. A signal the process ignores stays ignored.
+// then dies of the signal as it would have. A signal the process ignores stays ignored.
 void InstallInterruptCleanup();
 
 }  // namespace orvanel

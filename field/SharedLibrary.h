@@ -32,8 +32,9 @@ bool ResolveFunction(void* handle, const char* name, Function* function) {
 }
 
 // The table of soname's functions, filled by resolve(handle, table) the first time (false when
-// one is missing); null with *error saying why ("<neededFor> need <soname>, which cannot be
-// loaded: ...") when the library cannot be loaded or lacks a function.
+// one is missing). Null with *error saying why when the library cannot be loaded ("<neededFor>
+// need <soname>, which cannot be loaded: <reason>") or lacks a function ("<soname> lacks a
+// function Orvanel needs"); the answer is the same at every later call.
 template <class Table>
 const Table* LoadSharedLibrary(const char* soname, const char* neededFor,
                                bool (*resolve)(void* handle, Table* table), std::string* error) {

@@ -131,8 +131,7 @@ BatchSteps ToSteps(const std::string& viewName, bool re2, bool im2, int holx, in
   BatchSteps steps;
   const std::optional<View> view = ViewFromName(viewName);
   if (!view) {
-    std::string names;
-    for (int i = 0; i < kViewCount; ++i) names += (i ? ", " : "") + std::string(ViewName(View(i)));
+    const std::string names = ViewNames(", ");
     Raise(PyExc_ValueError, "unknown view '" + viewName + "'; the views are " + names);
   }
   if (frames < 0 || frames > kMaxFrames)
@@ -291,9 +290,6 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
                         ColourPixels(viewer->Rasters.LegendRaster, kLegendSize, kLegendSize));
 }
 
-// In hundredths, as the vortex CSV of orvanel-render writes them.
-double Hundredths(double value) { return static_cast<double>(Round(value * 100.0)) / 100.0; }
-
 py::array Vortices(const py::object& field, const py::object& dark) {
   const DarkRule rule = ToDarkRule(dark);
   const HeldArray held = HoldArray(field);
@@ -334,11 +330,11 @@ py::array Vortices(const py::object& field, const py::object& dark) {
   };
   for (const Vortex& v : *found) {
     const Vortex m = ToInputSamples(v, scaleX, scaleY);
-    put(Hundredths(v.x));
-    put(Hundredths(v.y));
+    put(InHundredths(v.x));
+    put(InHundredths(v.y));
     put(std::int32_t(v.charge));
-    put(Hundredths(m.x));
-    put(Hundredths(m.y));
+    put(InHundredths(m.x));
+    put(InHundredths(m.y));
   }
   return table;
 }

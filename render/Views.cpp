@@ -418,6 +418,13 @@ void PaintAnimationFrame(const FieldStore& store, RasterSet& rasters, std::uint8
 
 std::string_view ViewName(View view) { return kViewNames[std::size_t(view)]; }
 
+std::string ViewNames(std::string_view separator) {
+  std::string names;
+  for (std::size_t i = 0; i < kViewNames.size(); ++i)
+    names.append(i > 0 ? separator : "").append(kViewNames[i]);
+  return names;
+}
+
 std::optional<View> ViewFromName(std::string_view name) {
   for (std::size_t i = 0; i < kViewNames.size(); ++i)
     if (kViewNames[i] == name) return View(i);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "field/FieldStore.h"
@@ -21,6 +22,8 @@ inline constexpr int kViewCount = 7;
 // yuv.
 std::string_view ViewName(View view);
 std::optional<View> ViewFromName(std::string_view name);
+// Every view's name, in the order of View, with separator between them.
+std::string ViewNames(std::string_view separator);
 
 // What the views read besides the grids: the Re2 and Im2 boxes of the intensity view, the
 // hologram's fringe counts across the field image, and the frame counter of the animation.

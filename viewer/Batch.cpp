@@ -8,15 +8,16 @@ namespace orvanel {
 
 namespace {
 
-// Hundredths of a sample are as fine as a centre can be told.
 std::string Hundredths(double value) {
-  value = static_cast<double>(Round(value * 100.0)) / 100.0;
+  value = InHundredths(value);
   char buffer[32];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, ec == std::errc() ? end : buffer);
 }
 
 }  // namespace
+
+double InHundredths(double value) { return static_cast<double>(Round(value * 100.0)) / 100.0; }
 
 void SetBoxes(Viewer& viewer, const BatchSteps& steps) {
   viewer.Re2 = steps.re2;

@@ -1,7 +1,6 @@
 // orvanel-field: writes sample optical fields as amplitude-phase maps (.apm) and as Re/Im text
 // tables, row by row, so that maps of any size are written without holding them in memory.
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <complex>

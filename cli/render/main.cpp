@@ -1,7 +1,6 @@
 // orvanel-render: the batch renderer. It replays what a user does in the window (start with a
 // field, pick a view, turn the phase, step the animation, File, Save) and writes the pictures.
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -46,8 +45,7 @@ void Declare(CLI::App& app, Options& o) {
   cli::UseOwnLabels(app);
   app.description("Renders a complex optical field as the Orvanel window would show it.");
   app.add_option("INPUT", o.input, "the field: see below")->required()->type_name("");
-  std::string viewNames;
-  for (int i = 0; i < kViewCount; ++i) viewNames += (i ? "|" : "") + std::string(ViewName(View(i)));
+  const std::string viewNames = ViewNames("|");
   app.add_option("--view", o.view, "the view checked after the load (default intensity)")
       ->check(CLI::Validator(
           [](std::string& name) -> std::string {
