@@ -116,25 +116,40 @@ void FillExtent(const DisplayPicking& picking, LoadedField* out) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The fast way to the same bytes. Each sample gets its magnitude as sqrt(re^2 + im^2) and its
-// phase from a polynomial, both well within a margin of what the library gives; a sample whose
-// amplitude or phase lies within that margin of a rounding half, or whose square magnitude
-// leaves the range where re^2 + im^2 keeps its precision, is done by the library.
+// The fast way to the same bytes. The largest magnitude M comes from the squares re^2 + im^2 in
+// double precision, with the library's hypot for the few samples that could be the largest.
+// Each sample's components are then scaled by 255 / M and taken to single precision, where a
+// vector holds twice as many and the square root and the quotient cost a fraction of theirs in
+// double: its amplitude is the square root of the sum of their squares, its phase comes from a
+// polynomial. A sample whose amplitude or phase lies within a margin of a rounding half, or
+// whose scaled components are too faint for single precision, is done by the library.
 //
-// The fast amplitude 255 m'/M against the library's Round((255 m) / M): m' and m are each within
-// an ulp of |z| (the sum of squares is off by 2^-52 relative, the square root halves that and
-// adds 2^-53), so 255 m'/M is within 255 * 2^-50 < 2^-41 of 255 m/M, and the library's two
-// roundings add 255 * 2^-52: kAmplitudeMargin leaves a factor of 2^14 over that.
-constexpr double kAmplitudeMargin = 0x1p-26;
-// The fast phase: the polynomial is within 4.1e-8 steps of the arctangent (see kAtanSteps), its
-// argument and the final sum add a few ulps of 360, and the library's arctangent, times 120 and
-// over pi, is within 120 * 2^-50 of arg(z) * 120 / pi: kPhaseMargin leaves a factor of 20. One
-// sample in half a million comes this near a half.
-constexpr double kPhaseMargin = 0x1p-20;
+// The fast amplitude against the library's Round((255 hypot(z)) / M), whose own error is a few
+// ulps of 255 times 2^-53. Scaling the components rounds each by 2^-53 and taking them to
+// single precision by 2^-24 (relative; the smaller one, if subnormal, by 2^-150 against a
+// larger one of at least 2^-60); each square adds 2^-24 to twice that, their sum 2^-24, the
+// square root halves the lot and adds 2^-24: 3 * 2^-24 of at most 255, 4.6e-5. Adding the half
+// rounds by at most 2^-17 below 256, 7.6e-6. kAmplitudeMargin, 2.4e-4, leaves a factor of 4.
+constexpr float kAmplitudeMargin = 0x1p-12f;
+// The fast phase, in steps of pi / 120 (120 / pi steps a radian), against the library's
+// arctangent, which is within a few ulps of 120 steps. The components' roundings turn z by at
+// most half their difference, 2^-24 rad: 2.3e-6 steps. Near the half octant the quotient
+// (least - most) / (least + most) is off by three roundings, 3 * 2^-24 of at most 0.4143, and
+// the arctangent's slope is at most 1: 2.9e-6 steps. The polynomial's coefficients and its
+// evaluation in single precision: its inner sum, below 38.2, by about 125 * 2^-24, times t up to
+// 0.4143, plus the product's rounding of 16 * 2^-24: 4.1e-6 steps; the polynomial itself is
+// within 4.1e-8 steps of the arctangent (see kAtanSteps). The sum with the whole steps, below
+// 512, rounds by at most 2^-16: 1.5e-5 steps. In all 2.5e-5; kPhaseMargin, 1.2e-4, leaves a
+// factor of 4.9. The fraction of a sum above 1 is exact.
+constexpr float kPhaseMargin = 0x1p-13f;
+// A scaled component keeps its precision in single precision down to 2^-126: a sample whose
+// larger scaled component is below 2^-60 (amplitude 0, a phase that the float could lose) is
+// the library's, and its square stays a normal number.
+constexpr float kLeastSingleComponent = 0x1p-60f;
 // Where re^2 + im^2 neither overflows nor loses digits to underflow (z = 0 aside).
 constexpr double kLeastSafeSquare = 0x1p-1000;
 constexpr double kMostSafeSquare = 0x1p1000;
-// Every safe sample but 0 has a magnitude above this.
+// Every safe sample but 0 has a magnitude above this; below it, 255 / M could leave the range.
 constexpr double kLeastSafeMagnitude = 0x1p-501;
 // A sample whose fast square magnitude is below this fraction of the largest one cannot be
 // the largest by the library's hypot: 1 - 2^-40 is far beyond the few ulps between the two.
@@ -156,35 +171,38 @@ bool IsSafe(double re, double im, double square) {
   return ((square >= kLeastSafeSquare) & (square <= kMostSafeSquare)) | ((re == 0.0) & (im == 0.0));
 }
 
-// offset + arg(z) * 120 / pi, arg in (-pi, pi] and 0 for z = 0. The octant's reduction (pi/4
-// up for an upper half-octant, pi/2 minus for a steep z, pi minus on the left, negated below)
-// folds into a whole number of steps and a sign, both known from comparisons of the components,
-// so that the chain of operations each waiting for the last is only the quotient and the
-// polynomial, evaluated in two halves side by side.
-inline double FastPhaseSteps(double re, double im, double offset) {
-  const double ax = std::fabs(re);
-  const double ay = std::fabs(im);
-  const double least = std::min(ax, ay);
-  const double most = std::max(ax, ay);
-  const bool upper = least > kTanEighth * most;
+// offset + arg(z) * 120 / pi, arg in (-pi, pi] and 0 for z = 0, in the precision of T. The
+// octant's reduction (pi/4 up for an upper half-octant, pi/2 minus for a steep z, pi minus on
+// the left, negated below) folds into a whole number of steps and a sign, both known from
+// comparisons of the components, so that the chain of operations each waiting for the last is
+// only the quotient and the polynomial, evaluated in two halves side by side. Every operation
+// runs whatever the comparisons say, on operands that they choose: the compiler then need not
+// keep an operation that could raise a floating-point flag behind a branch, and the loops that
+// call this stay on vectors.
+template <typename T>
+inline T FastPhaseSteps(T re, T im, T offset) {
+  const T ax = std::fabs(re);
+  const T ay = std::fabs(im);
+  const T least = std::min(ax, ay);
+  const T most = std::max(ax, ay);
+  const bool upper = least > T(kTanEighth) * most;
   const bool steep = ay > ax;
-  const bool left = re < 0.0;
-  const bool below = im < 0.0;
-  double base = upper ? kEighthTurnSteps : 0.0;
-  base = steep ? kQuarterTurnSteps - base : base;
-  base = left ? kHalfTurnSteps - base : base;
-  base = below ? -base : base;
-  double sign = steep ? -1.0 : 1.0;
-  sign = left ? -sign : sign;
-  sign = below ? -sign : sign;
-  const double num = upper ? least - most : least;
-  const double den = upper ? least + most : most;
-  const double t = sign * num / (den > 0.0 ? den : 1.0);
-  const double u = t * t;
-  const double u2 = u * u;
-  const double low = kAtanSteps[0] + kAtanSteps[1] * u;
-  const double high =
-      (kAtanSteps[2] + kAtanSteps[3] * u) + u2 * (kAtanSteps[4] + kAtanSteps[5] * u);
+  const bool left = re < T(0);
+  const bool below = im < T(0);
+  const T eighth = upper ? T(kEighthTurnSteps) : T(0);
+  const T octant = (steep ? T(kQuarterTurnSteps) : T(0)) + (steep ? -eighth : eighth);
+  const T half = (left ? T(kHalfTurnSteps) : T(0)) + (left ? -octant : octant);
+  const T base = below ? -half : half;
+  const T sign = (steep != left) != below ? T(-1) : T(1);
+  // x - 0 and x + 0 are x, so the chosen operand leaves the quotient as it would be.
+  const T num = least - (upper ? most : T(0));
+  const T den = most + (upper ? least : T(0));
+  const T t = sign * num / (den > T(0) ? den : T(1));
+  const T u = t * t;
+  const T u2 = u * u;
+  const T low = T(kAtanSteps[0]) + T(kAtanSteps[1]) * u;
+  const T high =
+      (T(kAtanSteps[2]) + T(kAtanSteps[3]) * u) + u2 * (T(kAtanSteps[4]) + T(kAtanSteps[5]) * u);
   return (offset + base) + t * (low + u2 * high);
 }
 
@@ -208,9 +226,10 @@ ORVANEL_VECTOR_CLONES bool RowLargestSquare(const double* pairs, int n, double* 
 }
 
 // The fast steps of a row of n (re, im) pairs, scale = 255 / M: per sample the amplitude in bits
-// 0-7, the phase in bits 8-15, and kByLibrary where the library decides. One word per sample
-// keeps the loop on as many lanes as a vector holds doubles. True when some sample needs the
-// library.
+// 0-7, the phase in bits 8-15, and kByLibrary where the library decides. Every sample's scaled
+// components are at most 255 and a little, since M is the largest magnitude. One word per
+// sample keeps the loop on as many lanes as a vector holds floats. True when some sample needs
+// the library.
 constexpr std::uint32_t kByLibrary = 1u << 16;
 ORVANEL_VECTOR_CLONES bool FastRowSteps(const double* pairs, int n, double scale,
                                         std::uint32_t* steps) {
@@ -218,21 +237,24 @@ ORVANEL_VECTOR_CLONES bool FastRowSteps(const double* pairs, int n, double scale
   for (int x = 0; x < n; ++x) {
     const double re = pairs[2 * x];
     const double im = pairs[2 * x + 1];
-    const double square = re * re + im * im;
-    const bool safe = IsSafe(re, im, square);
+    const auto sx = static_cast<float>(re * scale);
+    const auto sy = static_cast<float>(im * scale);
+    // A zero sample is done here (amplitude 0, phase 0); any other faint one by the library.
+    const std::uint32_t zero = (re == 0.0) & (im == 0.0);
+    const std::uint32_t faint = std::max(std::fabs(sx), std::fabs(sy)) < kLeastSingleComponent;
     // Amplitude and phase plus a half, so that truncation rounds them and the distance to the
-    // rounding half is the distance of the fraction from 0 or 1. An unsafe sample, which the
-    // library does, gets amplitude 0 here, so that no conversion leaves the range of an int.
-    const double a = std::sqrt(safe ? square : 0.0) * scale + 0.5;
+    // rounding half is the distance of the fraction from 0 or 1.
+    const float a = std::sqrt(sx * sx + sy * sy) + 0.5f;
     const auto wholeA = static_cast<std::int32_t>(a);
-    const double fractionA = a - wholeA;
+    const float fractionA = a - static_cast<float>(wholeA);
     // The phase plus two turns and a half: from 120.5 to 360.5 steps.
-    const double p = FastPhaseSteps(re, im, kPhaseSteps + 0.5);
+    const float p = FastPhaseSteps<float>(sx, sy, float(kPhaseSteps) + 0.5f);
     const auto wholeP = static_cast<std::int32_t>(p);
-    const double fractionP = p - wholeP;
-    const bool near = (fractionA < kAmplitudeMargin) | (fractionA > 1.0 - kAmplitudeMargin) |
-                      (fractionP < kPhaseMargin) | (fractionP > 1.0 - kPhaseMargin);
-    const std::uint32_t library = (!safe | near) ? kByLibrary : 0;
+    const float fractionP = p - static_cast<float>(wholeP);
+    const std::uint32_t near = (fractionA < kAmplitudeMargin) |
+                               (fractionA > 1.0f - kAmplitudeMargin) | (fractionP < kPhaseMargin) |
+                               (fractionP > 1.0f - kPhaseMargin);
+    const std::uint32_t library = ((faint & ~zero) | near) * kByLibrary;
     const auto phase =
         static_cast<std::uint32_t>(wholeP >= kPhaseSteps ? wholeP - kPhaseSteps : wholeP);
     steps[x] = static_cast<std::uint32_t>(wholeA) | phase << 8 | library;
@@ -307,20 +329,29 @@ bool Convert(const Source& source, const DisplayPicking& picking, const std::str
   }
 
   const double scale = largest >= kLeastSafeMagnitude ? kFullAmplitude / largest : 0.0;
-  alignas(64) std::uint32_t steps[kFieldSize];
-  for (int y = 0; y < shownRows; ++y) {
-    const double* row = source.Row(y, buffer);
-    const bool byLibrary = FastRowSteps(row, shownCols, scale, steps);
+  // The steps of a block of rows, then the block's samples column by column: the store holds a
+  // column's samples side by side, so that each column gets one short run of writes.
+  constexpr int kBlock = 8;
+  alignas(64) std::uint32_t steps[kBlock][kFieldSize];
+  for (int y0 = 0; y0 < shownRows; y0 += kBlock) {
+    const int rows = std::min(kBlock, shownRows - y0);
+    bool byLibrary = false;
+    for (int k = 0; k < rows; ++k)
+      byLibrary |= FastRowSteps(source.Row(y0 + k, buffer), shownCols, scale, steps[k]);
     for (int x = 0; x < shownCols; ++x) {
-      ApSample& sample = out->samples[std::size_t(x)][std::size_t(y)];
-      if (byLibrary && (steps[x] & kByLibrary) != 0) {
-        const std::complex<double> s(row[2 * x], row[2 * x + 1]);
-        sample = ApSample{AmplitudeStep(std::hypot(s.real(), s.imag()), largest), PhaseStep(s)};
-      } else {
-        sample =
-            ApSample{static_cast<std::uint8_t>(steps[x]), static_cast<std::uint8_t>(steps[x] >> 8)};
-      }
+      ApSample* column = &out->samples[std::size_t(x)][std::size_t(y0)];
+      for (int k = 0; k < rows; ++k)
+        column[k] = ApSample{static_cast<std::uint8_t>(steps[k][x]),
+                             static_cast<std::uint8_t>(steps[k][x] >> 8)};
     }
+    if (!byLibrary) continue;
+    for (int k = 0; k < rows; ++k)
+      for (int x = 0; x < shownCols; ++x) {
+        if ((steps[k][x] & kByLibrary) == 0) continue;
+        const std::complex<double> s = source.At(x, y0 + k);
+        out->samples[std::size_t(x)][std::size_t(y0 + k)] =
+            ApSample{AmplitudeStep(std::hypot(s.real(), s.imag()), largest), PhaseStep(s)};
+      }
   }
   FillExtent(picking, out);
   return true;
@@ -352,8 +383,8 @@ bool FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& pickin
   return true;
 }
 
-double PhaseStepsApproximately(std::complex<double> z) {
-  return FastPhaseSteps(z.real(), z.imag(), 0.0);
+float SinglePhaseSteps(float re, float im) {
+  return FastPhaseSteps<float>(re, im, float(kPhaseSteps) + 0.5f);
 }
 
 std::size_t ElementBytes(ElementType type) {

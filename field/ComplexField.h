@@ -48,9 +48,10 @@ bool FillFromComplex(const ComplexGrid& z, const DisplayPicking& picking,
 // against which the fast conversion is tested and measured.
 bool FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& picking,
                               const std::string& sourceName, LoadedField* out, std::string* error);
-// The fast conversion's phase of z in steps of pi/120: within 5e-8 of arg(z) * 120 / pi, arg in
-// (-pi, pi] (0 for z = 0), for every finite z.
-double PhaseStepsApproximately(std::complex<double> z);
+// The fast conversion's phase of a sample whose components, scaled, are re and im in single
+// precision, as it rounds it: 240.5 + arg(z) * 120 / pi, arg in (-pi, pi] (0 for z = 0), within
+// 2.5e-5 for z = 0 and for every z whose larger component is from 2^-60 to 256 in size.
+float SinglePhaseSteps(float re, float im);
 
 // The element types the readers take: float32, float64, complex64, complex128.
 enum class ElementType { kF4, kF8, kC8, kC16 };

@@ -27,24 +27,28 @@ namespace {
 using Complex = std::complex<double>;
 
 constexpr long double kPiLong = 3.141592653589793238462643383279502884L;
-// What the fast path leaves to the library: this far from a rounding half, in steps.
-constexpr double kMargin = 0x1p-26;
-// Offsets from a rounding half, in steps: at it, within the margin, and just beyond it.
+// What the fast path leaves to the library: this far from a rounding half, in steps, for the
+// amplitude and for the phase.
+constexpr double kAmplitudeMargin = 0x1p-12;
+constexpr double kPhaseMargin = 0x1p-13;
+// Offsets from a rounding half, in steps: at it, within either margin, and just beyond each.
 constexpr double kOffsets[] = {0.0,
                                1e-15,
-                               -1e-15,
-                               1e-12,
                                -1e-12,
-                               0.5 * kMargin,
-                               -0.5 * kMargin,
-                               0.99 * kMargin,
-                               -0.99 * kMargin,
-                               1.01 * kMargin,
-                               -1.01 * kMargin,
-                               2 * kMargin,
-                               -2 * kMargin,
                                1e-6,
-                               -1e-6};
+                               -1e-6,
+                               0.5 * kPhaseMargin,
+                               -0.99 * kPhaseMargin,
+                               1.01 * kPhaseMargin,
+                               -1.01 * kPhaseMargin,
+                               0.99 * kAmplitudeMargin,
+                               -0.5 * kAmplitudeMargin,
+                               1.01 * kAmplitudeMargin,
+                               -1.01 * kAmplitudeMargin,
+                               2 * kAmplitudeMargin,
+                               -2 * kAmplitudeMargin,
+                               1e-3,
+                               -1e-3};
 
 // A field given row by row.
 struct Field {
@@ -124,12 +128,17 @@ Complex Polar(long double magnitude, long double steps) {
 }
 
 // Every half step of the phase at each offset, at magnitudes that move the octant's quotient
-// through its own roundings; then the octant and half-octant edges, where the reduction turns.
-Field PhaseHalves() {
-  std::vector<Complex> values;
-  for (const long double magnitude : {1.0L, 3.7L, 1e-150L, 1e150L})
+// through its own roundings, each the largest of its field; then the octant and half-octant
+// edges, where the reduction turns.
+std::vector<Field> PhaseHalves() {
+  std::vector<Field> fields;
+  for (const long double magnitude : {1.0L, 3.7L, 1e-150L, 1e150L}) {
+    std::vector<Complex> values;
     for (int k = -120; k < 120; ++k)
       for (const double offset : kOffsets) values.push_back(Polar(magnitude, k + 0.5L + offset));
+    fields.push_back(Square("phase halves at " + std::to_string(double(magnitude)), values));
+  }
+  std::vector<Complex> values;
   const double tanEighth = double(tanl(kPiLong / 8));
   for (int sx : {1, -1})
     for (int sy : {1, -1})
@@ -139,7 +148,8 @@ Field PhaseHalves() {
         for (const double q : {t, 1.0 / t, 1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0)})
           values.push_back({sx * 1.0, sy * q});
       }
-  return Square("phase halves", values);
+  fields.push_back(Square("octant edges", values));
+  return fields;
 }
 
 // Amplitudes at and around each half, for a largest magnitude of 1 and of 3.3 (the sample at
@@ -282,7 +292,7 @@ std::vector<Field> RandomFields() {
 }
 
 TEST(FastConversion, GivesTheLibraryResultAtEveryRoundingHalf) {
-  ExpectLibraryResult(PhaseHalves());
+  for (const Field& f : PhaseHalves()) ExpectLibraryResult(f);
   for (const Field& f : AmplitudeHalves()) ExpectLibraryResult(f);
   ExpectLibraryResult(CloseLargest());
   ExpectLibraryResult(SquaresDisagreeOnTheLargest());
@@ -418,41 +428,40 @@ TEST(FastConversion, ArrayViewsGiveTheLibraryResultOfTheirPicks) {
   }
 }
 
-// The polynomial's bound, over the whole circle at every magnitude the fast path takes, at the
-// octant and half-octant edges and at tiny quotients; arg in (-pi, pi] as the display has it.
-TEST(FastConversion, PhaseStepsStayWithinTheirBound) {
-  constexpr double kBound = 5e-8;
-  auto check = [&](double re, double im) {
-    const long double arg = re == 0.0 && im == 0.0 ? 0.0L : atan2l(im == 0.0 ? 0.0L : im, re);
-    const long double expected = arg * 120 / kPiLong;
-    const double got = PhaseStepsApproximately({re, im});
-    return std::fabs(double(got - expected)) <= kBound;
-  };
+// The single-precision phase's bound, over the whole circle at magnitudes across the range the
+// fast path takes, at the octant and half-octant edges and at tiny quotients; arg in (-pi, pi]
+// as the display has it.
+TEST(FastConversion, SinglePhaseStepsStayWithinTheirBound) {
+  constexpr double kBound = 2.5e-5;
+  ASSERT_LT(kBound, kPhaseMargin / 4);
   int failures = 0;
-  auto expect = [&](double re, double im) {
-    if (check(re, im) || ++failures > 5) return;
-    ADD_FAILURE() << "z = " << Hex(re) << " + " << Hex(im)
-                  << "i: " << PhaseStepsApproximately({re, im}) << " steps";
+  auto expect = [&](float re, float im) {
+    const long double arg = re == 0.0f && im == 0.0f ? 0.0L : atan2l(im == 0.0f ? 0.0L : im, re);
+    const long double expected = 240.5L + arg * 120 / kPiLong;
+    const float got = SinglePhaseSteps(re, im);
+    if (std::fabs(double(got - expected)) <= kBound || ++failures > 5) return;
+    ADD_FAILURE() << "z = " << Hex(re) << " + " << Hex(im) << "i: " << got << " steps, "
+                  << double(expected) << " by the arctangent";
   };
   constexpr int kAngles = 1 << 18;
-  for (const double magnitude : {1.0, 0x1p-500, 7e-100, 3e100, 0x1p499})
+  for (const long double magnitude : {255.0L, 1.0L, 0x1p-59L, 3.7e-10L, 100.3L})
     for (int i = 0; i < kAngles; ++i) {
       const long double angle = (i + 0.5L) * 2 * kPiLong / kAngles;
-      expect(double(magnitude * cosl(angle)), double(magnitude * sinl(angle)));
+      expect(float(magnitude * cosl(angle)), float(magnitude * sinl(angle)));
     }
-  const double tanEighth = double(tanl(kPiLong / 8));
+  const float tanEighth = float(tanl(kPiLong / 8));
   for (int ulps = -50; ulps <= 50; ++ulps) {
-    const double t = tanEighth + ulps * 0x1p-54;
-    for (const double q : {t, 1.0 + ulps * 0x1p-53, std::ldexp(1.0, -ulps - 60)})
+    const float t = tanEighth + float(ulps) * 0x1p-25f;
+    for (const float q : {t, 1.0f + float(ulps) * 0x1p-24f, std::ldexp(1.0f, -ulps - 60)})
       for (int sx : {1, -1})
         for (int sy : {1, -1}) {
-          expect(sx * 1.0, sy * q);
-          expect(sx * q, sy * 1.0);
+          expect(float(sx), float(sy) * q);
+          expect(float(sx) * q, float(sy));
         }
   }
-  for (const double re : {0.0, -0.0, 1.0, -1.0})
-    for (const double im : {0.0, -0.0, 2.0, -2.0}) expect(re, im);
-  EXPECT_EQ(PhaseStepsApproximately({-1.0, -0.0}), 120.0);
+  for (const float re : {0.0f, -0.0f, 1.0f, -1.0f})
+    for (const float im : {0.0f, -0.0f, 2.0f, -2.0f}) expect(re, im);
+  EXPECT_EQ(SinglePhaseSteps(-1.0f, -0.0f), 360.5f);
 }
 
 }  // namespace
