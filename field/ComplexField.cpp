@@ -333,25 +333,27 @@ bool Convert(const Source& source, const DisplayPicking& picking, const std::str
   // column's samples side by side, so that each column gets one short run of writes.
   constexpr int kBlock = 8;
   alignas(64) std::uint32_t steps[kBlock][kFieldSize];
+  std::array<bool, kBlock> byLibrary{};
   for (int y0 = 0; y0 < shownRows; y0 += kBlock) {
     const int rows = std::min(kBlock, shownRows - y0);
-    bool byLibrary = false;
     for (int k = 0; k < rows; ++k)
-      byLibrary |= FastRowSteps(source.Row(y0 + k, buffer), shownCols, scale, steps[k]);
+      byLibrary[std::size_t(k)] =
+          FastRowSteps(source.Row(y0 + k, buffer), shownCols, scale, steps[k]);
     for (int x = 0; x < shownCols; ++x) {
       ApSample* column = &out->samples[std::size_t(x)][std::size_t(y0)];
       for (int k = 0; k < rows; ++k)
         column[k] = ApSample{static_cast<std::uint8_t>(steps[k][x]),
                              static_cast<std::uint8_t>(steps[k][x] >> 8)};
     }
-    if (!byLibrary) continue;
-    for (int k = 0; k < rows; ++k)
+    for (int k = 0; k < rows; ++k) {
+      if (!byLibrary[std::size_t(k)]) continue;
       for (int x = 0; x < shownCols; ++x) {
         if ((steps[k][x] & kByLibrary) == 0) continue;
         const std::complex<double> s = source.At(x, y0 + k);
         out->samples[std::size_t(x)][std::size_t(y0 + k)] =
             ApSample{AmplitudeStep(std::hypot(s.real(), s.imag()), largest), PhaseStep(s)};
       }
+    }
   }
   FillExtent(picking, out);
   return true;

@@ -1,5 +1,8 @@
 #include "render/Commit.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace orvanel {
 
 void FillMargins(MainRasterT& raster, std::uint8_t lastCol, std::uint8_t lastRow) {
@@ -18,14 +21,17 @@ void CommitLoadedField(FieldStore& store, RasterSet& rasters, const LoadedField&
   store.LastCol = loaded.lastCol;
   store.LastRow = loaded.lastRow;
   FillMargins(rasters.MainRaster, store.LastCol, store.LastRow);
+  // Outside the field the amplitude is 0 and the phase byte stays as it was.
+  const std::size_t rows = std::size_t(store.LastRow) + 1;
   for (int x = 0; x < kFieldSize; ++x) {
-    for (int y = 0; y < kFieldSize; ++y) {
-      ApSample& sample = store.FieldMap[std::size_t(x)][std::size_t(y)];
-      if (x > store.LastCol || y > store.LastRow)
-        sample.amplitude = 0;  // the phase byte outside the field stays as it was
-      else
-        sample = loaded.samples[std::size_t(x)][std::size_t(y)];
+    auto& column = store.FieldMap[std::size_t(x)];
+    std::size_t y = 0;
+    if (x <= store.LastCol) {
+      const auto& loadedColumn = loaded.samples[std::size_t(x)];
+      std::copy(loadedColumn.begin(), loadedColumn.begin() + std::ptrdiff_t(rows), column.begin());
+      y = rows;
     }
+    for (; y < column.size(); ++y) column[y].amplitude = 0;
   }
 }
 
