@@ -190,9 +190,11 @@ void BM_BigMapProcess(benchmark::State& state) {
     state.SkipWithError("cannot write the map");
     return;
   }
+  // 21 runs of each: single runs of either vary by a third on a busy virtual machine, and the
+  // medians of 7 moved by a quarter from one benchmark run to the next.
   std::vector<Run> render, cat;
   for (auto _ : state)
-    if (!Compare(state, {kRender, map, "-o", outputs.File("x.bmp")}, {"/bin/cat", map}, 7, &render,
+    if (!Compare(state, {kRender, map, "-o", outputs.File("x.bmp")}, {"/bin/cat", map}, 21, &render,
                  &cat))
       return;
   Report(state, render, cat, "render", "cat", true);
