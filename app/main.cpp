@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -79,10 +80,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Start-up: the colour tables and the legend first, then the main window. The About splash
   // and its picture are made when About is first chosen, after the window is on screen.
-  orvanel::Viewer viewer;
+  // The viewer's megabyte lives in its own huge page rather than on the stack, where it would
+  // be faulted in a page at a time.
+  const auto viewer = std::make_unique<orvanel::Viewer>();
   app.setWindowIcon(
-      QPixmap::fromImage(orvanel::LegendIcon(viewer.Store.LegendMap, viewer.Tables().YuvTable)));
-  TForm1 form(viewer);
+      QPixmap::fromImage(orvanel::LegendIcon(viewer->Store.LegendMap, viewer->Tables().YuvTable)));
+  TForm1 form(*viewer);
 
   const QStringList arguments = QApplication::arguments();
   int fileArgument = grab ? 3 : 1;
