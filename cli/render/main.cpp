@@ -2,6 +2,7 @@
 // field, pick a view, turn the phase, step the animation, File, Save) and writes the pictures.
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -201,5 +202,11 @@ int main(int argc, char** argv) {
   InstallInterruptCleanup();
   const auto viewer = std::make_unique<Viewer>();
   if (const int status = Replay(options, *viewer)) return status;
-  return WriteOutputs(options, *viewer);
+  const int status = WriteOutputs(options, *viewer);
+  // Every output is complete and in place (or refused, with nothing left behind). The process
+  // ends here rather than unwinding: giving back the viewer's huge page and running the
+  // library's destructors one by one cost about a tenth of a whole run, and the system
+  // takes it all back at once.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
