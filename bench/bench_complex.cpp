@@ -6,22 +6,14 @@
 
 #include <complex>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchFields.h"
 #include "field/ComplexField.h"
 
 namespace orvanel {
 namespace {
-
-std::vector<std::complex<double>> GaussianSamples(std::size_t count) {
-  std::mt19937_64 random(7);
-  std::normal_distribution<double> normal;
-  std::vector<std::complex<double>> values(count);
-  for (auto& z : values) z = {normal(random), normal(random)};
-  return values;
-}
 
 std::unique_ptr<ComplexGrid> GaussianGrid() {
   const auto values = GaussianSamples(std::size_t(kFieldSize) * kFieldSize);
@@ -50,12 +42,7 @@ void BM_FillFromComplex(benchmark::State& state) {
 void BM_ReadArrayView(benchmark::State& state) {
   const auto side = std::uint64_t(state.range(0));
   const auto values = GaussianSamples(side * side);
-  ArrayView view;
-  view.data = values.data();
-  view.rows = side;
-  view.cols = side;
-  view.rowStride = std::int64_t(side * sizeof(std::complex<double>));
-  view.colStride = sizeof(std::complex<double>);
+  const ArrayView view = COrderView(values, side, side);
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
   for (auto _ : state) {

@@ -157,11 +157,14 @@ void Report(benchmark::State& state, const std::vector<Run>& ours,
   state.counters[ratio + "_cpu"] = yardstickOverOurs ? yc / oc : oc / yc;
 }
 
+// False, with the benchmark skipped, where the build has no orvanel-render to run.
+bool RenderBuilt(benchmark::State& state) {
+  if (kRender == nullptr) state.SkipWithError("built without orvanel-render");
+  return kRender != nullptr;
+}
+
 void BM_RenderProcess(benchmark::State& state) {
-  if (kRender == nullptr) {
-    state.SkipWithError("built without orvanel-render");
-    return;
-  }
+  if (!RenderBuilt(state)) return;
   TempFolder folder;
   const TempFolder outputs(OutputParent());
   const std::string map = folder.File("m256.apm");
@@ -179,10 +182,7 @@ void BM_RenderProcess(benchmark::State& state) {
 BENCHMARK(BM_RenderProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BigMapProcess(benchmark::State& state) {
-  if (kRender == nullptr) {
-    state.SkipWithError("built without orvanel-render");
-    return;
-  }
+  if (!RenderBuilt(state)) return;
   TempFolder folder;
   const TempFolder outputs(OutputParent());
   const std::string map = folder.File("big.apm");
@@ -229,10 +229,7 @@ bool WriteNpy(const std::string& path, std::uint64_t side, bool sparse) {
 }
 
 void BM_BigNpyProcess(benchmark::State& state) {
-  if (kRender == nullptr) {
-    state.SkipWithError("built without orvanel-render");
-    return;
-  }
+  if (!RenderBuilt(state)) return;
   TempFolder folder;
   const TempFolder outputs(OutputParent());
   const std::string big = folder.File("big.npy");

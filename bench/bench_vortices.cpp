@@ -6,11 +6,11 @@
 #include <complex>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/Vortices.h"
+#include "bench/BenchFields.h"
 #include "cli/fieldgen/FieldModel.h"
 #include "field/ComplexField.h"
 #include "field/FieldStore.h"
@@ -63,16 +63,8 @@ void BM_IntensityRedraw(benchmark::State& state) {
 // Gaussian noise, as NumPy's random fields are: a vortex in about every fifth cell and dark
 // samples everywhere, so that the lists of vortices and of dark runs grow long.
 void BM_FindVorticesInNoise(benchmark::State& state) {
-  std::mt19937_64 random(7);
-  std::normal_distribution<double> normal;
-  std::vector<std::complex<double>> values(std::size_t(kFieldSize) * kFieldSize);
-  for (auto& z : values) z = {normal(random), normal(random)};
-  ArrayView view;
-  view.data = values.data();
-  view.rows = kFieldSize;
-  view.cols = kFieldSize;
-  view.rowStride = std::int64_t(kFieldSize * sizeof(std::complex<double>));
-  view.colStride = sizeof(std::complex<double>);
+  const auto values = GaussianSamples(std::size_t(kFieldSize) * kFieldSize);
+  const ArrayView view = COrderView(values, kFieldSize, kFieldSize);
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
   if (!ReadArrayView(view, "noise", loaded.get(), &error)) std::abort();

@@ -461,17 +461,13 @@ class ArraySource {
     if (inPlace_) return reinterpret_cast<const double*>(Element(0, y));
     switch (view_.type) {
       case ElementType::kF4:
-        return view_.byteSwapped ? Decode<ElementType::kF4, true>(y, buffer)
-                                 : Decode<ElementType::kF4, false>(y, buffer);
+        return DecodeRow<ElementType::kF4>(y, buffer);
       case ElementType::kF8:
-        return view_.byteSwapped ? Decode<ElementType::kF8, true>(y, buffer)
-                                 : Decode<ElementType::kF8, false>(y, buffer);
+        return DecodeRow<ElementType::kF8>(y, buffer);
       case ElementType::kC8:
-        return view_.byteSwapped ? Decode<ElementType::kC8, true>(y, buffer)
-                                 : Decode<ElementType::kC8, false>(y, buffer);
+        return DecodeRow<ElementType::kC8>(y, buffer);
       case ElementType::kC16:
-        return view_.byteSwapped ? Decode<ElementType::kC16, true>(y, buffer)
-                                 : Decode<ElementType::kC16, false>(y, buffer);
+        return DecodeRow<ElementType::kC16>(y, buffer);
     }
     return buffer;
   }
@@ -483,7 +479,7 @@ class ArraySource {
         base + std::uintptr_t(rowOffset_[std::size_t(y)] + colOffset_[std::size_t(x)]));
   }
 
-  // The element type fixed, so that the loop holds no switch.
+  // The element type and the byte order fixed, so that the loop holds no switch.
   template <ElementType kType, bool kSwapped>
   const double* Decode(int y, double* buffer) const {
     for (int x = 0; x < cols_; ++x) {
@@ -492,6 +488,10 @@ class ArraySource {
       buffer[2 * x + 1] = s.imag();
     }
     return buffer;
+  }
+  template <ElementType kType>
+  const double* DecodeRow(int y, double* buffer) const {
+    return view_.byteSwapped ? Decode<kType, true>(y, buffer) : Decode<kType, false>(y, buffer);
   }
 
   const ArrayView& view_;
