@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchFields.h"
+#include "bench/BenchSupport.h"
 #include "field/ComplexField.h"
 
 namespace orvanel {

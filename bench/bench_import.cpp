@@ -14,11 +14,10 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "field/ReImImport.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Times np.loadtxt of both tables: one warm-up, then the mean of five runs, in seconds of wall
 // clock and of processor time (the second is steadier on a busy machine).
@@ -39,19 +38,12 @@ print((time.perf_counter() - start) / runs, (time.process_time() - start_cpu) / 
 class BenchTables {
  public:
   BenchTables() {
-    std::string pattern = (fs::temp_directory_path() / "orvanel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder_ = pattern;
-    picked_ = (folder_ / "field.Re").string();
+    picked_ = folder_.File("field.Re");
     std::mt19937_64 random(20240611);
     std::uniform_real_distribution<double> value(-0.7, 0.7);
     Write(orvanel::ReplaceExtension(picked_, ".re"), random, value);
     Write(orvanel::ReplaceExtension(picked_, ".im"), random, value);
-    std::ofstream(folder_ / "loadtxt.py") << kLoadtxtScript;
-  }
-  ~BenchTables() {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    std::ofstream(folder_.File("loadtxt.py")) << kLoadtxtScript;
   }
 
   const std::string& Picked() const { return picked_; }
@@ -65,20 +57,12 @@ class BenchTables {
   const Seconds& Loadtxt() {
     if (!loadtxtMeasured_) {
       loadtxtMeasured_ = true;
-      // The python3 first on the path may be one without NumPy beside the system's own.
-      for (const char* python : {"python3", "/usr/bin/python3"}) {
-        const std::string command = std::string(python) + " '" + (folder_ / "loadtxt.py").string() +
-                                    "' '" + orvanel::ReplaceExtension(picked_, ".re") + "' '" +
-                                    orvanel::ReplaceExtension(picked_, ".im") + "' 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) continue;
-        Seconds seconds;
-        const bool read = std::fscanf(pipe, "%lf %lf", &seconds.wall, &seconds.cpu) == 2;
-        if (pclose(pipe) == 0 && read && seconds.wall > 0.0 && seconds.cpu > 0.0) {
-          loadtxt_ = seconds;
-          break;
-        }
-      }
+      double measured[2];
+      if (orvanel::RunNumpyScript(folder_.File("loadtxt.py"),
+                                  {orvanel::ReplaceExtension(picked_, ".re"),
+                                   orvanel::ReplaceExtension(picked_, ".im")},
+                                  2, measured))
+        loadtxt_ = {measured[0], measured[1]};
     }
     return loadtxt_;
   }
@@ -98,7 +82,7 @@ class BenchTables {
     }
   }
 
-  fs::path folder_;
+  orvanel::TempFolder folder_;
   std::string picked_;
   Seconds loadtxt_;
   bool loadtxtMeasured_ = false;

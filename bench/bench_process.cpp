@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "field/MapFile.h"
 #include "field/NpyFile.h"
 
@@ -37,6 +38,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using orvanel::TempFolder;
 
 #ifdef ORVANEL_RENDER_EXE
 constexpr const char* kRender = ORVANEL_RENDER_EXE;
@@ -78,23 +80,6 @@ double Median(std::vector<double> values) {
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-
-class TempFolder {
- public:
-  explicit TempFolder(const fs::path& parent = fs::temp_directory_path()) {
-    std::string pattern = (parent / "orvanel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 fs::path OutputParent() {
   std::error_code ec;

@@ -15,14 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "field/FieldStore.h"
 #include "render/ColourTables.h"
 #include "render/Views.h"
 
 namespace orvanel {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::uint8_t VariedAmplitude(int x, int y) { return static_cast<std::uint8_t>(x * 7 + y * 3); }
 std::uint8_t VariedPhase(int x, int y) {
@@ -61,26 +60,11 @@ print(best)
 // NumPy's best time, measured once; negative when no python3 with NumPy can be run.
 double NumpyIntensitySeconds() {
   static const double seconds = [] {
-    std::string pattern = (fs::temp_directory_path() / "orvanel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return -1.0;
-    const fs::path script = fs::path(pattern) / "intensity.py";
+    const TempFolder folder;
+    const std::string script = folder.File("intensity.py");
     std::ofstream(script) << kIntensityScript;
     double best = -1.0;
-    // The python3 first on the path may be one without NumPy beside the system's own.
-    for (const char* python : {"python3", "/usr/bin/python3"}) {
-      const std::string command = std::string(python) + " '" + script.string() + "' 2>/dev/null";
-      FILE* pipe = popen(command.c_str(), "r");
-      if (pipe == nullptr) continue;
-      double value = -1.0;
-      const bool read = std::fscanf(pipe, "%lf", &value) == 1;
-      if (pclose(pipe) == 0 && read && value > 0.0) {
-        best = value;
-        break;
-      }
-    }
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
-    return best;
+    return RunNumpyScript(script, {}, 1, &best) ? best : -1.0;
   }();
   return seconds;
 }

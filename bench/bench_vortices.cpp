@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/Vortices.h"
-#include "bench/BenchFields.h"
+#include "bench/BenchSupport.h"
 #include "cli/fieldgen/FieldModel.h"
 #include "field/ComplexField.h"
 #include "field/FieldStore.h"

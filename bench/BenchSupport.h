@@ -1,0 +1,81 @@
+#pragma once
+// What several benchmarks share: a scratch folder, NumPy's own time run from a script, and the
+// fields they measure on.
+
+#include <stdlib.h>
+
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "field/ComplexField.h"
+
+namespace orvanel {
+
+// A scratch folder of the benchmark's own under parent, removed with all it holds.
+class TempFolder {
+ public:
+  explicit TempFolder(
+      const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / "orvanel-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs a Python script with NumPy on the given arguments (each quoted as a word) and reads the
+// count positive numbers it prints into values. The python3 first on the path may be one
+// without NumPy beside the system's own, so /usr/bin/python3 is tried next. False when neither
+// runs the script to its end with those numbers.
+inline bool RunNumpyScript(const std::string& script, const std::vector<std::string>& arguments,
+                           int count, double* values) {
+  for (const char* python : {"python3", "/usr/bin/python3"}) {
+    std::string command = std::string(python) + " '" + script + "'";
+    for (const std::string& a : arguments) command += " '" + a + "'";
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) continue;
+    int read = 0;
+    while (read < count && std::fscanf(pipe, "%lf", &values[read]) == 1 && values[read] > 0.0)
+      ++read;
+    if (pclose(pipe) == 0 && read == count) return true;
+  }
+  return false;
+}
+
+// Gaussian noise, as NumPy's random fields are: both components standard normal.
+inline std::vector<std::complex<double>> GaussianSamples(std::size_t count) {
+  std::mt19937_64 random(7);
+  std::normal_distribution<double> normal;
+  std::vector<std::complex<double>> values(count);
+  for (auto& z : values) z = {normal(random), normal(random)};
+  return values;
+}
+
+// A rows x cols array of complex128 in C order, over values.
+inline ArrayView COrderView(const std::vector<std::complex<double>>& values, std::uint64_t rows,
+                            std::uint64_t cols) {
+  ArrayView view;
+  view.data = values.data();
+  view.rows = rows;
+  view.cols = cols;
+  view.rowStride = std::int64_t(cols * sizeof(std::complex<double>));
+  view.colStride = sizeof(std::complex<double>);
+  return view;
+}
+
+}  // namespace orvanel
