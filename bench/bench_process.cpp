@@ -148,41 +148,51 @@ bool RenderBuilt(benchmark::State& state) {
   return kRender != nullptr;
 }
 
-void BM_RenderProcess(benchmark::State& state) {
+// orvanel-render of a side x side map (sparse: a header and a hole) against a yardstick, which
+// is given the map's path: runs alternating runs of each.
+struct Yardstick {
+  const char* name;
+  std::vector<std::string> (*command)(const std::string& map);
+  int runs;
+  bool overOurs;  // the ratio is the yardstick's time over ours, else ours over its
+};
+
+void RenderMapAgainst(benchmark::State& state, int side, bool sparse, const Yardstick& yardstick) {
   if (!RenderBuilt(state)) return;
   TempFolder folder;
   const TempFolder outputs(OutputParent());
-  const std::string map = folder.File("m256.apm");
-  if (!WriteMap(map, 256, false)) {
+  const std::string map = folder.File("map.apm");
+  if (!WriteMap(map, side, sparse)) {
     state.SkipWithError("cannot write the map");
     return;
   }
-  std::vector<Run> render, help;
+  std::vector<Run> render, other;
   for (auto _ : state)
-    if (!Compare(state, {kRender, map, "-o", outputs.File("x.bmp")}, {kRender, "--help"}, 41,
-                 &render, &help))
+    if (!Compare(state, {kRender, map, "-o", outputs.File("x.bmp")}, yardstick.command(map),
+                 yardstick.runs, &render, &other))
       return;
-  Report(state, render, help, "render", "help", false);
+  Report(state, render, other, "render", yardstick.name, yardstick.overOurs);
+}
+
+void BM_RenderProcess(benchmark::State& state) {
+  RenderMapAgainst(state, 256, false,
+                   {"help",
+                    [](const std::string&) {
+                      return std::vector<std::string>{kRender, "--help"};
+                    },
+                    41, false});
 }
 BENCHMARK(BM_RenderProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// 21 runs of each: single runs of either vary by a third on a busy virtual machine, and the
+// medians of 7 moved by a quarter from one benchmark run to the next.
 void BM_BigMapProcess(benchmark::State& state) {
-  if (!RenderBuilt(state)) return;
-  TempFolder folder;
-  const TempFolder outputs(OutputParent());
-  const std::string map = folder.File("big.apm");
-  if (!WriteMap(map, 32768, true)) {
-    state.SkipWithError("cannot write the map");
-    return;
-  }
-  // 21 runs of each: single runs of either vary by a third on a busy virtual machine, and the
-  // medians of 7 moved by a quarter from one benchmark run to the next.
-  std::vector<Run> render, cat;
-  for (auto _ : state)
-    if (!Compare(state, {kRender, map, "-o", outputs.File("x.bmp")}, {"/bin/cat", map}, 21, &render,
-                 &cat))
-      return;
-  Report(state, render, cat, "render", "cat", true);
+  RenderMapAgainst(state, 32768, true,
+                   {"cat",
+                    [](const std::string& map) {
+                      return std::vector<std::string>{"/bin/cat", map};
+                    },
+                    21, true});
 }
 BENCHMARK(BM_BigMapProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
 
