@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <complex>
 #include <cstdint>
 #include <cstdlib>
@@ -224,18 +225,47 @@ class BorrowedWorkbench {
   std::unique_ptr<Workbench> bench_;
 };
 
+// Ctrl+C during a call. Python runs its signal handlers only between bytecodes, and a call that
+// has released the GIL reaches none for as long as it runs (a thousand applies take a fifth of a
+// second, a million frames a minute and a half). Between its steps the call takes the GIL now and
+// then and lets Python run the handlers; an exception they raise (KeyboardInterrupt) stops the
+// call, and the call raises it when it returns.
+class SignalWatch {
+ public:
+  // Without the GIL, between steps: false once a handler has raised.
+  bool CarryOn() {
+    if (raised_) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) return true;
+    next_ = now + kInterval;
+    py::gil_scoped_acquire gil;
+    raised_ = PyErr_CheckSignals() != 0;
+    return !raised_;
+  }
+  // With the GIL: the handler's exception, raised.
+  void RaiseIfInterrupted() const {
+    if (raised_) throw py::error_already_set();
+  }
+
+ private:
+  // Often enough to answer within a small fraction of 0.1 s, rarely enough to cost nothing.
+  static constexpr std::chrono::milliseconds kInterval{20};
+  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now() + kInterval;
+  bool raised_ = false;
+};
+
 // Starts a viewer with the array, as orvanel-render starts with a file: the boxes first, the
-// load, then the view, the applies and the frames. False with *error when refused.
+// load, then the view, the applies and the frames. False with *error when refused, and false
+// with an empty *error when the watch stopped it.
 bool StartViewer(Viewer& viewer, const ArrayView& array, const BatchSteps& steps,
-                 const DarkRule& rule, std::string* error) {
+                 const DarkRule& rule, SignalWatch& watch, std::string* error) {
   SetBoxes(viewer, steps);
   viewer.VortexRule = rule;
   if (!viewer.StartWithArray(array, kArrayName)) {
     *error = viewer.LastError;
     return false;
   }
-  RunSteps(viewer, steps);
-  return true;
+  return RunSteps(viewer, steps, [&watch] { return watch.CarryOn(); });
 }
 
 // The picture as File, Save writes it (grey for the intensity and hologram views, colour
@@ -269,11 +299,12 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
   Viewer* viewer = nullptr;
   std::unique_ptr<MainRasterT> marked;
   std::string error;
+  SignalWatch watch;
   bool started = false;
   {
     py::gil_scoped_release release;
     viewer = &bench.NewViewer();
-    started = StartViewer(*viewer, held.view, steps, rule, &error);
+    started = StartViewer(*viewer, held.view, steps, rule, watch, &error);
     if (started && markVortices) {
       // The marks go on a copy, as the viewer draws them for File, Save.
       const FieldStore& store = viewer->Store;
@@ -283,6 +314,7 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
                       store.LastCol, store.LastRow);
     }
   }
+  watch.RaiseIfInterrupted();
   if (!started) Raise(PyExc_ValueError, error);
   py::object picture = FieldPixels(*viewer, marked.get());
   if (!legend) return picture;
@@ -298,10 +330,11 @@ py::array Vortices(const py::object& field, const py::object& dark) {
   float scaleX = 1.0f;
   float scaleY = 1.0f;
   std::string error;
+  SignalWatch watch;
   {
     py::gil_scoped_release release;
     Viewer& viewer = bench.NewViewer();
-    if (StartViewer(viewer, held.view, BatchSteps{}, rule, &error)) {
+    if (StartViewer(viewer, held.view, BatchSteps{}, rule, watch, &error)) {
       const FieldStore& store = viewer.Store;
       found = &bench.Finder().Find(store.FieldMap, store.LastCol, store.LastRow, rule);
       scaleX = viewer.FieldScaleX;
