@@ -3,7 +3,7 @@
     PYTHONPATH=build/dev/python /usr/bin/python3 bench/bench_python.py [--figures]
 
 (without PYTHONPATH the newest module under build/*/python is taken). Every figure is the
-best of several warm runs of a loop, per call. NumPy is measured at its best, its temporaries in
+fastest of many warm calls, each timed on its own. NumPy is measured at its best, its temporaries in
 buffers allocated once (bench/numpy_baseline.py), and as the expression is usually written,
 whose temporaries are fresh pages on every call; the ratios are against the best. Besides the
 comparison it prints what a render is made of, to show where the time goes: the fixed cost of a

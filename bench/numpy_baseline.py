@@ -17,16 +17,26 @@ or, from Python, intensity_seconds(n) and best(function).
 """
 
 import sys
-import timeit
+import time
 
 import numpy as np
 
 
-def best(function, seconds=0.5, repeat=7):
-    """Seconds per call, warm: the best of repeat loops of about seconds / repeat each."""
+def best(function, seconds=0.5, least=7):
+    """Seconds per call, warm: the fastest of the calls made in about that many seconds (at
+    least `least` of them), each timed on its own as the benchmarks of Orvanel's redraws time
+    theirs, so that a busy machine shows in neither. Meant for calls of microseconds or more."""
     function()
-    loops = max(1, int(seconds / repeat / max(timeit.timeit(function, number=1), 1e-7)))
-    return min(timeit.repeat(function, number=loops, repeat=repeat)) / loops
+    clock = time.perf_counter
+    fastest = float("inf")
+    calls = 0
+    end = clock() + seconds
+    while calls < least or clock() < end:
+        start = clock()
+        function()
+        fastest = min(fastest, clock() - start)
+        calls += 1
+    return fastest
 
 
 def gaussian_field(rows, cols, seed=7):
