@@ -62,6 +62,7 @@ def main():
         return
     z = gaussian_field(256, 256)
     tiny = np.ones((4, 4), complex)
+    magnitude, angle = np.empty(z.shape), np.empty(z.shape)
     t_orvanel = compare("256 x 256 complex128, intensity", z, 0.5)
 
     print("where a render's time goes")
@@ -69,7 +70,8 @@ def main():
     rows = [
         ("every call: a 4 x 4 field (new viewer and legend)", t_fixed),
         ("the 256 x 256 samples: render(z) - the above", t_orvanel - t_fixed),
-        ("  NumPy alone for |z| and arg(z) of them", best(lambda: (np.abs(z), np.angle(z)))),
+        ("  NumPy alone for |z| and arg(z) of them, at its best",
+         best(lambda: (np.abs(z, out=magnitude), np.arctan2(z.imag, z.real, out=angle)))),
         ("render(z, 'yuv'): a colour picture", best(lambda: orvanel.render(z, "yuv"))),
         ("render(z, legend=True): the legend picture too",
          best(lambda: orvanel.render(z, legend=True))),
