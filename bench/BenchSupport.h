@@ -40,12 +40,16 @@ class TempFolder {
 
 // Runs a Python script with NumPy on the given arguments (each quoted as a word) and reads the
 // count positive numbers it prints into values. The python3 first on the path may be one
-// without NumPy beside the system's own, so /usr/bin/python3 is tried next. False when neither
-// runs the script to its end with those numbers.
+// without NumPy beside the system's own, so /usr/bin/python3 is tried next. With keepMemory the
+// C library keeps the memory that NumPy frees for its next temporaries instead of handing out
+// fresh pages (NumPy at its best). False when neither runs the script to its end with those
+// numbers.
 inline bool RunNumpyScript(const std::string& script, const std::vector<std::string>& arguments,
-                           int count, double* values) {
+                           int count, double* values, bool keepMemory = true) {
+  const std::string environment =
+      keepMemory ? "MALLOC_MMAP_THRESHOLD_=100000000 MALLOC_TOP_PAD_=100000000 " : "";
   for (const char* python : {"python3", "/usr/bin/python3"}) {
-    std::string command = std::string(python) + " '" + script + "'";
+    std::string command = environment + python + " '" + script + "'";
     for (const std::string& a : arguments) command += " '" + a + "'";
     FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
     if (pipe == nullptr) continue;
@@ -55,6 +59,25 @@ inline bool RunNumpyScript(const std::string& script, const std::vector<std::str
     if (pclose(pipe) == 0 && read == count) return true;
   }
   return false;
+}
+
+// NumPy's intensity of an n x n complex128 array (bench/numpy_baseline.py), the yardstick of the
+// redraws: seconds per call at its best (warm, best of several runs, its temporaries in memory
+// used before) and as the expression is written, whose temporaries are fresh pages. Measured
+// once per n; false when no python3 with NumPy runs it.
+struct NumpySeconds {
+  double reused = -1.0;
+  double fresh = -1.0;
+};
+inline bool NumpyIntensity(int n, NumpySeconds* seconds) {
+  double measured[2];
+  // The fresh figure needs the C library's own way with memory; the reused one keeps its
+  // buffers itself.
+  if (!RunNumpyScript(ORVANEL_BENCH_SOURCE_DIR "/numpy_baseline.py", {std::to_string(n)}, 2,
+                      measured, false))
+    return false;
+  *seconds = {measured[0], measured[1]};
+  return true;
 }
 
 // Gaussian noise, as NumPy's random fields are: both components standard normal.

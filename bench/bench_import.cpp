@@ -19,8 +19,8 @@
 
 namespace {
 
-// Times np.loadtxt of both tables: one warm-up, then the mean of five runs, in seconds of wall
-// clock and of processor time (the second is steadier on a busy machine).
+// Times np.loadtxt of both tables at its best: one warm-up, then the best of five runs, in
+// seconds of wall clock and of processor time (the second is steadier on a busy machine).
 constexpr const char* kLoadtxtScript = R"(import sys, time
 try:
     import numpy as np
@@ -28,11 +28,13 @@ except ImportError:
     sys.exit(3)
 re_name, im_name = sys.argv[1], sys.argv[2]
 np.loadtxt(re_name); np.loadtxt(im_name)
-runs = 5
-start, start_cpu = time.perf_counter(), time.process_time()
-for _ in range(runs):
+wall = cpu = float("inf")
+for _ in range(5):
+    start, start_cpu = time.perf_counter(), time.process_time()
     np.loadtxt(re_name); np.loadtxt(im_name)
-print((time.perf_counter() - start) / runs, (time.process_time() - start_cpu) / runs)
+    wall = min(wall, time.perf_counter() - start)
+    cpu = min(cpu, time.process_time() - start_cpu)
+print(wall, cpu)
 )";
 
 class BenchTables {

@@ -1,20 +1,23 @@
 """orvanel.render of a 256 x 256 complex array against NumPy's vectorised intensity of it.
 
-    PYTHONPATH=build/dev/python /usr/bin/python3 bench/bench_python.py
+    PYTHONPATH=build/dev/python /usr/bin/python3 bench/bench_python.py [--figures]
 
 (without PYTHONPATH the newest module under build/*/python is taken). Every figure is the
-best of several runs of a loop, per call. Besides the comparison it prints what a render is made
-of, to show where the time goes: the fixed cost of a call (a fresh viewer: its legend and about
-a megabyte of state), NumPy's own time for the amplitude and phase of every sample that Orvanel
-converts, and the picture's colour and legend. A large array shows what picking saves.
+fastest of many warm calls, each timed on its own. NumPy is measured at its best, its temporaries in
+buffers allocated once (bench/numpy_baseline.py), and as the expression is usually written,
+whose temporaries are fresh pages on every call; the ratios are against the best. Besides the
+comparison it prints what a render is made of, to show where the time goes: the fixed cost of a
+call (its viewer and legend), NumPy's own time for the amplitude and phase of every sample that
+Orvanel converts, and the picture's colour and legend. A large array shows what picking saves.
 """
 
 import glob
 import os
 import sys
-import timeit
 
 import numpy as np
+
+from numpy_baseline import best, gaussian_field, intensity_seconds
 
 
 def import_orvanel():
@@ -35,42 +38,40 @@ def import_orvanel():
 orvanel = import_orvanel()
 
 
-def best(function, seconds=0.5):
-    """Seconds per call: the best of 7 loops of about seconds / 7 each."""
-    loops = max(1, int(seconds / 7 / max(timeit.timeit(function, number=1), 1e-7)))
-    return min(timeit.repeat(function, number=loops, repeat=7)) / loops
-
-
-def numpy_intensity(z):
-    intensity = np.abs(z) ** 2
-    return (intensity * (255.0 / intensity.max())).astype(np.uint8)
-
-
-def field(rows, cols):
-    rng = np.random.default_rng(7)
-    return rng.standard_normal((rows, cols)) + 1j * rng.standard_normal((rows, cols))
+def compare(title, z, seconds):
+    numpy_reused, numpy_fresh = intensity_seconds(z=z, seconds=seconds)
+    t_orvanel = best(lambda: orvanel.render(z), seconds)
+    ratio = numpy_reused / t_orvanel
+    verdict = "faster" if ratio >= 1 else "slower"
+    print(title)
+    print(f"  NumPy |z|**2 -> uint8, at its best   {numpy_reused * 1e6:10.1f} us")
+    print(f"    (its temporaries fresh pages)      {numpy_fresh * 1e6:10.1f} us")
+    print(f"  orvanel.render(z)                    {t_orvanel * 1e6:10.1f} us")
+    print(f"  ratio NumPy at its best / Orvanel    {ratio:10.2f}"
+          f"  (Orvanel {max(ratio, 1 / ratio):.1f} times {verdict})")
+    print(f"  ratio NumPy, fresh pages / Orvanel   {numpy_fresh / t_orvanel:10.2f}")
+    return t_orvanel
 
 
 def main():
-    z = field(256, 256)
+    if sys.argv[1:] == ["--figures"]:
+        # For scripts/bench: orvanel.render and NumPy (at its best, fresh pages), 256 x 256, in us.
+        z = gaussian_field(256, 256)
+        numpy_reused, numpy_fresh = intensity_seconds(z=z)
+        print(best(lambda: orvanel.render(z)) * 1e6, numpy_reused * 1e6, numpy_fresh * 1e6)
+        return
+    z = gaussian_field(256, 256)
     tiny = np.ones((4, 4), complex)
-
-    t_numpy = best(lambda: numpy_intensity(z))
-    t_orvanel = best(lambda: orvanel.render(z))
-    ratio = t_numpy / t_orvanel
-    print("256 x 256 complex128, intensity")
-    print(f"  NumPy  np.abs(z)**2 -> uint8   {t_numpy * 1e6:10.1f} us")
-    print(f"  orvanel.render(z)              {t_orvanel * 1e6:10.1f} us")
-    verdict = "faster" if ratio >= 1 else "slower"
-    print(f"  ratio NumPy / Orvanel          {ratio:10.2f}"
-          f"  (Orvanel {max(ratio, 1 / ratio):.1f} times {verdict})")
+    magnitude, angle = np.empty(z.shape), np.empty(z.shape)
+    t_orvanel = compare("256 x 256 complex128, intensity", z, 0.5)
 
     print("where a render's time goes")
     t_fixed = best(lambda: orvanel.render(tiny))
     rows = [
         ("every call: a 4 x 4 field (new viewer and legend)", t_fixed),
         ("the 256 x 256 samples: render(z) - the above", t_orvanel - t_fixed),
-        ("  NumPy alone for |z| and arg(z) of them", best(lambda: (np.abs(z), np.angle(z)))),
+        ("  NumPy alone for |z| and arg(z) of them, at its best",
+         best(lambda: (np.abs(z, out=magnitude), np.arctan2(z.imag, z.real, out=angle)))),
         ("render(z, 'yuv'): a colour picture", best(lambda: orvanel.render(z, "yuv"))),
         ("render(z, legend=True): the legend picture too",
          best(lambda: orvanel.render(z, legend=True))),
@@ -79,13 +80,8 @@ def main():
     for name, seconds in rows:
         print(f"  {name:52s} {seconds * 1e6:10.1f} us")
 
-    big = field(2048, 2048)
-    t_numpy_big = best(lambda: numpy_intensity(big), seconds=2)
-    t_orvanel_big = best(lambda: orvanel.render(big), seconds=2)
-    print("2048 x 2048 complex128, intensity (Orvanel picks the 256 x 256 it shows)")
-    print(f"  NumPy  np.abs(z)**2 -> uint8   {t_numpy_big * 1e6:10.1f} us")
-    print(f"  orvanel.render(z)              {t_orvanel_big * 1e6:10.1f} us")
-    print(f"  ratio NumPy / Orvanel          {t_numpy_big / t_orvanel_big:10.2f}")
+    compare("2048 x 2048 complex128, intensity (Orvanel picks the 256 x 256 it shows)",
+            gaussian_field(2048, 2048), 2)
 
 
 if __name__ == "__main__":

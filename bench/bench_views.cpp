@@ -1,16 +1,13 @@
 // One full redraw of each view on a 256 x 256 field of varied samples, plus the legend, against
-// NumPy's vectorised intensity of the same amplitudes and phases when NumPy is installed:
-// z = A exp(i phi), then |z|^2 / 255 rounded to 8-bit levels. Both are the best of many runs,
-// so that a busy machine shows in neither; over_numpy is ours over NumPy's.
+// NumPy's vectorised intensity of a 256 x 256 complex array at its best (bench/numpy_baseline.py)
+// when NumPy is installed. Both are the best of many warm runs, so that a busy machine shows in
+// neither; over_numpy is ours over NumPy's, over_numpy_fresh ours over NumPy's with fresh pages
+// for its temporaries (as the expression is written).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -39,32 +36,11 @@ std::unique_ptr<FieldStore> FullVariedStore() {
   return store;
 }
 
-// The same field built in NumPy; the best of 200 runs of the intensity, in seconds.
-constexpr const char* kIntensityScript = R"(import sys, time
-try:
-    import numpy as np
-except ImportError:
-    sys.exit(3)
-x, y = np.meshgrid(np.arange(256), np.arange(256), indexing="ij")
-a = ((x * 7 + y * 3) % 256).astype(np.uint8)
-p = ((x + y * 17) % 240).astype(np.uint8)
-best = float("inf")
-for _ in range(200):
-    start = time.perf_counter()
-    z = a * np.exp(1j * (p * (np.pi / 120)))
-    levels = np.rint(np.abs(z) ** 2 / 255).astype(np.uint8)
-    best = min(best, time.perf_counter() - start)
-print(best)
-)";
-
-// NumPy's best time, measured once; negative when no python3 with NumPy can be run.
-double NumpyIntensitySeconds() {
-  static const double seconds = [] {
-    const TempFolder folder;
-    const std::string script = folder.File("intensity.py");
-    std::ofstream(script) << kIntensityScript;
-    double best = -1.0;
-    return RunNumpyScript(script, {}, 1, &best) ? best : -1.0;
+// NumPy's figures, measured once; negative when no python3 with NumPy can be run.
+const NumpySeconds& NumpyIntensitySeconds() {
+  static const NumpySeconds seconds = [] {
+    NumpySeconds measured;
+    return NumpyIntensity(kFieldSize, &measured) ? measured : NumpySeconds{};
   }();
   return seconds;
 }
@@ -85,10 +61,12 @@ void BM_Redraw(benchmark::State& state, View view) {
         best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["best_us"] = best * 1e6;
-  const double numpy = NumpyIntensitySeconds();
-  if (numpy > 0.0) {
-    state.counters["numpy_intensity_us"] = numpy * 1e6;
-    state.counters["over_numpy"] = best / numpy;
+  const NumpySeconds& numpy = NumpyIntensitySeconds();
+  if (numpy.reused > 0.0) {
+    state.counters["numpy_intensity_us"] = numpy.reused * 1e6;
+    state.counters["numpy_fresh_us"] = numpy.fresh * 1e6;
+    state.counters["over_numpy"] = best / numpy.reused;
+    state.counters["over_numpy_fresh"] = best / numpy.fresh;
   } else {
     state.SetLabel("NumPy not available: no comparison");
   }

@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <complex>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +24,6 @@
 #include <vector>
 
 #include "analysis/Vortices.h"
-#include "export/Picture.h"
 #include "export/SafeWrite.h"
 #include "field/ByteSource.h"
 #include "field/ComplexField.h"
@@ -60,11 +60,79 @@ std::string FileName(const py::handle& path) {
   return py::bytes(py::module_::import("os").attr("fsencode")(path)).cast<std::string>();
 }
 
-// A field as the core reads it: the array's own memory, no copy.
+// Integer arrays (a camera's frames) are real fields: each value as a real number, so that a
+// negative one has phase pi. The readers of files take floating-point types only; the module
+// gathers the shown samples of an integer array as float64 and shows those.
+struct IntegerType {
+  char kind;  // NumPy's dtype.kind: 'i' signed, 'u' unsigned
+  int bytes;
+};
+constexpr IntegerType kIntegerTypes[] = {{'i', 1}, {'i', 2}, {'i', 4}, {'i', 8},
+                                         {'u', 1}, {'u', 2}, {'u', 4}};
+constexpr const char* kTakenTypes =
+    "orvanel takes float32, float64, complex64, complex128, int8, int16, int32, int64, uint8, "
+    "uint16 and uint32 arrays";
+
+// The integer at p (any alignment) as the nearest double, as NumPy's astype(float64) gives it.
+double IntegerAt(const std::uint8_t* p, IntegerType type, bool byteSwapped) {
+  std::uint8_t bytes[8];
+  for (int i = 0; i < type.bytes; ++i) bytes[i] = p[byteSwapped ? type.bytes - 1 - i : i];
+  auto load = [&bytes](auto value) {
+    std::memcpy(&value, bytes, sizeof value);
+    return static_cast<double>(value);
+  };
+  const bool sign = type.kind == 'i';
+  switch (type.bytes) {
+    case 1:
+      return sign ? load(std::int8_t{}) : load(std::uint8_t{});
+    case 2:
+      return sign ? load(std::int16_t{}) : load(std::uint16_t{});
+    case 4:
+      return sign ? load(std::int32_t{}) : load(std::uint32_t{});
+    default:
+      return load(std::int64_t{});
+  }
+}
+
+// A field as the core reads it: the array's own memory, no copy; for an integer array, its shown
+// samples gathered as float64, which the display shows 1:1.
 struct HeldArray {
   py::array array;  // keeps the memory the view points into alive
   ArrayView view;
+  std::vector<double> shownSamples;  // an integer array's shown samples, row by row
+  // The picking of an integer array, whose vortices are given in the array's own samples.
+  bool gathered = false;
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
 };
+
+void GatherIntegers(HeldArray& held, IntegerType type, bool byteSwapped) {
+  const py::array& array = held.array;
+  const DisplayPicking picking =
+      PickDisplay(std::uint64_t(array.shape(0)), std::uint64_t(array.shape(1)));
+  const int rows = picking.ShownRows();
+  const int cols = picking.ShownCols();
+  held.shownSamples.resize(std::size_t(rows) * std::size_t(cols));
+  const auto* base = static_cast<const std::uint8_t*>(array.data());
+  double* out = held.shownSamples.data();
+  for (int y = 0; y < rows; ++y) {
+    const std::int64_t row = std::int64_t(picking.rowIndex[std::size_t(y)]) * array.strides(0);
+    for (int x = 0; x < cols; ++x)
+      *out++ =
+          IntegerAt(base + row + std::int64_t(picking.colIndex[std::size_t(x)]) * array.strides(1),
+                    type, byteSwapped);
+  }
+  held.view.data = held.shownSamples.data();
+  held.view.rows = std::uint64_t(rows);
+  held.view.cols = std::uint64_t(cols);
+  held.view.rowStride = std::int64_t(cols) * std::int64_t(sizeof(double));
+  held.view.colStride = sizeof(double);
+  held.view.type = ElementType::kF8;
+  held.view.byteSwapped = false;
+  held.gathered = true;
+  held.scaleX = picking.cols.scale;
+  held.scaleY = picking.rows.scale;
+}
 
 HeldArray HoldArray(const py::handle& field) {
   HeldArray held;
@@ -73,18 +141,31 @@ HeldArray HoldArray(const py::handle& field) {
                    : py::array(py::module_::import("numpy").attr("asarray")(field));
   const py::dtype dtype = held.array.dtype();
   const py::ssize_t ndim = held.array.ndim();
+  const IntegerType* integer = nullptr;
+  for (const IntegerType& type : kIntegerTypes)
+    if (dtype.kind() == type.kind && dtype.itemsize() == type.bytes) integer = &type;
   // The shape and the element type are judged by the .npy reader's own rule, so an array gets the
-  // message its np.save file would. Its bytes are in memory, not in a file of some size: NumPy
-  // keeps every array below 2^63 bytes, so the reader's size check passes.
+  // message its np.save file would (an integer array's shape as that of float64). Its bytes are
+  // in memory, not in a file of some size: NumPy keeps every array below 2^63 bytes, so the
+  // reader's size check passes.
   NpyHeader header;
-  header.descr = py::str(dtype.attr("str")).cast<std::string>();
+  header.descr = integer ? std::string("<f8") : py::str(dtype.attr("str")).cast<std::string>();
   header.structured = !dtype.attr("fields").is_none();
   for (py::ssize_t i = 0; i < ndim; ++i)
     header.shape.push_back(static_cast<std::uint64_t>(held.array.shape(i)));
   NpyLayout layout;
   std::string problem;
-  if (!CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout, &problem))
+  if (!CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout, &problem)) {
+    // Another element type: the reader's words for it ("holds bool values"), and what the
+    // module takes, which is more than a file may hold.
+    if (ndim == 2 && problem.find(" values; ") != std::string::npos)
+      problem = problem.substr(0, problem.find("; ")) + "; " + kTakenTypes;
     Raise(PyExc_ValueError, std::string(kArrayName) + ": " + problem);
+  }
+  if (integer) {
+    GatherIntegers(held, *integer, !dtype.attr("isnative").cast<bool>());
+    return held;
+  }
 
   held.view.data = held.array.data();
   held.view.rows = static_cast<std::uint64_t>(held.array.shape(0));
@@ -129,7 +210,11 @@ int InHolRange(const char* name, int value) {
 BatchSteps ToSteps(const std::string& viewName, bool re2, bool im2, int holx, int holy,
                    const std::variant<int, std::vector<int>>& apply, int frames) {
   BatchSteps steps;
-  const std::optional<View> view = ViewFromName(viewName);
+  // "YUV" and "Hologram" as the window's buttons spell them.
+  std::string lower = viewName;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  const std::optional<View> view = ViewFromName(lower);
   if (!view) {
     const std::string names = ViewNames(", ");
     Raise(PyExc_ValueError, "unknown view '" + viewName + "'; the views are " + names);
@@ -224,39 +309,63 @@ class BorrowedWorkbench {
   std::unique_ptr<Workbench> bench_;
 };
 
+// Ctrl+C during a call. Python runs its signal handlers only between bytecodes, and a call that
+// has released the GIL reaches none for as long as it runs (a thousand applies take a fifth of a
+// second, a million frames a minute and a half). Between its steps the call takes the GIL now and
+// then and lets Python run the handlers; an exception they raise (KeyboardInterrupt) stops the
+// call, and the call raises it when it returns.
+class SignalWatch {
+ public:
+  // Without the GIL, between steps: false once a handler has raised.
+  bool CarryOn() {
+    if (raised_) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) return true;
+    next_ = now + kInterval;
+    py::gil_scoped_acquire gil;
+    raised_ = PyErr_CheckSignals() != 0;
+    return !raised_;
+  }
+  // With the GIL: the handler's exception, raised.
+  void RaiseIfInterrupted() const {
+    if (raised_) throw py::error_already_set();
+  }
+
+ private:
+  // Often enough to answer within a small fraction of 0.1 s, rarely enough to cost nothing.
+  static constexpr std::chrono::milliseconds kInterval{20};
+  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now() + kInterval;
+  bool raised_ = false;
+};
+
 // Starts a viewer with the array, as orvanel-render starts with a file: the boxes first, the
-// load, then the view, the applies and the frames. False with *error when refused.
-bool StartViewer(Viewer& viewer, const ArrayView& array, const BatchSteps& steps,
-                 const DarkRule& rule, std::string* error) {
+// load, then the view, the applies and the frames. False with *error when refused, and false
+// with an empty *error when the watch stopped it.
+bool StartViewer(Viewer& viewer, const HeldArray& held, const BatchSteps& steps,
+                 const DarkRule& rule, SignalWatch& watch, std::string* error) {
   SetBoxes(viewer, steps);
   viewer.VortexRule = rule;
-  if (!viewer.StartWithArray(array, kArrayName)) {
+  if (!viewer.StartWithArray(held.view, kArrayName)) {
     *error = viewer.LastError;
     return false;
   }
-  RunSteps(viewer, steps);
-  return true;
+  if (held.gathered) {
+    viewer.FieldScaleX = held.scaleX;
+    viewer.FieldScaleY = held.scaleY;
+  }
+  return RunSteps(viewer, steps, [&watch] { return watch.CarryOn(); });
 }
 
 // The picture as File, Save writes it (grey for the intensity and hologram views, colour
-// otherwise, colour with the vortex marks drawn on), read straight from the raster: the grey
-// file keeps whole groups of 4 pixels, and refuses a picture that has none.
+// otherwise, colour with the vortex marks drawn on), read straight from the raster, whole: the
+// grey file's sides in multiples of 4 are the file's matter, not the picture's.
 py::object FieldPixels(const Viewer& viewer, const MainRasterT* marked) {
   const int width = viewer.Store.LastCol + 1;
   const int height = viewer.Store.LastRow + 1;
   if (marked) return ColourPixels(*marked, width, height);
   if (!viewer.IsChecked(View::Intensity) && !viewer.IsChecked(View::Hologram))
     return ColourPixels(viewer.Rasters.MainRaster, width, height);
-  constexpr int kGreyGroup = 4;
-  if (width < kGreyGroup || height < kGreyGroup) {
-    // The grey encoder's own refusal, which encodes nothing.
-    std::vector<std::uint8_t> none;
-    std::string error;
-    EncodeGreyPicture(PictureFormat::kBmp, viewer.GrayPixels, width, height, &none, &error);
-    Raise(PyExc_ValueError, error);
-  }
-  return GreyPixels(viewer.Rasters.MainRaster, width / kGreyGroup * kGreyGroup,
-                    height / kGreyGroup * kGreyGroup);
+  return GreyPixels(viewer.Rasters.MainRaster, width, height);
 }
 
 py::object Render(const py::object& field, const std::string& view, bool re2, bool im2, int holx,
@@ -269,11 +378,12 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
   Viewer* viewer = nullptr;
   std::unique_ptr<MainRasterT> marked;
   std::string error;
+  SignalWatch watch;
   bool started = false;
   {
     py::gil_scoped_release release;
     viewer = &bench.NewViewer();
-    started = StartViewer(*viewer, held.view, steps, rule, &error);
+    started = StartViewer(*viewer, held, steps, rule, watch, &error);
     if (started && markVortices) {
       // The marks go on a copy, as the viewer draws them for File, Save.
       const FieldStore& store = viewer->Store;
@@ -283,6 +393,7 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
                       store.LastCol, store.LastRow);
     }
   }
+  watch.RaiseIfInterrupted();
   if (!started) Raise(PyExc_ValueError, error);
   py::object picture = FieldPixels(*viewer, marked.get());
   if (!legend) return picture;
@@ -298,10 +409,11 @@ py::array Vortices(const py::object& field, const py::object& dark) {
   float scaleX = 1.0f;
   float scaleY = 1.0f;
   std::string error;
+  SignalWatch watch;
   {
     py::gil_scoped_release release;
     Viewer& viewer = bench.NewViewer();
-    if (StartViewer(viewer, held.view, BatchSteps{}, rule, &error)) {
+    if (StartViewer(viewer, held, BatchSteps{}, rule, watch, &error)) {
       const FieldStore& store = viewer.Store;
       found = &bench.Finder().Find(store.FieldMap, store.LastCol, store.LastRow, rule);
       scaleX = viewer.FieldScaleX;
@@ -482,11 +594,12 @@ PYBIND11_MODULE(orvanel, m) {
   m.doc() =
       "Orvanel for NumPy: pictures, vortices and files of 2-D complex optical fields, exactly as "
       "the Orvanel window and orvanel-render make them.\n\n"
-      "A field is any 2-D array-like of float32, float64, complex64 or complex128 numbers; rows "
-      "are display rows. It is read where it lies (any strides, either byte order, a memmap "
-      "too) and fitted onto the 256 x 256 display grid by picking, so only the samples shown "
-      "are touched. Refused fields (not 2-D, another element type, NaN or infinity among the "
-      "shown samples) raise ValueError with the program's message.";
+      "A field is any 2-D array-like of float32, float64, complex64 or complex128 numbers, or "
+      "of integers (int8 to int64, uint8 to uint32: real values, a negative one of phase pi); "
+      "rows are display rows. It is read where it lies (any strides, either byte order, a "
+      "memmap too) and fitted onto the 256 x 256 display grid by picking, so only the samples "
+      "shown are touched. Refused fields (not 2-D, another element type, NaN or infinity among "
+      "the shown samples) raise ValueError with the program's message.";
 
   m.def("render", &Render, py::arg("field"), py::arg("view") = "intensity", py::kw_only(),
         py::arg("re2") = true, py::arg("im2") = true, py::arg("holx") = 0, py::arg("holy") = 20,
@@ -494,9 +607,9 @@ PYBIND11_MODULE(orvanel, m) {
         py::arg("legend") = false, py::arg("mark_vortices") = false, py::arg("dark") = py::none(),
         R"(The picture of the field as orvanel-render -o saves it, as a uint8 array.
 
-view: intensity, hologram, dynamic, rb, zero, uv or yuv. The grey views (intensity, hologram)
-give H x W grey levels, width and height rounded down to multiples of 4 as the grey file keeps
-them; the others H x W x 3 (red, green, blue), H and W the displayed extent (at most 256).
+view: intensity, hologram, dynamic, rb, zero, uv or yuv, in any case. The grey views
+(intensity, hologram) give H x W grey levels, the others H x W x 3 (red, green, blue), H and W
+the displayed extent (at most 256); a grey file keeps only whole groups of 4 of them.
 re2, im2: the Re2 and Im2 boxes of the intensity view. holx, holy: the hologram's fringes
 across and down the field, -50..50. apply: phase box values (or one) to apply in order, each
 clamped to -10..249 and wrapped into one turn of 240 steps. frames: animation frames at the end,

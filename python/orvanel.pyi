@@ -8,9 +8,14 @@ from typing import Literal, Sequence, Tuple, Union, overload
 import numpy as np
 import numpy.typing as npt
 
-# A 2-D array-like of float32, float64, complex64 or complex128 numbers.
+# A 2-D array-like of float32, float64, complex64 or complex128 numbers, or of integers (int8 to
+# int64, uint8 to uint32), which are real values.
 Field = npt.ArrayLike
-View = Literal["intensity", "hologram", "dynamic", "rb", "zero", "uv", "yuv"]
+# A view's name, in any case ("YUV" as well).
+View = Union[
+    Literal["intensity", "hologram", "dynamic", "rb", "zero", "uv", "yuv"],
+    str,
+]
 Dark = Union[None, float, Tuple[float, int], str]
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -30,8 +35,8 @@ def render(
     dark: Dark = None,
 ) -> npt.NDArray[np.uint8]:
     """The picture of the field as orvanel-render -o saves it: H x W grey levels for the
-    intensity and hologram views (sides rounded down to multiples of 4), H x W x 3 RGB for the
-    others and for any view with mark_vortices=True."""
+    intensity and hologram views, H x W x 3 RGB for the others and for any view with
+    mark_vortices=True; H x W the displayed extent (a grey file keeps whole groups of 4)."""
 
 @overload
 def render(

@@ -26,13 +26,18 @@ void SetBoxes(Viewer& viewer, const BatchSteps& steps) {
   viewer.SetHolY(steps.holY);
 }
 
-void RunSteps(Viewer& viewer, const BatchSteps& steps) {
+bool RunSteps(Viewer& viewer, const BatchSteps& steps, const std::function<bool()>& carryOn) {
   viewer.SetChecked(steps.view);
   for (int n : steps.applies) {
+    if (carryOn && !carryOn()) return false;
     viewer.SetPhaseValue(n);
     viewer.ApllyClick();
   }
-  for (int i = 0; i < steps.frames; ++i) viewer.Timer1Timer();
+  for (int i = 0; i < steps.frames; ++i) {
+    if (carryOn && !carryOn()) return false;
+    viewer.Timer1Timer();
+  }
+  return true;
 }
 
 std::string VortexCsv(Viewer& viewer) {

@@ -3,6 +3,7 @@
 // replay on a viewer: the boxes as they were left before the field came in, then, after the
 // load, the view, the applies and the animation frames. Both get exactly the window's pictures.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct BatchSteps {
 
 // The boxes before the load: Re2, Im2, HolX, HolY.
 void SetBoxes(Viewer& viewer, const BatchSteps& steps);
-// After the load: the view, the applies, the frames.
-void RunSteps(Viewer& viewer, const BatchSteps& steps);
+// After the load: the view, the applies, the frames. carryOn, when given, is asked before each
+// apply and each frame; when it says no, the rest is left undone and the result is false.
+bool RunSteps(Viewer& viewer, const BatchSteps& steps,
+              const std::function<bool()>& carryOn = nullptr);
 
 // The private temporary folder (made by mkdtemp) in which the Python module hands a field to the
 // window: `orvanel --take FILE` reads the file, then removes it and a folder of this name.

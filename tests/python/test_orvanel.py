@@ -98,9 +98,40 @@ def test_render_equals_the_saved_picture(tmp_path, field_name, kwargs, args):
 
     picture, legend_picture = orvanel.render(field, legend=True, **kwargs)
     assert picture.dtype == np.uint8 and legend_picture.shape == (65, 65, 3)
-    np.testing.assert_array_equal(picture, picture_file(out))
+    assert picture.shape[:2] == tuple(min(n, 256) for n in field.shape)
+    saved_picture = picture_file(out)
+    # The grey file keeps whole groups of 4 pixels of the picture.
+    np.testing.assert_array_equal(picture[:saved_picture.shape[0], :saved_picture.shape[1]],
+                                  saved_picture)
     np.testing.assert_array_equal(legend_picture, picture_file(legend))
     np.testing.assert_array_equal(orvanel.render(field, **kwargs), picture)
+
+
+def gaussian(rows, cols):
+    """A tilted Gaussian beam: no vortex, so a picture with its marks drawn on is the plain one."""
+    y, x = np.mgrid[0:rows, 0:cols].astype(float)
+    x, y = (x - cols / 2) / cols, (y - rows / 2) / rows
+    return np.exp(-4 * (x**2 + y**2)) * np.exp(2j * np.pi * (3 * x + 2 * y))
+
+
+@needs_render
+@needs_pillow
+@pytest.mark.parametrize("shape", [(37, 50), (3, 2), (1, 1), (300, 7)])
+@pytest.mark.parametrize("args", ["", "--no-im2", "--view hologram --holx 9 --holy -4"])
+def test_grey_pictures_are_whole(tmp_path, shape, args):
+    # The grey views' every pixel: orvanel-render saves them whole in colour when it draws the
+    # (here no) vortex marks on.
+    field = gaussian(*shape)
+    assert len(orvanel.vortices(field)) == 0
+    out = tmp_path / "out.bmp"
+    result = run_render(saved(tmp_path, field), *args.split(), "--mark-vortices", "-o", out)
+    assert result.returncode == 0, result.stderr
+    saved_picture = picture_file(out)
+    assert saved_picture.shape == (min(shape[0], 256), min(shape[1], 256), 3)
+
+    kwargs = dict(view="hologram", holx=9, holy=-4) if "hologram" in args else {}
+    picture = orvanel.render(field, im2="--no-im2" not in args, **kwargs)
+    np.testing.assert_array_equal(picture, saved_picture[..., 0])
 
 
 @needs_render
@@ -137,7 +168,7 @@ def nan_at(rows, cols, row, col):
 REFUSED = {
     "1-D": np.ones(5, complex),
     "3-D": np.ones((2, 3, 4)),
-    "int": np.ones((4, 4), np.int64),
+    "uint64": np.ones((4, 4), np.uint64),
     "bool": np.ones((4, 4), bool),
     "float16": np.ones((4, 4), np.float16),
     "object": np.ones((4, 4), object),
@@ -159,7 +190,13 @@ def test_refused_fields_raise_the_programs_message(tmp_path, monkeypatch, name, 
     monkeypatch.setenv("TMPDIR", str(tmp_path))
     with pytest.raises(ValueError) as error:
         function(array)
-    assert module_message(error) == cli_message(result.stderr, path)
+    message, expected = module_message(error), cli_message(result.stderr, path)
+    if " values; " in expected:
+        # The module takes integer arrays too, which no file reader does.
+        expected = expected.split("; ")[0] + "; "
+        assert message.startswith(expected) and "int16" in message, message
+    else:
+        assert message == expected
     assert sorted(p.name for p in tmp_path.iterdir()) == ["field.npy"]  # show left nothing
 
 

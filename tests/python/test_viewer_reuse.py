@@ -112,10 +112,9 @@ def test_a_refused_call_leaves_nothing_behind(first_calls):
     expect_equal(call(*CALLS[1]), first_calls[1], "after a refusal")
 
 
-def test_a_grey_picture_without_pixels_is_refused():
-    # The grey file keeps whole groups of 4 pixels; a colour picture keeps every one.
-    with pytest.raises(ValueError) as error:
-        orvanel.render(np.ones((3, 8)))
-    assert str(error.value) == "the picture is too small to save (8 x 3)"
+def test_a_grey_picture_keeps_every_pixel():
+    # Whole groups of 4 pixels are what a grey file keeps; the picture itself keeps every one,
+    # however small the field.
+    assert orvanel.render(np.ones((3, 8))).shape == (3, 8)
     assert orvanel.render(np.ones((3, 8)), "uv").shape == (3, 8, 3)
-    assert orvanel.render(np.ones((5, 9))).shape == (4, 8)
+    assert orvanel.render(np.ones((5, 9))).shape == (5, 9)
