@@ -38,6 +38,24 @@ std::optional<int> ParseWholeNumber(const std::string& text) {
   return value;
 }
 
+// Where the legend holds a sample's amplitude and phase. The legend puts amplitude 4 i + 3 on the
+// ring of radius i / 2 and the phase step j at column 32 + r sin t, row 32 + r cos t, t = j pi /
+// 120, so amplitude A lies on radius (A - 3) / 8, and phase P at the step that every offset applied
+// since start has turned into P. The same arithmetic as the legend's, so that a sample on one
+// of its rings lands on the very point that ring was drawn through.
+struct LegendPoint {
+  std::int32_t column;
+  std::int32_t row;
+};
+
+LegendPoint LegendPointOf(ApSample sample, std::uint8_t phaseOffset) {
+  const int step = ((sample.phase - phaseOffset) % kPhaseSteps + kPhaseSteps) % kPhaseSteps;
+  const long double t = step * (kPiL / 120.0L);
+  const long double r = sample.amplitude > 3 ? (sample.amplitude - 3) * 0.125L : 0.0L;
+  return {static_cast<std::int32_t>(Round(32.0L + r * sinl(t))),
+          static_cast<std::int32_t>(Round(32.0L + r * cosl(t)))};
+}
+
 std::uint8_t RotatedPhase(std::uint8_t phase, std::uint8_t offset, std::uint8_t previous) {
   // The three bytes as unsigned 0..255: the sum is never negative, so the plain remainder holds.
   return static_cast<std::uint8_t>((int(phase) + int(offset) - int(previous) + 480) % kPhaseSteps);
@@ -541,11 +559,9 @@ void Viewer::Image1MouseMove(int x, int y) {
     return;
   }
   const ApSample sample = Store.FieldMap[std::size_t(x)][std::size_t(y)];
-  const long double angle = sample.phase * kPiL * (1.0L / 120);
-  // Cosine gives the column and sine the row: the marker is the legend point mirrored across
-  // its main diagonal, three eighths of a pixel further out than the legend's own ring.
-  Store.MarkerX = static_cast<std::int32_t>(Round(sample.amplitude * cosl(angle) * 0.125L) + 32);
-  Store.MarkerY = static_cast<std::int32_t>(Round(sample.amplitude * sinl(angle) * 0.125L) + 32);
+  const LegendPoint centre = LegendPointOf(sample, Store.PhaseOffset);
+  Store.MarkerX = centre.column;
+  Store.MarkerY = centre.row;
   const int mx = Store.MarkerX;
   const int my = Store.MarkerY;
   const int marker[8][2] = {{mx + 1, my + 1}, {mx + 1, my},     {mx + 1, my - 1}, {mx - 1, my + 1},
