@@ -203,14 +203,15 @@ void TForm1::CreateControls() {
   Stop = button("Stop", "Stop/Step", 448, 144, 65, 18, [this] { viewer_.StopClick(); });
   AmplitudeEdit = new QLineEdit(surface);
   Place(AmplitudeEdit, "AmplitudeEdit", 168, 352, 65, 21);
-  connect(AmplitudeEdit, &QLineEdit::textEdited, this,
-          [this](const QString& text) { viewer_.AmplitudeEditTyped(text.toStdString()); });
   PhaseEdit = new QLineEdit(surface);
   Place(PhaseEdit, "PhaseEdit", 168, 320, 65, 21);
-  PhaseEdit->setReadOnly(true);
-  QPalette black = PhaseEdit->palette();
-  black.setColor(QPalette::Text, Qt::black);
-  PhaseEdit->setPalette(black);
+  // Both boxes only tell what is under the pointer.
+  for (QLineEdit* readout : {AmplitudeEdit, PhaseEdit}) {
+    readout->setReadOnly(true);
+    QPalette black = readout->palette();
+    black.setColor(QPalette::Text, Qt::black);
+    readout->setPalette(black);
+  }
   HolX = holSpin("HolX", 376, 112, [this](int v) { viewer_.SetHolX(v); });
   HolY = holSpin("HolY", 440, 112, [this](int v) { viewer_.SetHolY(v); });
   HolUpdate = button("HolUpdate", "Update", 488, 112, 41, 20, [this] { viewer_.HologramClick(); });
@@ -404,8 +405,7 @@ void TForm1::Sync() {
     spin->setValue(value);
   }
   Phase->ShowText(QString::fromStdString(viewer_.PhaseText));
-  // The readout boxes show the viewer's texts; what the user types into AmplitudeEdit is told
-  // to the viewer as it is typed, so this never overwrites it unless a readout has.
+  // The readout boxes show the viewer's texts.
   for (auto [edit, text] : {std::pair{AmplitudeEdit, &viewer_.AmplitudeEditText},
                             std::pair{PhaseEdit, &viewer_.PhaseEditText}}) {
     const QString q = QString::fromStdString(*text);

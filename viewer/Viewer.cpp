@@ -198,6 +198,9 @@ bool Viewer::CommitLoad(const LoadedField& loaded, const std::string& caption) {
   FieldScaleX = loaded.scaleX;
   FieldScaleY = loaded.scaleY;
   Caption = "Orvanel " + caption;
+  // What the boxes read belonged to the field that has gone.
+  AmplitudeEditText.clear();
+  PhaseEditText.clear();
   Changed();
   StopTimer();
   LastNote = loaded.note;
@@ -538,7 +541,8 @@ void Viewer::ShowReadout(ApSample sample) {
   if (a > 2) {
     const long long percent = Round((a * 100) * (1.0 / 255));
     AmplitudeEditText = std::to_string(percent) + "%";
-    const long long sixtieths = Round(sample.phase * 0.5);
+    // A full turn is no phase at all: 239 steps round up to 120/60 Pi, which reads as 0.
+    const long long sixtieths = Round(sample.phase * 0.5) % 120;
     PhaseEditText = std::to_string(sixtieths) + "/60 Pi";
   } else {
     AmplitudeEditText = "0";
@@ -587,11 +591,5 @@ void Viewer::ShowOutOfZone() {
 }
 
 void Viewer::FormMouseMove() { ShowOutOfZone(); }
-
-void Viewer::AmplitudeEditTyped(const std::string& text) {
-  // No change event back to the window: the edit already shows what was typed. Keeping it here
-  // means that the next readout overwrites it even when the readout's text is the same as before.
-  AmplitudeEditText = text;
-}
 
 }  // namespace orvanel

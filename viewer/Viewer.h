@@ -171,12 +171,10 @@ class Viewer {
 
   // --- Pointer readout ---
   // Over the field picture: nothing at all before a field is loaded; else the marker on the
-  // legend and the readout, which overwrites whatever was typed into AmplitudeEdit.
+  // legend and the readout.
   void Image1MouseMove(int x, int y);
   void Image2MouseMove(int x, int y);
   void FormMouseMove();
-  // The user typed into AmplitudeEdit: the text is the edit's until the next readout.
-  void AmplitudeEditTyped(const std::string& text);
 
  private:
   void StopTimer();

@@ -47,7 +47,7 @@ TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
   EXPECT_EQ(Control<QLineEdit>("AmplitudeEdit")->text(), "out of zone");
   EXPECT_EQ(Control<QLineEdit>("PhaseEdit")->text(), "out of zone");
   EXPECT_TRUE(Control<QLineEdit>("PhaseEdit")->isReadOnly());
-  EXPECT_FALSE(Control<QLineEdit>("AmplitudeEdit")->isReadOnly());
+  EXPECT_TRUE(Control<QLineEdit>("AmplitudeEdit")->isReadOnly());
   EXPECT_FALSE(Timer1()->isActive());
   EXPECT_EQ(Timer1()->interval(), 100);
   EXPECT_TRUE(Control<PictureBox>("Image1")->Picture().isNull());

@@ -49,14 +49,15 @@ TEST_F(SplashTest, StaysThroughMovesWheelReleasesAndMenuBarPresses) {
 TEST_F(SplashTest, AKeyClosesItAndStillTypes) {
   for (const bool release : {false, true}) {
     ShowAbout();
-    auto* edit = Control<QLineEdit>("AmplitudeEdit");
+    auto* box = Control("Phase");
+    auto* edit = box->findChild<QLineEdit*>();
     edit->clear();
     if (release) {
       // Releasing the key that chose the menu item is enough.
-      QTest::keyRelease(edit, Qt::Key_A);
+      QTest::keyRelease(box, Qt::Key_A);
       EXPECT_FALSE(form.ScrnFrm()->isVisible());
     } else {
-      QTest::keyClick(edit, Qt::Key_7);
+      QTest::keyClick(box, Qt::Key_7);
       EXPECT_FALSE(form.ScrnFrm()->isVisible());
       EXPECT_EQ(edit->text(), "7");
     }

@@ -30,7 +30,7 @@ TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
   StartWith(WriteFixtureMap());
   MoveOver(Control("Image1"), {3, 2});
   EXPECT_EQ(AmplitudeText(), "100%");
-  EXPECT_EQ(PhaseText(), "120/60 Pi");
+  EXPECT_EQ(PhaseText(), "0/60 Pi");
   reference.Image1MouseMove(3, 2);
   EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
   // The marker is a red ring around (MarkerX, MarkerY), here at the legend's right edge.
@@ -80,14 +80,16 @@ TEST_F(ReadoutTest, DraggingFromTheFieldFarOutsideIsSafe) {
   EXPECT_EQ(AmplitudeText(), "100%");
 }
 
-TEST_F(ReadoutTest, TypedTextStaysUntilTheNextReadout) {
+TEST_F(ReadoutTest, BothBoxesAreReadOnlyAndANewFieldClearsThem) {
   StartWith(WriteFixtureMap());
   MoveOver(Control("Image1"), {3, 2});
   auto* edit = Control<QLineEdit>("AmplitudeEdit");
-  edit->clear();
+  EXPECT_TRUE(edit->isReadOnly());
   QTest::keyClicks(edit, "typed");
-  Click("Hologram");  // a redraw changes other controls' state, not the typed text
-  EXPECT_EQ(AmplitudeText(), "typed");
-  MoveOver(Control("Image1"), {3, 2});  // the same readout as before still replaces it
   EXPECT_EQ(AmplitudeText(), "100%");
+  const std::string next = WriteFixtureMap("next.apm");
+  form.OpenDialog1 = [&next] { return std::optional<std::string>(next); };
+  MenuItem("open1")->trigger();
+  EXPECT_EQ(AmplitudeText(), "");
+  EXPECT_EQ(PhaseText(), "");
 }

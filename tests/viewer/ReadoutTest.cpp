@@ -42,10 +42,12 @@ TEST_F(Readout, AmplitudeInPercentAndPhaseInSixtiethsOfPi) {
     const char* phase;
   };
   const Case cases[] = {
-      {{0, 0}, "0", kUndefined},         {{2, 100}, "0", kUndefined},
-      {{3, 1}, "1%", "0/60 Pi"},         {{128, 3}, "50%", "2/60 Pi"},
-      {{255, 5}, "100%", "2/60 Pi"},     {{200, 7}, "78%", "4/60 Pi"},
-      {{255, 239}, "100%", "120/60 Pi"}, {{254, 120}, "100%", "60/60 Pi"},
+      {{0, 0}, "0", kUndefined},        {{2, 100}, "0", kUndefined},
+      {{3, 1}, "1%", "0/60 Pi"},        {{128, 3}, "50%", "2/60 Pi"},
+      {{255, 5}, "100%", "2/60 Pi"},    {{200, 7}, "78%", "4/60 Pi"},
+      {{255, 239}, "100%", "0/60 Pi"},  // a full turn, not 120/60
+      {{254, 120}, "100%", "60/60 Pi"}, {{200, 238}, "78%", "119/60 Pi"},
+      {{200, 250}, "78%", "5/60 Pi"},  // a phase byte past one turn
   };
   std::vector<ApSample> row;
   for (const Case& c : cases) row.push_back(c.sample);
@@ -164,7 +166,7 @@ TEST_F(Readout, ADragFarOutsideThePictureReadsNoSample) {
 
 TEST_F(Readout, LegendReadsBeforeALoadAndLeavesTheMarker) {
   const std::tuple<int, int, const char*, const char*> cases[] = {
-      {32, 32, "3%", "120/60 Pi"},  // amplitude 7, phase 239
+      {32, 32, "3%", "0/60 Pi"},  // amplitude 7, phase 239
       {64, 32, "100%", "30/60 Pi"},
       {0, 0, "0", kUndefined},  // a corner outside the rings
   };
@@ -185,17 +187,20 @@ TEST_F(Readout, LegendReadsBeforeALoadAndLeavesTheMarker) {
   EXPECT_EQ(v->AmplitudeEditText, "100%");
 }
 
-TEST_F(Readout, TypedAmplitudeTextLastsUntilTheNextReadout) {
-  v->AmplitudeEditTyped("typed");
-  v->Image1MouseMove(0, 0);  // before a load: nothing at all
-  EXPECT_EQ(v->AmplitudeEditText, "typed");
+TEST_F(Readout, ANewFieldClearsBothBoxesARefusedOneDoesNot) {
   Load({{255, 30}});
   v->Image1MouseMove(0, 0);
-  v->AmplitudeEditTyped("typed");
-  v->SetChecked(View::Hologram);
-  EXPECT_EQ(v->AmplitudeEditText, "typed");
-  v->Image1MouseMove(0, 0);  // the same readout as before replaces what was typed
-  EXPECT_EQ(v->AmplitudeEditText, "100%");
+  ASSERT_EQ(v->AmplitudeEditText, "100%");
+  const std::string map = WriteApm(dir, "next.apm", 2, 2, [](int, int) {
+    return ApSample{90, 10};
+  });
+  ASSERT_TRUE(v->open1Click(Picks(map)));
+  EXPECT_EQ(v->AmplitudeEditText, "");
+  EXPECT_EQ(v->PhaseEditText, "");
+  v->Image1MouseMove(0, 0);
+  ASSERT_EQ(v->AmplitudeEditText, "35%");
+  EXPECT_FALSE(v->open1Click(Picks(dir.File("missing.apm"))));
+  EXPECT_EQ(v->AmplitudeEditText, "35%");
 }
 
 TEST_F(Readout, WindowBackgroundShowsOutOfZone) {
