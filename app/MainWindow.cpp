@@ -215,12 +215,12 @@ void TForm1::CreateControls() {
   HolX = holSpin("HolX", 376, 112, [this](int v) { viewer_.SetHolX(v); });
   HolY = holSpin("HolY", 440, 112, [this](int v) { viewer_.SetHolY(v); });
   HolUpdate = button("HolUpdate", "Update", 488, 112, 41, 20, [this] { viewer_.HologramClick(); });
-  Phase = new PhaseSpinBox(
-      orvanel::kPhaseBoxMin, orvanel::kPhaseBoxMax, [this] { return viewer_.PhaseValue(); },
-      surface);
+  Phase = new PhaseSpinBox(surface);
   Place(Phase, "Phase", 288, 8, 41, 22);
   connect(Phase, &PhaseSpinBox::TextChanged, this,
           [this](const QString& text) { viewer_.SetPhaseText(text.toStdString()); });
+  connect(Phase, &PhaseSpinBox::TypingEnded, this, [this] { viewer_.EndPhaseTyping(); });
+  connect(Phase, &PhaseSpinBox::Stepped, this, [this](int steps) { viewer_.StepPhase(steps); });
   Aplly = button("Aplly", "Apply", 400, 8, 41, 25, [this] { viewer_.ApllyClick(); });
   label("StaticText1", "Complex field", 104, 0, 66, 17);
   label("StaticText2", "Legend with one helical dislocation", 8, 288, 169, 17);

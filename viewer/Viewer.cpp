@@ -56,6 +56,19 @@ LegendPoint LegendPointOf(ApSample sample, std::uint8_t phaseOffset) {
           static_cast<std::int32_t>(Round(32.0L + r * cosl(t)))};
 }
 
+// A typed whole number of phase steps, however long, as the step of one turn it comes to.
+std::optional<int> WrappedIntoOneTurn(const std::string& text) {
+  std::size_t start = 0;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) start = 1;
+  if (start == text.size()) return std::nullopt;
+  int turn = 0;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    turn = (turn * 10 + (text[i] - '0')) % kPhaseSteps;
+  }
+  return text[0] == '-' ? (kPhaseSteps - turn) % kPhaseSteps : turn;
+}
+
 std::uint8_t RotatedPhase(std::uint8_t phase, std::uint8_t offset, std::uint8_t previous) {
   // The three bytes as unsigned 0..255: the sum is never negative, so the plain remainder holds.
   return static_cast<std::uint8_t>((int(phase) + int(offset) - int(previous) + 480) % kPhaseSteps);
@@ -481,7 +494,18 @@ void Viewer::SetPhaseText(const std::string& text) {
   if (text == PhaseText) return;
   PhaseText = text;
   Changed();
-  PhaseChange();
+}
+
+void Viewer::EndPhaseTyping() {
+  const std::string wrapped = std::to_string(WrappedIntoOneTurn(PhaseText).value_or(0));
+  if (wrapped == PhaseText) return;
+  PhaseText = wrapped;
+  Changed();
+}
+
+void Viewer::StepPhase(int steps) {
+  EndPhaseTyping();
+  SetPhaseValue(PhaseValue() + steps);
 }
 
 void Viewer::SetPhaseValue(int value) {
@@ -505,9 +529,10 @@ void Viewer::PhaseChange() {
 }
 
 void Viewer::ApllyClick() {
+  EndPhaseTyping();
   Store.PrevPhaseOffset = Store.PhaseOffset;
-  // An empty box counts as 0; the value stored is the value applied.
-  const int boxValue = PhaseText.empty() ? 0 : PhaseValue();
+  // The value stored is the value applied, the one the box shows.
+  const int boxValue = PhaseValue();
   Store.PhaseOffset = static_cast<std::uint8_t>(boxValue & 0xFF);
   const std::uint8_t offset = Store.PhaseOffset;
   const std::uint8_t previous = Store.PrevPhaseOffset;

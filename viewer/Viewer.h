@@ -163,10 +163,17 @@ class Viewer {
   void StopClick();
 
   // --- Global phase offset ---
-  void SetPhaseText(const std::string& text);  // the box's text changed (typing): PhaseChange
-  void SetPhaseValue(int value);               // setting the value: clamp, rewrite, PhaseChange
-  int PhaseValue() const;                      // whole number in the text, or -10
+  // Typing: the box keeps the text as typed, a negative or large number too.
+  void SetPhaseText(const std::string& text);
+  // The typing ends (Return, the focus leaves, an arrow, Apply): a whole number is wrapped into
+  // one turn, 0..239; anything else (an empty box, a lone sign) becomes 0.
+  void EndPhaseTyping();
+  // An arrow: the typing ends, then the value steps, wrapping at the ends of the turn.
+  void StepPhase(int steps);
+  void SetPhaseValue(int value);  // setting the value: clamp, rewrite, PhaseChange
+  int PhaseValue() const;         // whole number in the text, or -10
   void PhaseChange();
+  // Ends the typing, then turns field and legend to the offset the box shows.
   void ApllyClick();
 
   // --- Pointer readout ---
