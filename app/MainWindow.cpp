@@ -31,6 +31,7 @@
 #include "app/PhaseSpinBox.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
+#include "app/SavePictureDialog.h"
 
 using orvanel::PictureControl;
 using orvanel::View;
@@ -81,8 +82,6 @@ QString DroppedField(const QMimeData* data) {
 constexpr const char* kOpenFilters =
     "Fields (*.apm *.npy *.npz *.mat);;Amplitude-phase map (*.apm);;NumPy array (*.npy *.npz);;"
     "MATLAB file (*.mat);;Real part of Re, Im tables (*.re *.Re)";
-const char* const kSaveFilters[] = {"BMP image (*.bmp)", "PNG image (*.png)"};
-const char* const kSaveSuffixes[] = {"bmp", "png"};
 
 }  // namespace
 
@@ -316,21 +315,7 @@ void TForm1::CreateDialogs() {
     return ChosenPath(
         QFileDialog::getOpenFileName(this, QString(), QString(), "Real part (*.Re *.re)"));
   };
-  SaveDialog1 = [this]() -> std::optional<std::string> {
-    QFileDialog dialog(this, "Save BMP");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({kSaveFilters[0], kSaveFilters[1]});
-    dialog.setDefaultSuffix(kSaveSuffixes[0]);
-    // A name typed without an extension gets the chosen filter's; a typed extension decides.
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-      dialog.setDefaultSuffix(filter == kSaveFilters[1] ? kSaveSuffixes[1] : kSaveSuffixes[0]);
-    });
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-      return std::nullopt;
-    }
-    return ChosenPath(dialog.selectedFiles().first());
-  };
+  SaveDialog1 = [this] { return SavePictureDialog(this).Run(); };
   ShowMessage = [this](const QString& text) {
     // Not modal to the program: the handler that failed has already run to its end.
     auto* box = new QMessageBox(QMessageBox::Critical, "Orvanel", text, QMessageBox::Ok, this);

@@ -292,12 +292,12 @@ bool Viewer::save1Click(const FileDialog& dialog) {
   if (!Store.MapLoaded) return false;
   const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
   if (!picked) return false;
-  const std::string fileName = WithDefaultExtension(*picked, "bmp");
+  const std::string fileName = PictureFileName(*picked, PictureFormat::kBmp);
   // The timer may have painted while the dialog was open; what is saved is the raster now.
   StopTimer();
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!EncodeFieldPicture(PictureFormatFor(fileName), &bytes, &error)) {
+  if (!EncodeFieldPicture(PictureFormatFor(fileName), &bytes, &error, MarkVortices)) {
     Report(fileName + ": " + error);
     return false;
   }
@@ -366,6 +366,12 @@ bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedF
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
   if (path == "-") return path;  // standard output has no name to extend
   return ExtensionStart(path) < path.size() ? path : path + "." + extension;
+}
+
+std::string PictureFileName(const std::string& chosen, PictureFormat format) {
+  const std::string ext = LowerExtension(chosen);
+  if (ext == ".bmp" || ext == ".png") return chosen;
+  return chosen + (format == PictureFormat::kPng ? ".png" : ".bmp");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -119,10 +119,12 @@ class Viewer {
   // File, Open Re, Im: the text-table import, then the redraw in the checked view.
   bool N1Click(const FileDialog& dialog);
   // File, Save: the picture of the field as a grey or colour BMP, or PNG for a name ending in
-  // .png. A picture too small for its file, or a file that cannot be written, is reported.
+  // .png, under the name PictureFileName gives the chosen one (as BMP); with the vortices
+  // marked, in colour with their marks, as on screen. A picture too small for its file, or a
+  // file that cannot be written, is reported.
   bool save1Click(const FileDialog& dialog);
   // The bytes File, Save writes: grey for the intensity and hologram views, colour otherwise;
-  // with the vortex marks drawn on it (the batch renderer's choice), always colour.
+  // with the vortex marks drawn on it (while they are marked, or --mark-vortices), always colour.
   bool EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
                           std::string* error, bool withVortexMarks = false);
 
@@ -226,5 +228,11 @@ bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedF
 
 // The dialog's default extension: a name without one gets it ("-", standard output, stays).
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
+
+// The name File, Save writes a picture of the given format under: a name ending in .bmp or .png
+// (any letter case) as chosen, any other name with the format's extension appended, so that a
+// save never puts a picture in place of a file of another kind ("beam.npy" becomes
+// "beam.npy.png").
+std::string PictureFileName(const std::string& chosen, PictureFormat format);
 
 }  // namespace orvanel
