@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -90,6 +91,7 @@ TForm1::TForm1(orvanel::Viewer& viewer, QWidget* parent) : QMainWindow(parent), 
   CreateControls();
   CreateMenu();
   CreateDialogs();
+  CreateNoteLine();
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
@@ -322,13 +324,25 @@ void TForm1::CreateDialogs() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   };
-  ShowNoteBox = [this](const QString& text) {
-    // The field is already on screen: the note stands beside it and blocks nothing.
-    auto* box = new QMessageBox(QMessageBox::Information, "Orvanel", text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-  };
+}
+
+// A line under the picture for what a load had to say: a field that loaded is already on screen,
+// so a note blocks nothing and stays until the next load. A note about odd tables comes with a
+// warning sign; one about what is normal (LF line ends) is a quiet grey line.
+void TForm1::CreateNoteLine() {
+  QStatusBar* bar = statusBar();
+  bar->setSizeGripEnabled(false);
+  noteIcon_ = new QLabel(bar);
+  noteIcon_->setObjectName("noteIcon");
+  const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
+  noteIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize));
+  noteIcon_->hide();
+  noteLine_ = new QLabel(bar);
+  noteLine_->setObjectName("noteLine");
+  // However long the note, the window keeps its width: the line shows what fits.
+  noteLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  bar->addWidget(noteIcon_);
+  bar->addWidget(noteLine_, 1);
 }
 
 void TForm1::FormCreate(const std::optional<std::string>& commandLineFile) {
@@ -422,5 +436,13 @@ void TForm1::ShowError(const std::string& message) {
 }
 
 void TForm1::ShowNote(const std::string& note) {
-  if (ShowNoteBox) ShowNoteBox(QString::fromStdString(note));
+  const QString text = QString::fromStdString(note);
+  const bool routine = orvanel::IsRoutineNote(note);
+  noteIcon_->setVisible(!text.isEmpty() && !routine);
+  QPalette palette = noteLine_->parentWidget()->palette();
+  if (routine) palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+  noteLine_->setPalette(palette);
+  noteLine_->setToolTip(text);
+  const QString line = QString(text).replace('\n', "   ");
+  noteLine_->setText(noteLine_->fontMetrics().elidedText(line, Qt::ElideRight, kClientWidth - 40));
 }

@@ -13,6 +13,7 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -43,7 +44,6 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   orvanel::FileDialog OpenDialog2;
   orvanel::FileDialog SaveDialog1;
   std::function<void(const QString&)> ShowMessage;
-  std::function<void(const QString&)> ShowNoteBox;  // a note beside a field that did load
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -53,6 +53,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   void CreateControls();
   void CreateMenu();
   void CreateDialogs();
+  void CreateNoteLine();
   QFont FittingFont(QFont font) const;
   void Place(QWidget* control, const char* name, int left, int top, int width, int height);
 
@@ -94,4 +95,6 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   QTimer* Timer1 = nullptr;
   QAction* save1 = nullptr;
   QAction* MarkVortices = nullptr;
+  QLabel* noteIcon_ = nullptr;  // a warning sign before a note about odd input
+  QLabel* noteLine_ = nullptr;  // what the last load had to say, under the picture
 };

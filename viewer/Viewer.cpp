@@ -217,7 +217,7 @@ bool Viewer::CommitLoad(const LoadedField& loaded, const std::string& caption) {
   Changed();
   StopTimer();
   LastNote = loaded.note;
-  if (!LastNote.empty() && host_) host_->ShowNote(LastNote);
+  if (host_) host_->ShowNote(LastNote);
   return true;
 }
 
@@ -366,6 +366,10 @@ bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedF
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
   if (path == "-") return path;  // standard output has no name to extend
   return ExtensionStart(path) < path.size() ? path : path + "." + extension;
+}
+
+bool IsRoutineNote(const std::string& note) {
+  return note.rfind("Read with LF line ends: ", 0) == 0 && note.find('\n') == std::string::npos;
 }
 
 std::string PictureFileName(const std::string& chosen, PictureFormat format) {

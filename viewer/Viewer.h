@@ -38,8 +38,9 @@ class ViewerHost {
   virtual void StateChanged() {}
   // An error for the user: a refused file, a file that cannot be created.
   virtual void ShowError(const std::string& /*message*/) {}
-  // Something the user should know about a field that did load (how odd tables were read);
-  // the picture is already there, so this must not block.
+  // What a field that did load has to say about how its input was read (odd tables), empty
+  // when nothing: told at every load, so a note stays until the next one. The picture is
+  // already there, so this must not block.
   virtual void ShowNote(const std::string& /*note*/) {}
 };
 
@@ -225,6 +226,10 @@ bool IsFieldFileName(const std::string& path);
 // array of an .npz or .mat file, "" for the first 2-D numeric one), anything else as a map.
 bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
                    std::string* error);
+
+// A note that tells only what is normal for the input: a table with LF line ends, as NumPy and
+// the editors of Linux and macOS write them. It deserves a quiet line, not a warning.
+bool IsRoutineNote(const std::string& note);
 
 // The dialog's default extension: a name without one gets it ("-", standard output, stays).
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);

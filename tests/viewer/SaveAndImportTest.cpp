@@ -204,5 +204,25 @@ TEST(ReImThroughTheViewer, AnOverflowIsReportedAndChangesNothing) {
   EXPECT_TRUE(host.shown.empty());
 }
 
+// Tables as NumPy writes them on Linux are normal: their note alone is routine; any other finding
+// makes the note one to heed.
+TEST(ReImThroughTheViewer, OnlyTheNoteOfLfLineEndsAloneIsRoutine) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"1 2\n3 4\n", "0 0\n0 0\n", true},
+      {"1 2\n3 4\n", "0 0 0\n", false},  // unequal tables besides
+      {"1 2\r\n3 4\r\n", "0 0 0\n", false},
+  };
+  for (const auto& [re, im, routine] : cases) {
+    ScratchDir dir;
+    WriteText(dir.File("t.re"), re);
+    WriteText(dir.File("t.im"), im);
+    auto v = std::make_unique<Viewer>();
+    ASSERT_TRUE(v->N1Click(Picks(dir.File("t.re"))));
+    ASSERT_FALSE(v->LastNote.empty()) << re;
+    EXPECT_EQ(IsRoutineNote(v->LastNote), routine) << v->LastNote;
+  }
+  EXPECT_FALSE(IsRoutineNote(""));
+}
+
 }  // namespace
 }  // namespace orvanel::test
