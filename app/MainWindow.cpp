@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
 #include "app/SavePictureDialog.h"
+#include "app/UiText.h"
 
 using orvanel::PictureControl;
 using orvanel::View;
@@ -65,6 +67,33 @@ class FormSurface : public QWidget {
 
 std::size_t Index(View button) { return std::size_t(button); }
 
+// The readout's words in the user's language; the numbers as the viewer writes them.
+QString ReadoutText(const std::string& text) {
+  if (text == orvanel::kPhaseUndefined) return UiText::tr("undefined");
+  if (text == orvanel::kOutOfZone) return UiText::tr("out of zone");
+  return QString::fromStdString(text);
+}
+
+// A readout box is narrow: a text too long for it (a word in some languages) is condensed until
+// it shows whole, for a word cut short may read as its opposite.
+void FitReadout(QLineEdit* edit) {
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.rect = edit->rect();
+  option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+  // QLineEdit keeps 2 pixels on either side of the text inside its contents.
+  const int room =
+      edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
+  QFont font = edit->parentWidget()->font();
+  const int widest = font.stretch() == QFont::AnyStretch ? QFont::Unstretched : font.stretch();
+  for (const int stretch : {widest, 94, 87, 81, 75, 68, 62}) {
+    if (stretch > widest) continue;
+    font.setStretch(stretch);
+    if (QFontMetrics(font).horizontalAdvance(edit->text()) <= room) break;
+  }
+  edit->setFont(font);
+}
+
 std::optional<std::string> ChosenPath(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
   return QFile::encodeName(path).toStdString();
@@ -80,9 +109,11 @@ QString DroppedField(const QMimeData* data) {
   return orvanel::IsFieldFileName(name) || orvanel::IsTableName(name) ? path : QString();
 }
 
-constexpr const char* kOpenFilters =
-    "Fields (*.apm *.npy *.npz *.mat);;Amplitude-phase map (*.apm);;NumPy array (*.npy *.npz);;"
-    "MATLAB file (*.mat);;Real part of Re, Im tables (*.re *.Re)";
+QString OpenFilters() {
+  return UiText::tr(
+      "Fields (*.apm *.npy *.npz *.mat);;Amplitude-phase map (*.apm);;NumPy array (*.npy *.npz);;"
+      "MATLAB file (*.mat);;Real part of Re, Im tables (*.re *.Re)");
+}
 
 }  // namespace
 
@@ -128,9 +159,9 @@ void TForm1::CreateControls() {
   setCentralWidget(surface);
 
   // Labels and static texts size themselves to their text, as the captions were laid out for.
-  const auto label = [surface, this](const char* name, const char* text, int left, int top,
+  const auto label = [surface, this](const char* name, const QString& text, int left, int top,
                                      int width, int height) {
-    auto* l = new QLabel(QString::fromUtf8(text), surface);
+    auto* l = new QLabel(text, surface);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setMinimumWidth(width);
     Place(l, name, left, top, width, height);
@@ -145,17 +176,17 @@ void TForm1::CreateControls() {
   };
   auto* group = new QButtonGroup(this);
   group->setExclusive(true);
-  const auto radio = [surface, group, this](View id, const char* name, const char* text, int left,
-                                            int top, int width, int height) {
-    auto* b = new QRadioButton(QString::fromUtf8(text), surface);
+  const auto radio = [surface, group, this](View id, const char* name, const QString& text,
+                                            int left, int top, int width, int height) {
+    auto* b = new QRadioButton(text, surface);
     Place(b, name, left, top, width, height);
     group->addButton(b, int(id));
     viewButtons_[Index(id)] = b;
     connect(b, &QRadioButton::clicked, this, [this, id] { viewer_.SetChecked(id); });
   };
-  const auto button = [surface, this](const char* name, const char* text, int left, int top,
+  const auto button = [surface, this](const char* name, const QString& text, int left, int top,
                                       int width, int height, std::function<void()> handler) {
-    auto* b = new QPushButton(QString::fromUtf8(text), surface);
+    auto* b = new QPushButton(text, surface);
     Place(b, name, left, top, width, height);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, handler);
@@ -169,9 +200,9 @@ void TForm1::CreateControls() {
     connect(s, &QSpinBox::valueChanged, this, setter);
     return s;
   };
-  const auto checkBox = [surface, this](const char* name, const char* text, int left, int top,
+  const auto checkBox = [surface, this](const char* name, const QString& text, int left, int top,
                                         int width, int height, std::function<void(bool)> setter) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), surface);
+    auto* c = new QCheckBox(text, surface);
     Place(c, name, left, top, width, height);
     connect(c, &QCheckBox::clicked, this, setter);
     return c;
@@ -180,28 +211,28 @@ void TForm1::CreateControls() {
   Image1 = picture("Image1", 8, 24, orvanel::kFieldSize);
   connect(Image1, &PictureBox::MouseMoved, this,
           [this](int x, int y) { viewer_.Image1MouseMove(x, y); });
-  label("AmplitudeLabel", "Current amplitude", 240, 352, 82, 13);
-  label("PhaseLabel", "Current phase", 240, 320, 66, 13);
-  label("Label4", "Band per X", 376, 96, 53, 13);
-  label("Label5", "Band per Y", 440, 96, 53, 13);
-  label("Label1", "-View mode-", 296, 48, 58, 13);
-  label("Label6", "Pi/120 Rad", 336, 16, 55, 13);
+  label("AmplitudeLabel", UiText::tr("Current amplitude"), 240, 352, 82, 13);
+  label("PhaseLabel", UiText::tr("Current phase"), 240, 320, 66, 13);
+  label("Label4", UiText::tr("Band per X"), 376, 96, 53, 13);
+  label("Label5", UiText::tr("Band per Y"), 440, 96, 53, 13);
+  label("Label1", UiText::tr("-View mode-"), 296, 48, 58, 13);
+  label("Label6", UiText::tr("Pi/120 Rad"), 336, 16, 55, 13);
   auto* bevel = new QFrame(surface);
   bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Place(bevel, "Bevel1", 280, 0, 265, 281);
   Image2 = picture("Image2", 64, 312, orvanel::kLegendSize);
   connect(Image2, &PictureBox::MouseMoved, this,
           [this](int x, int y) { viewer_.Image2MouseMove(x, y); });
-  label("Label7", "Current phase", 448, 16, 66, 13);
-  radio(View::RbPalette, "FNN", "RB phase palette", 292, 168, 105, 25);
-  radio(View::ZeroLines, "NulLine", "Re, Im nul line", 292, 192, 113, 25);
-  radio(View::UvPalette, "UVcolor", "UV phase palette", 292, 215, 113, 33);
-  radio(View::YuvPalette, "YUVcolor", "YUV amplitude-phase palette", 292, 249, 161, 22);
-  radio(View::Dynamic, "Dynam", "Dynamic phase", 292, 135, 113, 33);
-  radio(View::Hologram, "Hologram", "Hologram", 292, 103, 77, 33);
-  Play = button("Play", "Move", 392, 144, 49, 18, [this] { viewer_.PlayClick(); });
-  radio(View::Intensity, "Intensity", "Intensity", 292, 72, 69, 25);
-  Stop = button("Stop", "Stop/Step", 448, 144, 65, 18, [this] { viewer_.StopClick(); });
+  label("Label7", UiText::tr("Current phase"), 448, 16, 66, 13);
+  radio(View::RbPalette, "FNN", UiText::tr("RB phase palette"), 292, 168, 105, 25);
+  radio(View::ZeroLines, "NulLine", UiText::tr("Re, Im zero lines"), 292, 192, 113, 25);
+  radio(View::UvPalette, "UVcolor", UiText::tr("UV phase palette"), 292, 215, 113, 33);
+  radio(View::YuvPalette, "YUVcolor", UiText::tr("YUV amplitude-phase palette"), 292, 249, 161, 22);
+  radio(View::Dynamic, "Dynam", UiText::tr("Dynamic phase"), 292, 135, 113, 33);
+  radio(View::Hologram, "Hologram", UiText::tr("Hologram"), 292, 103, 77, 33);
+  Play = button("Play", UiText::tr("Move"), 392, 144, 49, 18, [this] { viewer_.PlayClick(); });
+  radio(View::Intensity, "Intensity", UiText::tr("Intensity"), 292, 72, 69, 25);
+  Stop = button("Stop", UiText::tr("Stop/Step"), 448, 144, 65, 18, [this] { viewer_.StopClick(); });
   AmplitudeEdit = new QLineEdit(surface);
   Place(AmplitudeEdit, "AmplitudeEdit", 168, 352, 65, 21);
   PhaseEdit = new QLineEdit(surface);
@@ -215,24 +246,27 @@ void TForm1::CreateControls() {
   }
   HolX = holSpin("HolX", 376, 112, [this](int v) { viewer_.SetHolX(v); });
   HolY = holSpin("HolY", 440, 112, [this](int v) { viewer_.SetHolY(v); });
-  HolUpdate = button("HolUpdate", "Update", 488, 112, 41, 20, [this] { viewer_.HologramClick(); });
+  HolUpdate = button("HolUpdate", UiText::tr("Update"), 488, 112, 41, 20,
+                     [this] { viewer_.HologramClick(); });
   Phase = new PhaseSpinBox(surface);
   Place(Phase, "Phase", 288, 8, 41, 22);
   connect(Phase, &PhaseSpinBox::TextChanged, this,
           [this](const QString& text) { viewer_.SetPhaseText(text.toStdString()); });
   connect(Phase, &PhaseSpinBox::TypingEnded, this, [this] { viewer_.EndPhaseTyping(); });
   connect(Phase, &PhaseSpinBox::Stepped, this, [this](int steps) { viewer_.StepPhase(steps); });
-  Aplly = button("Aplly", "Apply", 400, 8, 41, 25, [this] { viewer_.ApllyClick(); });
-  label("StaticText1", "Complex field", 104, 0, 66, 17);
-  label("StaticText2", "Legend with one helical dislocation", 8, 288, 169, 17);
-  Re2 = checkBox("Re2", kSquareCaptionRe, 376, 72, 97, 17, [this](bool v) { viewer_.SetRe2(v); });
-  Im2 = checkBox("Im2", kSquareCaptionIm, 432, 72, 57, 17, [this](bool v) { viewer_.SetIm2(v); });
+  Aplly = button("Aplly", UiText::tr("Apply"), 400, 8, 41, 25, [this] { viewer_.ApllyClick(); });
+  label("StaticText1", UiText::tr("Complex field"), 104, 0, 66, 17);
+  label("StaticText2", UiText::tr("Legend with one helical dislocation"), 8, 288, 169, 17);
+  Re2 = checkBox("Re2", QString::fromUtf8(kSquareCaptionRe), 376, 72, 97, 17,
+                 [this](bool v) { viewer_.SetRe2(v); });
+  Im2 = checkBox("Im2", QString::fromUtf8(kSquareCaptionIm), 432, 72, 57, 17,
+                 [this](bool v) { viewer_.SetIm2(v); });
   QFont squareFont = font;
   squareFont.setPixelSize(kSquareFontPixels);
   Re2->setFont(squareFont);
   Im2->setFont(squareFont);
-  label("Adit", "-Aditional-", 400, 48, 50, 17);
-  CheckBox1 = checkBox("CheckBox1", "Mathcad compatibility mode", 392, 328, 153, 17,
+  label("Adit", UiText::tr("Additional"), 400, 48, 50, 17);
+  CheckBox1 = checkBox("CheckBox1", UiText::tr("Mathcad compatibility mode"), 392, 328, 153, 17,
                        [this](bool v) { viewer_.SetCheckBox1(v); });
 
   surface->setFont(FittingFont(font));
@@ -277,45 +311,48 @@ QFont TForm1::FittingFont(QFont font) const {
 }
 
 void TForm1::CreateMenu() {
-  QMenu* file1 = menuBar()->addMenu("&File");
+  QMenu* file1 = menuBar()->addMenu(UiText::tr("&File"));
   file1->setObjectName("file1");
-  const auto item = [this](QMenu* menu, const char* name, const char* caption) {
-    QAction* action = menu->addAction(QString::fromUtf8(caption));
+  const auto item = [this](QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     return action;
   };
-  save1 = item(file1, "save1", "&Save");
+  save1 = item(file1, "save1", UiText::tr("&Save…"));
   save1->setShortcut(QKeySequence::Save);
   connect(save1, &QAction::triggered, this, &TForm1::save1Click);
-  QAction* open1 = item(file1, "open1", "&Open");
+  QAction* open1 = item(file1, "open1", UiText::tr("&Open…"));
   open1->setShortcut(QKeySequence::Open);
   connect(open1, &QAction::triggered, this, &TForm1::open1Click);
-  connect(item(file1, "N1", "Open Re, Im"), &QAction::triggered, this, &TForm1::N1Click);
+  connect(item(file1, "N1", UiText::tr("Open Re, Im…")), &QAction::triggered, this,
+          &TForm1::N1Click);
   file1->addSeparator()->setObjectName("Exit1");
-  QAction* exit2 = item(file1, "Exit2", "E&xit");
+  QAction* exit2 = item(file1, "Exit2", UiText::tr("E&xit"));
   exit2->setShortcut(QKeySequence::Quit);
   connect(exit2, &QAction::triggered, this, &TForm1::Exit2Click);
 
-  QMenu* options1 = menuBar()->addMenu("&Options");
+  QMenu* options1 = menuBar()->addMenu(UiText::tr("&Options"));
   options1->setObjectName("options1");
-  MarkVortices = item(options1, "MarkVortices", "Mark &vortices");
+  MarkVortices = item(options1, "MarkVortices", UiText::tr("Mark &vortices"));
   MarkVortices->setCheckable(true);
   connect(MarkVortices, &QAction::toggled, this, [this](bool on) { viewer_.SetMarkVortices(on); });
 
-  QMenu* help1 = menuBar()->addMenu("&Help");
+  QMenu* help1 = menuBar()->addMenu(UiText::tr("&Help"));
   help1->setObjectName("help1");
-  item(help1, "legend1", "&Legend");
+  item(help1, "legend1", UiText::tr("&Legend…"));
   help1->addSeparator()->setObjectName("about1");
-  connect(item(help1, "About2", "&About"), &QAction::triggered, this, &TForm1::About2Click);
+  connect(item(help1, "About2", UiText::tr("&About")), &QAction::triggered, this,
+          &TForm1::About2Click);
 }
 
 void TForm1::CreateDialogs() {
   OpenDialog1 = [this] {
-    return ChosenPath(QFileDialog::getOpenFileName(this, "Open APM", QString(), kOpenFilters));
+    return ChosenPath(
+        QFileDialog::getOpenFileName(this, UiText::tr("Open field"), QString(), OpenFilters()));
   };
   OpenDialog2 = [this] {
-    return ChosenPath(
-        QFileDialog::getOpenFileName(this, QString(), QString(), "Real part (*.Re *.re)"));
+    return ChosenPath(QFileDialog::getOpenFileName(this, UiText::tr("Open Re, Im tables"),
+                                                   QString(), UiText::tr("Real part (*.Re *.re)")));
   };
   SaveDialog1 = [this] { return SavePictureDialog(this).Run(); };
   ShowMessage = [this](const QString& text) {
@@ -407,9 +444,10 @@ void TForm1::Sync() {
   // The readout boxes show the viewer's texts.
   for (auto [edit, text] : {std::pair{AmplitudeEdit, &viewer_.AmplitudeEditText},
                             std::pair{PhaseEdit, &viewer_.PhaseEditText}}) {
-    const QString q = QString::fromStdString(*text);
+    const QString q = ReadoutText(*text);
     if (edit->text() != q) {
       edit->setText(q);
+      FitReadout(edit);
       edit->setCursorPosition(0);
     }
   }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "app/MainWindow.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
+#include "app/UiText.h"
 #include "viewer/Batch.h"
 #include "viewer/Viewer.h"
 
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  InstallTranslations(&app, QLocale::system());
   // Start-up: the colour tables and the legend first, then the main window. The About splash
   // and its picture are made when About is first chosen, after the window is on screen.
   // The viewer's megabyte lives in its own huge page rather than on the stack, where it would

@@ -48,7 +48,8 @@ class ViewerHost {
 using FileDialog = std::function<std::optional<std::string>()>;
 
 inline constexpr const char* kOutOfZone = "out of zone";
-inline constexpr const char* kPhaseUndefined = "не определена";
+// The readout's words; the window shows them in the user's language.
+inline constexpr const char* kPhaseUndefined = "undefined";
 inline constexpr const char* kInitialCaption = " Orvanel";
 inline constexpr int kHolMin = -50;
 inline constexpr int kHolMax = 50;

@@ -3,6 +3,7 @@
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -58,6 +59,15 @@ TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
   // Clicking the checked button runs nothing: still no picture.
   Click("Intensity");
   EXPECT_TRUE(Control<PictureBox>("Image1")->Picture().isNull());
+}
+
+TEST_F(WindowTest, CaptionsAreSpelledOutAndDialogItemsEndInAnEllipsis) {
+  EXPECT_EQ(Control<QLabel>("Adit")->text(), "Additional");
+  EXPECT_EQ(Control<QRadioButton>("NulLine")->text(), "Re, Im zero lines");
+  for (const char* item : {"save1", "open1", "N1", "legend1"})
+    EXPECT_TRUE(MenuItem(item)->text().endsWith(QString::fromUtf8("\u2026"))) << item;
+  for (const char* item : {"Exit2", "About2", "MarkVortices"})
+    EXPECT_FALSE(MenuItem(item)->text().endsWith(QString::fromUtf8("\u2026"))) << item;
 }
 
 TEST_F(WindowTest, FocusFollowsTheOrderOfTheControls) {

@@ -3,11 +3,30 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTranslator>
+#include <vector>
 
 #include "WindowFixture.h"
+#include "app/UiText.h"
 
 class ReadoutTest : public WindowTest {
  protected:
+  // The text fits inside the box: none of it is cut off.
+  static ::testing::AssertionResult ShowsWhole(QLineEdit* edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const int room =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
+    const int width = edit->fontMetrics().horizontalAdvance(edit->text());
+    if (width <= room) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << edit->text().toStdString() << " is " << width << " pixels wide in " << room;
+  }
   QString AmplitudeText() { return Control<QLineEdit>("AmplitudeEdit")->text(); }
   QString PhaseText() { return Control<QLineEdit>("PhaseEdit")->text(); }
 };
@@ -40,9 +59,8 @@ TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
 
   MoveOver(Control("Image1"), {5, 1});
   EXPECT_EQ(AmplitudeText(), "0");
-  EXPECT_EQ(PhaseText(), QString::fromUtf8("не определена"));
-  // The box is narrower than the text: it shows the text from its first character, or the
-  // word would read as its opposite.
+  EXPECT_EQ(PhaseText(), "undefined");
+  EXPECT_TRUE(ShowsWhole(Control<QLineEdit>("PhaseEdit")));
   EXPECT_EQ(Control<QLineEdit>("PhaseEdit")->cursorPosition(), 0);
   EXPECT_EQ(Control<QLineEdit>("AmplitudeEdit")->cursorPosition(), 0);
 
@@ -53,6 +71,25 @@ TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
   EXPECT_EQ(AmplitudeText().toStdString(), reference.AmplitudeEditText);
   EXPECT_EQ(PhaseText().toStdString(), reference.PhaseEditText);
   EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+}
+
+// With a Russian system language the readout says its word in Russian, whole.
+TEST_F(ReadoutTest, InRussianTheReadoutSaysTheRussianWord) {
+  const std::vector<QTranslator*> installed =
+      InstallTranslations(qApp, QLocale(QLocale::Russian, QLocale::Russia));
+  ASSERT_FALSE(installed.empty());
+  StartWith(WriteFixtureMap());
+  MoveOver(Control("Image1"), {5, 1});
+  const QString russian = PhaseText();
+  for (QTranslator* translator : installed) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  EXPECT_EQ(russian, QString::fromUtf8("не определена"));
+  EXPECT_TRUE(ShowsWhole(Control<QLineEdit>("PhaseEdit")));
+  MoveOver(Control("Image1"), {3, 2});
+  MoveOver(Control("Image1"), {5, 1});
+  EXPECT_EQ(PhaseText(), "undefined");
 }
 
 TEST_F(ReadoutTest, OnlyTheBareBackgroundIsOutOfZone) {

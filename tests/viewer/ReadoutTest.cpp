@@ -10,7 +10,7 @@
 namespace orvanel::test {
 namespace {
 
-constexpr const char* kUndefined = "не определена";
+constexpr const char* kUndefined = "undefined";
 
 // One row of samples; the pointer visits column i.
 class Readout : public ::testing::Test {
