@@ -339,7 +339,8 @@ void TForm1::CreateMenu() {
 
   QMenu* help1 = menuBar()->addMenu(UiText::tr("&Help"));
   help1->setObjectName("help1");
-  item(help1, "legend1", UiText::tr("&Legend…"));
+  connect(item(help1, "legend1", UiText::tr("&Legend…")), &QAction::triggered, this,
+          &TForm1::ShowLegendHelp);
   help1->addSeparator()->setObjectName("about1");
   connect(item(help1, "About2", UiText::tr("&About")), &QAction::triggered, this,
           &TForm1::About2Click);
@@ -402,6 +403,40 @@ void TForm1::About2Click() {
   CreateScrnFrm();
   scrnFrm_->show();
   scrnFrm_->raise();
+}
+
+// How to read the legend and the views, beside the window: it blocks nothing.
+void TForm1::ShowLegendHelp() {
+  if (!legendHelp_) {
+    legendHelp_ = new QMessageBox(QMessageBox::Information, UiText::tr("Legend"), QString(),
+                                  QMessageBox::Close, this);
+    legendHelp_->setObjectName("legendHelp");
+    legendHelp_->setWindowModality(Qt::NonModal);
+    legendHelp_->setTextFormat(Qt::RichText);
+    legendHelp_->setText(UiText::tr(
+        "<p>The legend below the field is one optical vortex of charge +1, drawn in the view "
+        "chosen. Its phase is the angle around its centre: 0 straight below the centre, "
+        "&pi;/2 to the right, &pi; above and 3&pi;/2 to the left: the phase grows "
+        "counter-clockwise on screen, which is what charge +1 means here (and in the fields "
+        "that orvanel-field makes). Its amplitude grows from nothing at the centre to full at "
+        "the rim.</p>"
+        "<p><b>Intensity</b>: grey, from black (no light) to white (full amplitude); Re&sup2;+ "
+        "and Im&sup2; choose the parts that count.<br>"
+        "<b>Hologram</b>: the fringes of the field with a tilted plane wave (Band per X, Band "
+        "per Y); at a vortex of charge &plusmn;1 a fringe forks into two.<br>"
+        "<b>Dynamic phase</b>: a red band of equal phase moves towards growing phase, so it "
+        "turns counter-clockwise around a vortex of charge +1.<br>"
+        "<b>RB and UV phase palettes</b>: the colour tells the phase alone.<br>"
+        "<b>YUV amplitude-phase palette</b>: the hue tells the phase, the brightness the "
+        "amplitude.<br>"
+        "<b>Re, Im zero lines</b>: over the grey intensity, red where Im is zero (phase 0 and "
+        "&pi;) and blue where Re is zero (&pi;/2 and 3&pi;/2); they cross at a vortex.</p>"
+        "<p>Over the field the boxes read the amplitude, in percent of full, and the phase, in "
+        "sixtieths of &pi;, and the red marker on the legend points at the colour of the "
+        "sample.</p>"));
+  }
+  legendHelp_->show();
+  legendHelp_->raise();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -15,6 +15,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -63,6 +64,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   void save1Click();
   void Exit2Click();
   void About2Click();
+  void ShowLegendHelp();
 
   // The viewer's state onto the widgets; runs whenever the viewer says its state changed.
   void Sync();
@@ -97,4 +99,5 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   QAction* MarkVortices = nullptr;
   QLabel* noteIcon_ = nullptr;  // a warning sign before a note about odd input
   QLabel* noteLine_ = nullptr;  // what the last load had to say, under the picture
+  QMessageBox* legendHelp_ = nullptr;
 };

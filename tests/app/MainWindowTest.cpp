@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -68,6 +69,18 @@ TEST_F(WindowTest, CaptionsAreSpelledOutAndDialogItemsEndInAnEllipsis) {
     EXPECT_TRUE(MenuItem(item)->text().endsWith(QString::fromUtf8("\u2026"))) << item;
   for (const char* item : {"Exit2", "About2", "MarkVortices"})
     EXPECT_FALSE(MenuItem(item)->text().endsWith(QString::fromUtf8("\u2026"))) << item;
+}
+
+TEST_F(WindowTest, HelpLegendExplainsTheLegendBesideTheWindow) {
+  MenuItem("legend1")->trigger();
+  auto* help = form.findChild<QMessageBox*>("legendHelp");
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_FALSE(help->isModal());
+  for (const char* words : {"charge +1", "counter-clockwise", "Hologram", "zero lines"})
+    EXPECT_TRUE(help->text().contains(words)) << words;
+  MenuItem("legend1")->trigger();
+  EXPECT_EQ(form.findChildren<QMessageBox*>("legendHelp").size(), 1);
 }
 
 TEST_F(WindowTest, FocusFollowsTheOrderOfTheControls) {
