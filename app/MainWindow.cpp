@@ -383,8 +383,9 @@ void TForm1::CreateNoteLine() {
   bar->addWidget(noteLine_, 1);
 }
 
-void TForm1::FormCreate(const std::optional<std::string>& commandLineFile) {
-  viewer_.FormCreate(commandLineFile);
+bool TForm1::FormCreate(const std::optional<std::string>& commandLineFile,
+                        const std::string& shownName) {
+  return viewer_.FormCreate(commandLineFile, shownName);
 }
 
 void TForm1::CreateScrnFrm() {

@@ -33,8 +33,10 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   explicit TForm1(orvanel::Viewer& viewer, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The creation handler, run once the widgets exist: the start-up load when a file is named.
-  void FormCreate(const std::optional<std::string>& commandLineFile);
+  // The creation handler, run once the widgets exist: the start-up load when a file is named,
+  // titled with shownName when one is given. False when the file was refused.
+  bool FormCreate(const std::optional<std::string>& commandLineFile,
+                  const std::string& shownName = {});
   // The About splash, created hidden when About is first chosen (or by a test that needs it).
   void CreateScrnFrm();
   TScrnFrm* ScrnFrm() const { return scrnFrm_; }

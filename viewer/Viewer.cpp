@@ -181,11 +181,13 @@ void Viewer::ShowLegend() {
 // ---------------------------------------------------------------------------------------------
 // Start and loads
 
-bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile) {
+bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile,
+                        const std::string& shownName) {
   if (!commandLineFile) return true;
   // A table's name opens the pair as File, Open Re, Im does; anything else is a field file.
   const bool loaded = IsTableName(*commandLineFile) ? LoadTables(*commandLineFile)
                                                     : LoadFieldFile(*commandLineFile);
+  if (loaded && !shownName.empty()) Caption = "Orvanel " + shownName;
   return loaded && ShowStartField();
 }
 

@@ -111,8 +111,10 @@ class Viewer {
   float FieldScaleY = 1.0f;
 
   // --- Start and loads ---
-  // The creation handler: with a file, the start-up load of a map and the intensity view.
-  bool FormCreate(const std::optional<std::string>& commandLineFile);
+  // The creation handler: with a file, the start-up load of a map and the intensity view. The
+  // caption names the file, or shownName when one is given (an array handed over in a file).
+  bool FormCreate(const std::optional<std::string>& commandLineFile,
+                  const std::string& shownName = {});
   // The same start with an array in memory (the Python module's way in); name is the caption's.
   bool StartWithArray(const ArrayView& array, const std::string& name);
   // File, Open: the load of a field file (a map, a NumPy or MATLAB array; a table's name opens

@@ -33,6 +33,15 @@ TEST_F(SplashTest, IsABorderlessBlackPictureOnTop) {
   EXPECT_EQ(splash->grab().toImage().pixel(10, 219) | 0xFF000000u, qRgb(0, 0, 0));
 }
 
+TEST_F(SplashTest, ShowsTheVersion) {
+  TScrnFrm* splash = ShowAbout();
+  EXPECT_EQ(splash->accessibleName(), QString("Orvanel ") + ORVANEL_VERSION);
+  const orvanel::YuvTableT& yuv = viewer.Tables().YuvTable;
+  const QImage shown = splash->findChild<PictureBox*>("Image1")->Picture();
+  EXPECT_EQ(shown, orvanel::SplashPicture(yuv, ORVANEL_VERSION));
+  EXPECT_NE(shown, orvanel::SplashPicture(yuv, "9.9.9"));
+}
+
 TEST_F(SplashTest, StaysThroughMovesWheelReleasesAndMenuBarPresses) {
   ShowAbout();
   auto* edit = Control("AmplitudeEdit");
