@@ -22,7 +22,9 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
@@ -31,6 +33,8 @@
 #include "app/PhaseSpinBox.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
+#include "app/SavePictureDialog.h"
+#include "app/UiText.h"
 
 using orvanel::PictureControl;
 using orvanel::View;
@@ -63,6 +67,33 @@ class FormSurface : public QWidget {
 
 std::size_t Index(View button) { return std::size_t(button); }
 
+// The readout's words in the user's language; the numbers as the viewer writes them.
+QString ReadoutText(const std::string& text) {
+  if (text == orvanel::kPhaseUndefined) return UiText::tr("undefined");
+  if (text == orvanel::kOutOfZone) return UiText::tr("out of zone");
+  return QString::fromStdString(text);
+}
+
+// A readout box is narrow: a text too long for it (a word in some languages) is condensed until
+// it shows whole, for a word cut short may read as its opposite.
+void FitReadout(QLineEdit* edit) {
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.rect = edit->rect();
+  option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+  // QLineEdit keeps 2 pixels on either side of the text inside its contents.
+  const int room =
+      edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
+  QFont font = edit->parentWidget()->font();
+  const int widest = font.stretch() == QFont::AnyStretch ? QFont::Unstretched : font.stretch();
+  for (const int stretch : {widest, 94, 87, 81, 75, 68, 62}) {
+    if (stretch > widest) continue;
+    font.setStretch(stretch);
+    if (QFontMetrics(font).horizontalAdvance(edit->text()) <= room) break;
+  }
+  edit->setFont(font);
+}
+
 std::optional<std::string> ChosenPath(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
   return QFile::encodeName(path).toStdString();
@@ -78,11 +109,11 @@ QString DroppedField(const QMimeData* data) {
   return orvanel::IsFieldFileName(name) || orvanel::IsTableName(name) ? path : QString();
 }
 
-constexpr const char* kOpenFilters =
-    "Fields (*.apm *.npy *.npz *.mat);;Amplitude-phase map (*.apm);;NumPy array (*.npy *.npz);;"
-    "MATLAB file (*.mat);;Real part of Re, Im tables (*.re *.Re)";
-const char* const kSaveFilters[] = {"BMP image (*.bmp)", "PNG image (*.png)"};
-const char* const kSaveSuffixes[] = {"bmp", "png"};
+QString OpenFilters() {
+  return UiText::tr(
+      "Fields (*.apm *.npy *.npz *.mat);;Amplitude-phase map (*.apm);;NumPy array (*.npy *.npz);;"
+      "MATLAB file (*.mat);;Real part of Re, Im tables (*.re *.Re)");
+}
 
 }  // namespace
 
@@ -91,6 +122,7 @@ TForm1::TForm1(orvanel::Viewer& viewer, QWidget* parent) : QMainWindow(parent), 
   CreateControls();
   CreateMenu();
   CreateDialogs();
+  CreateNoteLine();
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
@@ -127,9 +159,9 @@ void TForm1::CreateControls() {
   setCentralWidget(surface);
 
   // Labels and static texts size themselves to their text, as the captions were laid out for.
-  const auto label = [surface, this](const char* name, const char* text, int left, int top,
+  const auto label = [surface, this](const char* name, const QString& text, int left, int top,
                                      int width, int height) {
-    auto* l = new QLabel(QString::fromUtf8(text), surface);
+    auto* l = new QLabel(text, surface);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setMinimumWidth(width);
     Place(l, name, left, top, width, height);
@@ -144,17 +176,17 @@ void TForm1::CreateControls() {
   };
   auto* group = new QButtonGroup(this);
   group->setExclusive(true);
-  const auto radio = [surface, group, this](View id, const char* name, const char* text, int left,
-                                            int top, int width, int height) {
-    auto* b = new QRadioButton(QString::fromUtf8(text), surface);
+  const auto radio = [surface, group, this](View id, const char* name, const QString& text,
+                                            int left, int top, int width, int height) {
+    auto* b = new QRadioButton(text, surface);
     Place(b, name, left, top, width, height);
     group->addButton(b, int(id));
     viewButtons_[Index(id)] = b;
     connect(b, &QRadioButton::clicked, this, [this, id] { viewer_.SetChecked(id); });
   };
-  const auto button = [surface, this](const char* name, const char* text, int left, int top,
+  const auto button = [surface, this](const char* name, const QString& text, int left, int top,
                                       int width, int height, std::function<void()> handler) {
-    auto* b = new QPushButton(QString::fromUtf8(text), surface);
+    auto* b = new QPushButton(text, surface);
     Place(b, name, left, top, width, height);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, handler);
@@ -168,9 +200,9 @@ void TForm1::CreateControls() {
     connect(s, &QSpinBox::valueChanged, this, setter);
     return s;
   };
-  const auto checkBox = [surface, this](const char* name, const char* text, int left, int top,
+  const auto checkBox = [surface, this](const char* name, const QString& text, int left, int top,
                                         int width, int height, std::function<void(bool)> setter) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), surface);
+    auto* c = new QCheckBox(text, surface);
     Place(c, name, left, top, width, height);
     connect(c, &QCheckBox::clicked, this, setter);
     return c;
@@ -179,58 +211,62 @@ void TForm1::CreateControls() {
   Image1 = picture("Image1", 8, 24, orvanel::kFieldSize);
   connect(Image1, &PictureBox::MouseMoved, this,
           [this](int x, int y) { viewer_.Image1MouseMove(x, y); });
-  label("AmplitudeLabel", "Current amplitude", 240, 352, 82, 13);
-  label("PhaseLabel", "Current phase", 240, 320, 66, 13);
-  label("Label4", "Band per X", 376, 96, 53, 13);
-  label("Label5", "Band per Y", 440, 96, 53, 13);
-  label("Label1", "-View mode-", 296, 48, 58, 13);
-  label("Label6", "Pi/120 Rad", 336, 16, 55, 13);
+  label("AmplitudeLabel", UiText::tr("Current amplitude"), 240, 352, 82, 13);
+  label("PhaseLabel", UiText::tr("Current phase"), 240, 320, 66, 13);
+  label("Label4", UiText::tr("Band per X"), 376, 96, 53, 13);
+  label("Label5", UiText::tr("Band per Y"), 440, 96, 53, 13);
+  label("Label1", UiText::tr("-View mode-"), 296, 48, 58, 13);
+  label("Label6", UiText::tr("Pi/120 Rad"), 336, 16, 55, 13);
   auto* bevel = new QFrame(surface);
   bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Place(bevel, "Bevel1", 280, 0, 265, 281);
   Image2 = picture("Image2", 64, 312, orvanel::kLegendSize);
   connect(Image2, &PictureBox::MouseMoved, this,
           [this](int x, int y) { viewer_.Image2MouseMove(x, y); });
-  label("Label7", "Current phase", 448, 16, 66, 13);
-  radio(View::RbPalette, "FNN", "RB phase palette", 292, 168, 105, 25);
-  radio(View::ZeroLines, "NulLine", "Re, Im nul line", 292, 192, 113, 25);
-  radio(View::UvPalette, "UVcolor", "UV phase palette", 292, 215, 113, 33);
-  radio(View::YuvPalette, "YUVcolor", "YUV amplitude-phase palette", 292, 249, 161, 22);
-  radio(View::Dynamic, "Dynam", "Dynamic phase", 292, 135, 113, 33);
-  radio(View::Hologram, "Hologram", "Hologram", 292, 103, 77, 33);
-  Play = button("Play", "Move", 392, 144, 49, 18, [this] { viewer_.PlayClick(); });
-  radio(View::Intensity, "Intensity", "Intensity", 292, 72, 69, 25);
-  Stop = button("Stop", "Stop/Step", 448, 144, 65, 18, [this] { viewer_.StopClick(); });
+  label("Label7", UiText::tr("Current phase"), 448, 16, 66, 13);
+  radio(View::RbPalette, "FNN", UiText::tr("RB phase palette"), 292, 168, 105, 25);
+  radio(View::ZeroLines, "NulLine", UiText::tr("Re, Im zero lines"), 292, 192, 113, 25);
+  radio(View::UvPalette, "UVcolor", UiText::tr("UV phase palette"), 292, 215, 113, 33);
+  radio(View::YuvPalette, "YUVcolor", UiText::tr("YUV amplitude-phase palette"), 292, 249, 161, 22);
+  radio(View::Dynamic, "Dynam", UiText::tr("Dynamic phase"), 292, 135, 113, 33);
+  radio(View::Hologram, "Hologram", UiText::tr("Hologram"), 292, 103, 77, 33);
+  Play = button("Play", UiText::tr("Move"), 392, 144, 49, 18, [this] { viewer_.PlayClick(); });
+  radio(View::Intensity, "Intensity", UiText::tr("Intensity"), 292, 72, 69, 25);
+  Stop = button("Stop", UiText::tr("Stop/Step"), 448, 144, 65, 18, [this] { viewer_.StopClick(); });
   AmplitudeEdit = new QLineEdit(surface);
   Place(AmplitudeEdit, "AmplitudeEdit", 168, 352, 65, 21);
-  connect(AmplitudeEdit, &QLineEdit::textEdited, this,
-          [this](const QString& text) { viewer_.AmplitudeEditTyped(text.toStdString()); });
   PhaseEdit = new QLineEdit(surface);
   Place(PhaseEdit, "PhaseEdit", 168, 320, 65, 21);
-  PhaseEdit->setReadOnly(true);
-  QPalette black = PhaseEdit->palette();
-  black.setColor(QPalette::Text, Qt::black);
-  PhaseEdit->setPalette(black);
+  // Both boxes only tell what is under the pointer.
+  for (QLineEdit* readout : {AmplitudeEdit, PhaseEdit}) {
+    readout->setReadOnly(true);
+    QPalette black = readout->palette();
+    black.setColor(QPalette::Text, Qt::black);
+    readout->setPalette(black);
+  }
   HolX = holSpin("HolX", 376, 112, [this](int v) { viewer_.SetHolX(v); });
   HolY = holSpin("HolY", 440, 112, [this](int v) { viewer_.SetHolY(v); });
-  HolUpdate = button("HolUpdate", "Update", 488, 112, 41, 20, [this] { viewer_.HologramClick(); });
-  Phase = new PhaseSpinBox(
-      orvanel::kPhaseBoxMin, orvanel::kPhaseBoxMax, [this] { return viewer_.PhaseValue(); },
-      surface);
+  HolUpdate = button("HolUpdate", UiText::tr("Update"), 488, 112, 41, 20,
+                     [this] { viewer_.HologramClick(); });
+  Phase = new PhaseSpinBox(surface);
   Place(Phase, "Phase", 288, 8, 41, 22);
   connect(Phase, &PhaseSpinBox::TextChanged, this,
           [this](const QString& text) { viewer_.SetPhaseText(text.toStdString()); });
-  Aplly = button("Aplly", "Apply", 400, 8, 41, 25, [this] { viewer_.ApllyClick(); });
-  label("StaticText1", "Complex field", 104, 0, 66, 17);
-  label("StaticText2", "Legend with one helical dislocation", 8, 288, 169, 17);
-  Re2 = checkBox("Re2", kSquareCaptionRe, 376, 72, 97, 17, [this](bool v) { viewer_.SetRe2(v); });
-  Im2 = checkBox("Im2", kSquareCaptionIm, 432, 72, 57, 17, [this](bool v) { viewer_.SetIm2(v); });
+  connect(Phase, &PhaseSpinBox::TypingEnded, this, [this] { viewer_.EndPhaseTyping(); });
+  connect(Phase, &PhaseSpinBox::Stepped, this, [this](int steps) { viewer_.StepPhase(steps); });
+  Aplly = button("Aplly", UiText::tr("Apply"), 400, 8, 41, 25, [this] { viewer_.ApllyClick(); });
+  label("StaticText1", UiText::tr("Complex field"), 104, 0, 66, 17);
+  label("StaticText2", UiText::tr("Legend with one helical dislocation"), 8, 288, 169, 17);
+  Re2 = checkBox("Re2", QString::fromUtf8(kSquareCaptionRe), 376, 72, 97, 17,
+                 [this](bool v) { viewer_.SetRe2(v); });
+  Im2 = checkBox("Im2", QString::fromUtf8(kSquareCaptionIm), 432, 72, 57, 17,
+                 [this](bool v) { viewer_.SetIm2(v); });
   QFont squareFont = font;
   squareFont.setPixelSize(kSquareFontPixels);
   Re2->setFont(squareFont);
   Im2->setFont(squareFont);
-  label("Adit", "-Aditional-", 400, 48, 50, 17);
-  CheckBox1 = checkBox("CheckBox1", "Mathcad compatibility mode", 392, 328, 153, 17,
+  label("Adit", UiText::tr("Additional"), 400, 48, 50, 17);
+  CheckBox1 = checkBox("CheckBox1", UiText::tr("Mathcad compatibility mode"), 392, 328, 153, 17,
                        [this](bool v) { viewer_.SetCheckBox1(v); });
 
   surface->setFont(FittingFont(font));
@@ -275,78 +311,81 @@ QFont TForm1::FittingFont(QFont font) const {
 }
 
 void TForm1::CreateMenu() {
-  QMenu* file1 = menuBar()->addMenu("&File");
+  QMenu* file1 = menuBar()->addMenu(UiText::tr("&File"));
   file1->setObjectName("file1");
-  const auto item = [this](QMenu* menu, const char* name, const char* caption) {
-    QAction* action = menu->addAction(QString::fromUtf8(caption));
+  const auto item = [this](QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     return action;
   };
-  save1 = item(file1, "save1", "&Save");
+  save1 = item(file1, "save1", UiText::tr("&Save…"));
   save1->setShortcut(QKeySequence::Save);
   connect(save1, &QAction::triggered, this, &TForm1::save1Click);
-  QAction* open1 = item(file1, "open1", "&Open");
+  QAction* open1 = item(file1, "open1", UiText::tr("&Open…"));
   open1->setShortcut(QKeySequence::Open);
   connect(open1, &QAction::triggered, this, &TForm1::open1Click);
-  connect(item(file1, "N1", "Open Re, Im"), &QAction::triggered, this, &TForm1::N1Click);
+  connect(item(file1, "N1", UiText::tr("Open Re, Im…")), &QAction::triggered, this,
+          &TForm1::N1Click);
   file1->addSeparator()->setObjectName("Exit1");
-  QAction* exit2 = item(file1, "Exit2", "E&xit");
+  QAction* exit2 = item(file1, "Exit2", UiText::tr("E&xit"));
   exit2->setShortcut(QKeySequence::Quit);
   connect(exit2, &QAction::triggered, this, &TForm1::Exit2Click);
 
-  QMenu* options1 = menuBar()->addMenu("&Options");
+  QMenu* options1 = menuBar()->addMenu(UiText::tr("&Options"));
   options1->setObjectName("options1");
-  MarkVortices = item(options1, "MarkVortices", "Mark &vortices");
+  MarkVortices = item(options1, "MarkVortices", UiText::tr("Mark &vortices"));
   MarkVortices->setCheckable(true);
   connect(MarkVortices, &QAction::toggled, this, [this](bool on) { viewer_.SetMarkVortices(on); });
 
-  QMenu* help1 = menuBar()->addMenu("&Help");
+  QMenu* help1 = menuBar()->addMenu(UiText::tr("&Help"));
   help1->setObjectName("help1");
-  item(help1, "legend1", "&Legend");
+  connect(item(help1, "legend1", UiText::tr("&Legend…")), &QAction::triggered, this,
+          &TForm1::ShowLegendHelp);
   help1->addSeparator()->setObjectName("about1");
-  connect(item(help1, "About2", "&About"), &QAction::triggered, this, &TForm1::About2Click);
+  connect(item(help1, "About2", UiText::tr("&About")), &QAction::triggered, this,
+          &TForm1::About2Click);
 }
 
 void TForm1::CreateDialogs() {
   OpenDialog1 = [this] {
-    return ChosenPath(QFileDialog::getOpenFileName(this, "Open APM", QString(), kOpenFilters));
+    return ChosenPath(
+        QFileDialog::getOpenFileName(this, UiText::tr("Open field"), QString(), OpenFilters()));
   };
   OpenDialog2 = [this] {
-    return ChosenPath(
-        QFileDialog::getOpenFileName(this, QString(), QString(), "Real part (*.Re *.re)"));
+    return ChosenPath(QFileDialog::getOpenFileName(this, UiText::tr("Open Re, Im tables"),
+                                                   QString(), UiText::tr("Real part (*.Re *.re)")));
   };
-  SaveDialog1 = [this]() -> std::optional<std::string> {
-    QFileDialog dialog(this, "Save BMP");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({kSaveFilters[0], kSaveFilters[1]});
-    dialog.setDefaultSuffix(kSaveSuffixes[0]);
-    // A name typed without an extension gets the chosen filter's; a typed extension decides.
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-      dialog.setDefaultSuffix(filter == kSaveFilters[1] ? kSaveSuffixes[1] : kSaveSuffixes[0]);
-    });
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-      return std::nullopt;
-    }
-    return ChosenPath(dialog.selectedFiles().first());
-  };
+  SaveDialog1 = [this] { return SavePictureDialog(this).Run(); };
   ShowMessage = [this](const QString& text) {
     // Not modal to the program: the handler that failed has already run to its end.
     auto* box = new QMessageBox(QMessageBox::Critical, "Orvanel", text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   };
-  ShowNoteBox = [this](const QString& text) {
-    // The field is already on screen: the note stands beside it and blocks nothing.
-    auto* box = new QMessageBox(QMessageBox::Information, "Orvanel", text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-  };
 }
 
-void TForm1::FormCreate(const std::optional<std::string>& commandLineFile) {
-  viewer_.FormCreate(commandLineFile);
+// A line under the picture for what a load had to say: a field that loaded is already on screen,
+// so a note blocks nothing and stays until the next load. A note about odd tables comes with a
+// warning sign; one about what is normal (LF line ends) is a quiet grey line.
+void TForm1::CreateNoteLine() {
+  QStatusBar* bar = statusBar();
+  bar->setSizeGripEnabled(false);
+  noteIcon_ = new QLabel(bar);
+  noteIcon_->setObjectName("noteIcon");
+  const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
+  noteIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize));
+  noteIcon_->hide();
+  noteLine_ = new QLabel(bar);
+  noteLine_->setObjectName("noteLine");
+  // However long the note, the window keeps its width: the line shows what fits.
+  noteLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  bar->addWidget(noteIcon_);
+  bar->addWidget(noteLine_, 1);
+}
+
+bool TForm1::FormCreate(const std::optional<std::string>& commandLineFile,
+                        const std::string& shownName) {
+  return viewer_.FormCreate(commandLineFile, shownName);
 }
 
 void TForm1::CreateScrnFrm() {
@@ -365,6 +404,40 @@ void TForm1::About2Click() {
   CreateScrnFrm();
   scrnFrm_->show();
   scrnFrm_->raise();
+}
+
+// How to read the legend and the views, beside the window: it blocks nothing.
+void TForm1::ShowLegendHelp() {
+  if (!legendHelp_) {
+    legendHelp_ = new QMessageBox(QMessageBox::Information, UiText::tr("Legend"), QString(),
+                                  QMessageBox::Close, this);
+    legendHelp_->setObjectName("legendHelp");
+    legendHelp_->setWindowModality(Qt::NonModal);
+    legendHelp_->setTextFormat(Qt::RichText);
+    legendHelp_->setText(UiText::tr(
+        "<p>The legend below the field is one optical vortex of charge +1, drawn in the view "
+        "chosen. Its phase is the angle around its centre: 0 straight below the centre, "
+        "&pi;/2 to the right, &pi; above and 3&pi;/2 to the left: the phase grows "
+        "counter-clockwise on screen, which is what charge +1 means here (and in the fields "
+        "that orvanel-field makes). Its amplitude grows from nothing at the centre to full at "
+        "the rim.</p>"
+        "<p><b>Intensity</b>: grey, from black (no light) to white (full amplitude); Re&sup2;+ "
+        "and Im&sup2; choose the parts that count.<br>"
+        "<b>Hologram</b>: the fringes of the field with a tilted plane wave (Band per X, Band "
+        "per Y); at a vortex of charge &plusmn;1 a fringe forks into two.<br>"
+        "<b>Dynamic phase</b>: a red band of equal phase moves towards growing phase, so it "
+        "turns counter-clockwise around a vortex of charge +1.<br>"
+        "<b>RB and UV phase palettes</b>: the colour tells the phase alone.<br>"
+        "<b>YUV amplitude-phase palette</b>: the hue tells the phase, the brightness the "
+        "amplitude.<br>"
+        "<b>Re, Im zero lines</b>: over the grey intensity, red where Im is zero (phase 0 and "
+        "&pi;) and blue where Re is zero (&pi;/2 and 3&pi;/2); they cross at a vortex.</p>"
+        "<p>Over the field the boxes read the amplitude, in percent of full, and the phase, in "
+        "sixtieths of &pi;, and the red marker on the legend points at the colour of the "
+        "sample.</p>"));
+  }
+  legendHelp_->show();
+  legendHelp_->raise();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -404,13 +477,13 @@ void TForm1::Sync() {
     spin->setValue(value);
   }
   Phase->ShowText(QString::fromStdString(viewer_.PhaseText));
-  // The readout boxes show the viewer's texts; what the user types into AmplitudeEdit is told
-  // to the viewer as it is typed, so this never overwrites it unless a readout has.
+  // The readout boxes show the viewer's texts.
   for (auto [edit, text] : {std::pair{AmplitudeEdit, &viewer_.AmplitudeEditText},
                             std::pair{PhaseEdit, &viewer_.PhaseEditText}}) {
-    const QString q = QString::fromStdString(*text);
+    const QString q = ReadoutText(*text);
     if (edit->text() != q) {
       edit->setText(q);
+      FitReadout(edit);
       edit->setCursorPosition(0);
     }
   }
@@ -437,5 +510,13 @@ void TForm1::ShowError(const std::string& message) {
 }
 
 void TForm1::ShowNote(const std::string& note) {
-  if (ShowNoteBox) ShowNoteBox(QString::fromStdString(note));
+  const QString text = QString::fromStdString(note);
+  const bool routine = orvanel::IsRoutineNote(note);
+  noteIcon_->setVisible(!text.isEmpty() && !routine);
+  QPalette palette = noteLine_->parentWidget()->palette();
+  if (routine) palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+  noteLine_->setPalette(palette);
+  noteLine_->setToolTip(text);
+  const QString line = QString(text).replace('\n', "   ");
+  noteLine_->setText(noteLine_->fontMetrics().elidedText(line, Qt::ElideRight, kClientWidth - 40));
 }

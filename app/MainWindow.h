@@ -13,7 +13,9 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -31,8 +33,10 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   explicit TForm1(orvanel::Viewer& viewer, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The creation handler, run once the widgets exist: the start-up load when a file is named.
-  void FormCreate(const std::optional<std::string>& commandLineFile);
+  // The creation handler, run once the widgets exist: the start-up load when a file is named,
+  // titled with shownName when one is given. False when the file was refused.
+  bool FormCreate(const std::optional<std::string>& commandLineFile,
+                  const std::string& shownName = {});
   // The About splash, created hidden when About is first chosen (or by a test that needs it).
   void CreateScrnFrm();
   TScrnFrm* ScrnFrm() const { return scrnFrm_; }
@@ -43,7 +47,6 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   orvanel::FileDialog OpenDialog2;
   orvanel::FileDialog SaveDialog1;
   std::function<void(const QString&)> ShowMessage;
-  std::function<void(const QString&)> ShowNoteBox;  // a note beside a field that did load
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -53,6 +56,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   void CreateControls();
   void CreateMenu();
   void CreateDialogs();
+  void CreateNoteLine();
   QFont FittingFont(QFont font) const;
   void Place(QWidget* control, const char* name, int left, int top, int width, int height);
 
@@ -62,6 +66,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   void save1Click();
   void Exit2Click();
   void About2Click();
+  void ShowLegendHelp();
 
   // The viewer's state onto the widgets; runs whenever the viewer says its state changed.
   void Sync();
@@ -94,4 +99,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   QTimer* Timer1 = nullptr;
   QAction* save1 = nullptr;
   QAction* MarkVortices = nullptr;
+  QLabel* noteIcon_ = nullptr;  // a warning sign before a note about odd input
+  QLabel* noteLine_ = nullptr;  // what the last load had to say, under the picture
+  QMessageBox* legendHelp_ = nullptr;
 };

@@ -2,14 +2,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <algorithm>
 
-PhaseSpinBox::PhaseSpinBox(int minimum, int maximum, std::function<int()> readValue,
-                           QWidget* parent)
-    : QAbstractSpinBox(parent),
-      minimum_(minimum),
-      maximum_(maximum),
-      readValue_(std::move(readValue)) {
+PhaseSpinBox::PhaseSpinBox(QWidget* parent) : QAbstractSpinBox(parent) {
   connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!showing_) emit TextChanged(text);
   });
@@ -23,34 +17,36 @@ void PhaseSpinBox::ShowText(const QString& text) {
 }
 
 void PhaseSpinBox::stepBy(int steps) {
-  const int value = std::clamp(readValue_() + steps, minimum_, maximum_);
-  lineEdit()->setText(QString::number(value));
+  emit Stepped(steps);
   selectAll();
 }
 
 QValidator::State PhaseSpinBox::validate(QString& input, int&) const {
-  const bool allowed = std::all_of(input.cbegin(), input.cend(), [](QChar c) {
-    return c.isDigit() || c == u'+' || c == u'-' || c == u'.';
-  });
-  return allowed ? QValidator::Acceptable : QValidator::Invalid;
+  // A whole number, negative too, and what leads to one while it is typed.
+  for (qsizetype i = 0; i < input.size(); ++i) {
+    const QChar c = input[i];
+    if (!c.isDigit() && !(i == 0 && (c == u'+' || c == u'-'))) return QValidator::Invalid;
+  }
+  return QValidator::Acceptable;
 }
 
 void PhaseSpinBox::fixup(QString&) const {}
 
 QAbstractSpinBox::StepEnabled PhaseSpinBox::stepEnabled() const {
-  if (isReadOnly()) return StepNone;
-  const int value = readValue_();
-  StepEnabled enabled = StepNone;
-  if (value < maximum_) enabled |= StepUpEnabled;
-  if (value > minimum_) enabled |= StepDownEnabled;
-  return enabled;
+  // The value wraps around the turn, so there is always a next one.
+  return isReadOnly() ? StepNone : (StepUpEnabled | StepDownEnabled);
 }
 
 void PhaseSpinBox::keyPressEvent(QKeyEvent* event) {
-  // Enter neither rewrites nor completes the text: the box keeps exactly what was typed.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    event->ignore();
+    emit TypingEnded();
+    selectAll();
     return;
   }
   QAbstractSpinBox::keyPressEvent(event);
+}
+
+void PhaseSpinBox::focusOutEvent(QFocusEvent* event) {
+  emit TypingEnded();
+  QAbstractSpinBox::focusOutEvent(event);
 }

@@ -48,7 +48,7 @@ QImage LegendIcon(const LegendGrid& legend, const YuvTableT& yuv) {
   return icon;
 }
 
-QImage SplashPicture(const YuvTableT& yuv) {
+QImage SplashPicture(const YuvTableT& yuv, const QString& version) {
   QVector<QRgb> colours;
   for (int level = 0; level < kSplashAmplitudeLevels; ++level) {
     for (int band = 0; band < kSplashPhaseBands; ++band) {
@@ -106,8 +106,10 @@ QImage SplashPicture(const YuvTableT& yuv) {
     painter.drawText(QRect(208, 140, 180, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      "Intensity, hologram, phase\npalettes, zero lines and\nthe dynamic phase");
     painter.setPen(QColor(100, 100, 100));
-    painter.drawText(QRect(208, 192, 180, 16), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRect(208, 186, 180, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      "A key or a click closes this");
+    painter.drawText(QRect(208, 202, 180, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                     "Version " + version);
   }
   for (int x = 0; x < kSplashPictureWidth; ++x) {
     for (int y = 0; y < kSplashPictureHeight; ++y) {

@@ -30,7 +30,7 @@ QImage LegendIcon(const LegendGrid& legend, const YuvTableT& yuv);
 
 constexpr int kSplashPictureWidth = 395;
 constexpr int kSplashPictureHeight = 220;
-// The credits: a vortex in the YUV palette beside the program's name, 256 colours.
-QImage SplashPicture(const YuvTableT& yuv);
+// The credits: a vortex in the YUV palette beside the program's name and version, 256 colours.
+QImage SplashPicture(const YuvTableT& yuv, const QString& version);
 
 }  // namespace orvanel

@@ -1,18 +1,16 @@
-// Orvanel: a viewer of two-dimensional complex optical fields.
-//
-//   orvanel [MAP.apm]             the window, with the map loaded when one is named
-//   orvanel --write-icon FILE     writes the program icon as PNG (used by the build)
-//   orvanel --grab FILE [MAP]     writes a picture of the window as PNG, without a display
-//   orvanel --take FILE           loads FILE, then removes it and its private folder (how the
-//                                 Python module hands a field over; combines with --grab)
+// Orvanel: a viewer of two-dimensional complex optical fields. `orvanel --help` tells the options.
 
 #include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -24,10 +22,81 @@
 #include "app/MainWindow.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
+#include "app/UiText.h"
 #include "viewer/Batch.h"
 #include "viewer/Viewer.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: orvanel [--name NAME] [FIELD]\n"
+    "\n"
+    "The Orvanel window, a viewer of two-dimensional complex optical fields. FIELD is an\n"
+    "amplitude-phase map (.apm), a NumPy array (.npy, .npz), a MATLAB file (.mat) or either\n"
+    "table of a pair of Re, Im tables (.re, .im); it opens in the intensity view.\n"
+    "\n"
+    "  --name NAME        title the window with NAME instead of the path of FIELD\n"
+    "  --grab PICTURE     write a picture of the window as PNG and end, without a display\n"
+    "  --take             remove FIELD once read (how orvanel.show() hands an array over)\n"
+    "  --report-fd FD     with --take: say on the descriptor FD whether FIELD was taken\n"
+    "  --write-icon FILE  write the program's icon as PNG\n"
+    "  --version          print the version and end\n"
+    "  --help             print this and end\n";
+
+struct Arguments {
+  std::optional<QString> grab;  // the picture of --grab
+  bool take = false;
+  int reportFd = -1;
+  std::string name;
+  std::optional<std::string> file;
+};
+
+// The arguments that remain once the toolkit has taken its own. False with *error for a usage
+// error: an unknown option, a missing value, more than one field.
+bool ParseArguments(const QStringList& arguments, Arguments* out, std::string* error) {
+  bool options = true;
+  for (int i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    const auto value = [&]() -> std::optional<QString> {
+      if (i + 1 < arguments.size()) return arguments[++i];
+      *error = argument.toStdString() + " needs a value";
+      return std::nullopt;
+    };
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument == "--grab") {
+      if (!(out->grab = value())) return false;
+    } else if (options && argument == "--take") {
+      out->take = true;
+    } else if (options && argument == "--name") {
+      const std::optional<QString> name = value();
+      if (!name) return false;
+      out->name = name->toStdString();
+    } else if (options && argument == "--report-fd") {
+      const std::optional<QString> fd = value();
+      if (!fd) return false;
+      bool number = false;
+      out->reportFd = fd->toInt(&number);
+      if (!number || out->reportFd <= 2) {
+        *error = "--report-fd needs a descriptor number, not " + fd->toStdString();
+        return false;
+      }
+    } else if (options && argument.startsWith('-') && argument != "-") {
+      *error = "unknown option " + argument.toStdString();
+      return false;
+    } else if (out->file) {
+      *error = "one field at a time: " + argument.toStdString();
+      return false;
+    } else {
+      out->file = QFile::encodeName(argument).toStdString();
+    }
+  }
+  if ((out->take || out->reportFd >= 0) && !out->file) {
+    *error = "--take and --report-fd need the FIELD";
+    return false;
+  }
+  return true;
+}
 
 int WriteIcon(const char* path) {
   const orvanel::Viewer viewer;
@@ -68,16 +137,80 @@ void RemoveHandedOver(const std::string& path) {
   if (name.rfind(orvanel::kHandOverFolderPrefix, 0) == 0) ::rmdir(folder.c_str());
 }
 
+// The descriptor on which the module that handed a field over waits for word: -1 once told.
+// A message handler of the toolkit is a plain function, so this lives here.
+int handOverReport = -1;
+std::string toolkitWords;  // what the toolkit said while the window started
+
+void ReportHandOver(char outcome, const std::string& reason = {}) {
+  if (handOverReport < 0) return;
+  const std::string report = outcome + reason;
+  for (std::size_t done = 0; done < report.size();) {
+    const ssize_t n = ::write(handOverReport, report.data() + done, report.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  ::close(handOverReport);
+  handOverReport = -1;
+}
+
+// While a hand-over waits for word, the toolkit's words are kept: when it cannot start at all (no
+// display), they say why, and the module is told so before the program ends.
+QtMessageHandler toolkitHandler = nullptr;
+
+void KeepToolkitWords(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (handOverReport >= 0) {
+    if (!toolkitWords.empty()) toolkitWords += '\n';
+    if (context.category && std::strcmp(context.category, "default") != 0)
+      toolkitWords += std::string(context.category) + ": ";
+    toolkitWords += message.trimmed().toStdString();
+  }
+  toolkitHandler(type, context, message);
+  if (type == QtFatalMsg && handOverReport >= 0) {
+    ReportHandOver(orvanel::kHandOverRefused, "the Orvanel window cannot start: " + toolkitWords);
+    std::_Exit(1);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What needs no window is done before the toolkit would look for a display.
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("orvanel %s\n", ORVANEL_VERSION);
+      return 0;
+    }
+  }
   if (argc == 3 && std::strcmp(argv[1], "--write-icon") == 0) return WriteIcon(argv[2]);
-  const bool grab = argc >= 3 && std::strcmp(argv[1], "--grab") == 0;
-  if (grab && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--report-fd") == 0) {
+      char* end = nullptr;
+      const long fd = std::strtol(argv[i + 1], &end, 10);
+      // Standard input, output and error are never the module's descriptor.
+      if (*argv[i + 1] != '\0' && *end == '\0' && fd > 2 && fd < 65536) {
+        handOverReport = int(fd);
+        toolkitHandler = qInstallMessageHandler(KeepToolkitWords);
+      }
+    }
+    if (std::strcmp(argv[i], "--grab") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
   }
 
   QApplication app(argc, argv);
+  Arguments arguments;
+  std::string usageError;
+  if (!ParseArguments(QApplication::arguments(), &arguments, &usageError)) {
+    std::cerr << "orvanel: " << usageError << "\n" << kUsage;
+    ReportHandOver(orvanel::kHandOverRefused, "orvanel: " + usageError);
+    return 2;
+  }
+  InstallTranslations(&app, QLocale::system());
   // Start-up: the colour tables and the legend first, then the main window. The About splash
   // and its picture are made when About is first chosen, after the window is on screen.
   // The viewer's megabyte lives in its own huge page rather than on the stack, where it would
@@ -87,18 +220,17 @@ int main(int argc, char** argv) {
       QPixmap::fromImage(orvanel::LegendIcon(viewer->Store.LegendMap, viewer->Tables().YuvTable)));
   TForm1 form(*viewer);
 
-  const QStringList arguments = QApplication::arguments();
-  int fileArgument = grab ? 3 : 1;
-  const bool take = arguments.size() > fileArgument + 1 && arguments[fileArgument] == "--take";
-  if (take) ++fileArgument;
-  std::optional<std::string> file;
-  if (arguments.size() > fileArgument) {
-    file = QFile::encodeName(arguments[fileArgument]).toStdString();
+  const bool loaded = form.FormCreate(arguments.file, arguments.name);
+  if (arguments.take) RemoveHandedOver(*arguments.file);
+  if (handOverReport >= 0) {
+    if (!loaded) {
+      ReportHandOver(orvanel::kHandOverRefused, viewer->LastError);
+      return 1;
+    }
+    ReportHandOver(orvanel::kHandOverTaken);
   }
-  form.FormCreate(file);
-  if (take) RemoveHandedOver(*file);
 
-  if (grab) return GrabWindow(form, arguments[2]);
+  if (arguments.grab) return GrabWindow(form, *arguments.grab);
   if (QWidget* image1 = form.centralWidget()->findChild<PictureBox*>("Image1"))
     FirstPaintProbe::WatchIfAsked(image1);
   form.show();

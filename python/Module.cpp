@@ -2,6 +2,8 @@
 // lies (any strides, either byte order) and goes through the same viewer, readers and vortex
 // finder as the window and orvanel-render, so its pictures and numbers are theirs.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -546,7 +548,34 @@ std::string WindowProgram() {
   return RealPath(folder + "/" + ORVANEL_INSTALLED_WINDOW);
 }
 
-py::object Show(const py::object& field) {
+// How a process that ended looks from here: "status 3", "signal 9".
+std::string EndOf(const py::object& window) {
+  const int code = window.attr("returncode").cast<int>();
+  return code < 0 ? "signal " + std::to_string(-code) : "status " + std::to_string(code);
+}
+
+// Waits for the window's word on the read end of its report pipe: everything it writes, until it
+// closes the pipe (or ends). Ctrl+C ends the wait within a tenth of a second; false then, with
+// the KeyboardInterrupt set.
+bool WaitForReport(int readEnd, std::string* report) {
+  for (;;) {
+    int ready = 0;
+    {
+      py::gil_scoped_release release;
+      pollfd waiting{readEnd, POLLIN, 0};
+      ready = ::poll(&waiting, 1, 100);
+    }
+    if (PyErr_CheckSignals() != 0) return false;
+    if (ready <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(readEnd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return true;
+    report->append(buffer, std::size_t(n));
+  }
+}
+
+py::object Show(const py::object& field, const std::string& name) {
   const HeldArray held = HoldArray(field);
   std::vector<std::uint8_t> npy;
   std::string error;
@@ -568,6 +597,8 @@ py::object Show(const py::object& field) {
     Raise(PyExc_OSError, "cannot create a folder in " + folder.substr(0, folder.rfind('/')) + ": " +
                              std::strerror(errno));
   const std::string file = folder + "/field.npy";
+  // Whatever the window does, the file goes: the window removes it once read, and what it leaves
+  // (it could not start, it was killed) goes here.
   auto cleanUp = [&] {
     ::unlink(file.c_str());
     ::rmdir(folder.c_str());
@@ -576,16 +607,60 @@ py::object Show(const py::object& field) {
     cleanUp();
     Raise(PyExc_OSError, error);
   }
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    const std::string reason = std::strerror(errno);
+    cleanUp();
+    Raise(PyExc_OSError, "cannot make a pipe to the window: " + reason);
+  }
+  const py::module_ subprocess = py::module_::import("subprocess");
+  py::object window;
   try {
     // A session of its own: the window stays when the interpreter is interrupted or ends.
-    const py::module_ subprocess = py::module_::import("subprocess");
-    return subprocess.attr("Popen")(py::make_tuple(program, "--take", file),
-                                    py::arg("stdin") = subprocess.attr("DEVNULL"),
-                                    py::arg("start_new_session") = true);
+    window = subprocess.attr("Popen")(
+        py::make_tuple(program, "--take", "--name", name, "--report-fd", std::to_string(report[1]),
+                       "--", file),
+        py::arg("stdin") = subprocess.attr("DEVNULL"), py::arg("start_new_session") = true,
+        py::arg("pass_fds") = py::make_tuple(report[1]));
   } catch (...) {
+    ::close(report[0]);
+    ::close(report[1]);
     cleanUp();
     throw;
   }
+  ::close(report[1]);
+  std::string word;
+  const bool told = WaitForReport(report[0], &word);
+  ::close(report[0]);
+  if (!told) {
+    // Interrupted before the window showed the field: it goes, and so does the file.
+    py::error_already_set interrupted;
+    window.attr("kill")();
+    window.attr("wait")();
+    cleanUp();
+    throw interrupted;
+  }
+  if (!word.empty() && word[0] == kHandOverTaken) {
+    cleanUp();
+    return window;
+  }
+  // The window will not show the field. It ends (made to, should it linger), and whatever it
+  // left goes here.
+  try {
+    window.attr("wait")(py::arg("timeout") = 10);
+  } catch (py::error_already_set& lingering) {
+    if (!lingering.matches(subprocess.attr("TimeoutExpired"))) {
+      cleanUp();
+      throw;
+    }
+    window.attr("kill")();
+    window.attr("wait")();
+  }
+  cleanUp();
+  if (word.empty())
+    Raise(PyExc_RuntimeError,
+          "the Orvanel window ended (" + EndOf(window) + ") before it took the field");
+  Raise(PyExc_RuntimeError, word.substr(1));
 }
 
 }  // namespace
@@ -635,11 +710,12 @@ byte and phase step. A file that cannot be read raises OSError (FileNotFoundErro
 IsADirectoryError, PermissionError); one that is refused raises ValueError with the program's
 message. What the reader had to say about odd tables comes as a warning.)");
 
-  m.def("show", &Show, py::arg("field"),
-        R"(Opens the Orvanel window on the field and returns at once.
+  m.def("show", &Show, py::arg("field"), py::arg("name") = "array",
+        R"(Opens the Orvanel window on the field, titled with name, and returns once it shows it.
 
 The displayed samples go to the window through a temporary .npy in a private folder, which the
-window removes once it has read it. The window is the orvanel program installed beside this
-module, or that of the build folder; the environment variable ORVANEL_PROGRAM names another.
-Returns the window's subprocess.Popen.)");
+window removes once it has read it; a window that cannot show the field (no display, say)
+raises RuntimeError with its message, and leaves no file. The window is the orvanel program
+installed beside this module, or that of the build folder; the environment variable
+ORVANEL_PROGRAM names another. Returns the window's subprocess.Popen.)");
 }

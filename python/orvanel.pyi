@@ -64,5 +64,7 @@ def load(path: StrPath, var: Union[str, None] = None) -> npt.NDArray[np.complex1
     amplitude / 255 * exp(1j * phase * pi / 120), rows x columns of the displayed extent.
     Raises OSError when the file cannot be read, ValueError when it is refused."""
 
-def show(field: Field) -> "subprocess.Popen[bytes]":
-    """Opens the Orvanel window on the field without waiting for it; returns its process."""
+def show(field: Field, name: str = "array") -> "subprocess.Popen[bytes]":
+    """Opens the Orvanel window on the field, titled with name, and returns its process once the
+    window has taken the field. Raises RuntimeError with the window's message when it cannot
+    show it (no display, say); no temporary file is left either way."""

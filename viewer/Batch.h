@@ -31,6 +31,11 @@ bool RunSteps(Viewer& viewer, const BatchSteps& steps,
 // The private temporary folder (made by mkdtemp) in which the Python module hands a field to the
 // window: `orvanel --take FILE` reads the file, then removes it and a folder of this name.
 inline constexpr const char* kHandOverFolderPrefix = "orvanel-show-";
+// With --report-fd the window tells the module once, on that descriptor, whether it has taken the
+// file (this byte) or why it cannot show the field (the other byte, then the reason), and closes
+// it. A descriptor closed without either means the window ended before it took the file.
+inline constexpr char kHandOverTaken = '+';
+inline constexpr char kHandOverRefused = '-';
 
 // The vortices of the field shown as CSV: "x,y,charge,map_x,map_y", one line per vortex, the
 // centre on the display grid and in the input's own samples, in hundredths, sorted by y then x.

@@ -38,6 +38,37 @@ std::optional<int> ParseWholeNumber(const std::string& text) {
   return value;
 }
 
+// Where the legend holds a sample's amplitude and phase. The legend puts amplitude 4 i + 3 on the
+// ring of radius i / 2 and the phase step j at column 32 + r sin t, row 32 + r cos t, t = j pi /
+// 120, so amplitude A lies on radius (A - 3) / 8, and phase P at the step that every offset applied
+// since start has turned into P. The same arithmetic as the legend's, so that a sample on one
+// of its rings lands on the very point that ring was drawn through.
+struct LegendPoint {
+  std::int32_t column;
+  std::int32_t row;
+};
+
+LegendPoint LegendPointOf(ApSample sample, std::uint8_t phaseOffset) {
+  const int step = ((sample.phase - phaseOffset) % kPhaseSteps + kPhaseSteps) % kPhaseSteps;
+  const long double t = step * (kPiL / 120.0L);
+  const long double r = sample.amplitude > 3 ? (sample.amplitude - 3) * 0.125L : 0.0L;
+  return {static_cast<std::int32_t>(Round(32.0L + r * sinl(t))),
+          static_cast<std::int32_t>(Round(32.0L + r * cosl(t)))};
+}
+
+// A typed whole number of phase steps, however long, as the step of one turn it comes to.
+std::optional<int> WrappedIntoOneTurn(const std::string& text) {
+  std::size_t start = 0;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) start = 1;
+  if (start == text.size()) return std::nullopt;
+  int turn = 0;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    turn = (turn * 10 + (text[i] - '0')) % kPhaseSteps;
+  }
+  return text[0] == '-' ? (kPhaseSteps - turn) % kPhaseSteps : turn;
+}
+
 std::uint8_t RotatedPhase(std::uint8_t phase, std::uint8_t offset, std::uint8_t previous) {
   // The three bytes as unsigned 0..255: the sum is never negative, so the plain remainder holds.
   return static_cast<std::uint8_t>((int(phase) + int(offset) - int(previous) + 480) % kPhaseSteps);
@@ -150,11 +181,13 @@ void Viewer::ShowLegend() {
 // ---------------------------------------------------------------------------------------------
 // Start and loads
 
-bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile) {
+bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile,
+                        const std::string& shownName) {
   if (!commandLineFile) return true;
   // A table's name opens the pair as File, Open Re, Im does; anything else is a field file.
   const bool loaded = IsTableName(*commandLineFile) ? LoadTables(*commandLineFile)
                                                     : LoadFieldFile(*commandLineFile);
+  if (loaded && !shownName.empty()) Caption = "Orvanel " + shownName;
   return loaded && ShowStartField();
 }
 
@@ -180,10 +213,13 @@ bool Viewer::CommitLoad(const LoadedField& loaded, const std::string& caption) {
   FieldScaleX = loaded.scaleX;
   FieldScaleY = loaded.scaleY;
   Caption = "Orvanel " + caption;
+  // What the boxes read belonged to the field that has gone.
+  AmplitudeEditText.clear();
+  PhaseEditText.clear();
   Changed();
   StopTimer();
   LastNote = loaded.note;
-  if (!LastNote.empty() && host_) host_->ShowNote(LastNote);
+  if (host_) host_->ShowNote(LastNote);
   return true;
 }
 
@@ -258,12 +294,12 @@ bool Viewer::save1Click(const FileDialog& dialog) {
   if (!Store.MapLoaded) return false;
   const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
   if (!picked) return false;
-  const std::string fileName = WithDefaultExtension(*picked, "bmp");
+  const std::string fileName = PictureFileName(*picked, PictureFormat::kBmp);
   // The timer may have painted while the dialog was open; what is saved is the raster now.
   StopTimer();
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!EncodeFieldPicture(PictureFormatFor(fileName), &bytes, &error)) {
+  if (!EncodeFieldPicture(PictureFormatFor(fileName), &bytes, &error, MarkVortices)) {
     Report(fileName + ": " + error);
     return false;
   }
@@ -332,6 +368,16 @@ bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedF
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
   if (path == "-") return path;  // standard output has no name to extend
   return ExtensionStart(path) < path.size() ? path : path + "." + extension;
+}
+
+bool IsRoutineNote(const std::string& note) {
+  return note.rfind("Read with LF line ends: ", 0) == 0 && note.find('\n') == std::string::npos;
+}
+
+std::string PictureFileName(const std::string& chosen, PictureFormat format) {
+  const std::string ext = LowerExtension(chosen);
+  if (ext == ".bmp" || ext == ".png") return chosen;
+  return chosen + (format == PictureFormat::kPng ? ".png" : ".bmp");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -460,7 +506,18 @@ void Viewer::SetPhaseText(const std::string& text) {
   if (text == PhaseText) return;
   PhaseText = text;
   Changed();
-  PhaseChange();
+}
+
+void Viewer::EndPhaseTyping() {
+  const std::string wrapped = std::to_string(WrappedIntoOneTurn(PhaseText).value_or(0));
+  if (wrapped == PhaseText) return;
+  PhaseText = wrapped;
+  Changed();
+}
+
+void Viewer::StepPhase(int steps) {
+  EndPhaseTyping();
+  SetPhaseValue(PhaseValue() + steps);
 }
 
 void Viewer::SetPhaseValue(int value) {
@@ -484,9 +541,10 @@ void Viewer::PhaseChange() {
 }
 
 void Viewer::ApllyClick() {
+  EndPhaseTyping();
   Store.PrevPhaseOffset = Store.PhaseOffset;
-  // An empty box counts as 0; the value stored is the value applied.
-  const int boxValue = PhaseText.empty() ? 0 : PhaseValue();
+  // The value stored is the value applied, the one the box shows.
+  const int boxValue = PhaseValue();
   Store.PhaseOffset = static_cast<std::uint8_t>(boxValue & 0xFF);
   const std::uint8_t offset = Store.PhaseOffset;
   const std::uint8_t previous = Store.PrevPhaseOffset;
@@ -520,7 +578,8 @@ void Viewer::ShowReadout(ApSample sample) {
   if (a > 2) {
     const long long percent = Round((a * 100) * (1.0 / 255));
     AmplitudeEditText = std::to_string(percent) + "%";
-    const long long sixtieths = Round(sample.phase * 0.5);
+    // A full turn is no phase at all: 239 steps round up to 120/60 Pi, which reads as 0.
+    const long long sixtieths = Round(sample.phase * 0.5) % 120;
     PhaseEditText = std::to_string(sixtieths) + "/60 Pi";
   } else {
     AmplitudeEditText = "0";
@@ -541,11 +600,9 @@ void Viewer::Image1MouseMove(int x, int y) {
     return;
   }
   const ApSample sample = Store.FieldMap[std::size_t(x)][std::size_t(y)];
-  const long double angle = sample.phase * kPiL * (1.0L / 120);
-  // Cosine gives the column and sine the row: the marker is the legend point mirrored across
-  // its main diagonal, three eighths of a pixel further out than the legend's own ring.
-  Store.MarkerX = static_cast<std::int32_t>(Round(sample.amplitude * cosl(angle) * 0.125L) + 32);
-  Store.MarkerY = static_cast<std::int32_t>(Round(sample.amplitude * sinl(angle) * 0.125L) + 32);
+  const LegendPoint centre = LegendPointOf(sample, Store.PhaseOffset);
+  Store.MarkerX = centre.column;
+  Store.MarkerY = centre.row;
   const int mx = Store.MarkerX;
   const int my = Store.MarkerY;
   const int marker[8][2] = {{mx + 1, my + 1}, {mx + 1, my},     {mx + 1, my - 1}, {mx - 1, my + 1},
@@ -571,11 +628,5 @@ void Viewer::ShowOutOfZone() {
 }
 
 void Viewer::FormMouseMove() { ShowOutOfZone(); }
-
-void Viewer::AmplitudeEditTyped(const std::string& text) {
-  // No change event back to the window: the edit already shows what was typed. Keeping it here
-  // means that the next readout overwrites it even when the readout's text is the same as before.
-  AmplitudeEditText = text;
-}
 
 }  // namespace orvanel

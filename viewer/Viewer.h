@@ -38,8 +38,9 @@ class ViewerHost {
   virtual void StateChanged() {}
   // An error for the user: a refused file, a file that cannot be created.
   virtual void ShowError(const std::string& /*message*/) {}
-  // Something the user should know about a field that did load (how odd tables were read);
-  // the picture is already there, so this must not block.
+  // What a field that did load has to say about how its input was read (odd tables), empty
+  // when nothing: told at every load, so a note stays until the next one. The picture is
+  // already there, so this must not block.
   virtual void ShowNote(const std::string& /*note*/) {}
 };
 
@@ -47,7 +48,8 @@ class ViewerHost {
 using FileDialog = std::function<std::optional<std::string>()>;
 
 inline constexpr const char* kOutOfZone = "out of zone";
-inline constexpr const char* kPhaseUndefined = "не определена";
+// The readout's words; the window shows them in the user's language.
+inline constexpr const char* kPhaseUndefined = "undefined";
 inline constexpr const char* kInitialCaption = " Orvanel";
 inline constexpr int kHolMin = -50;
 inline constexpr int kHolMax = 50;
@@ -109,8 +111,10 @@ class Viewer {
   float FieldScaleY = 1.0f;
 
   // --- Start and loads ---
-  // The creation handler: with a file, the start-up load of a map and the intensity view.
-  bool FormCreate(const std::optional<std::string>& commandLineFile);
+  // The creation handler: with a file, the start-up load of a map and the intensity view. The
+  // caption names the file, or shownName when one is given (an array handed over in a file).
+  bool FormCreate(const std::optional<std::string>& commandLineFile,
+                  const std::string& shownName = {});
   // The same start with an array in memory (the Python module's way in); name is the caption's.
   bool StartWithArray(const ArrayView& array, const std::string& name);
   // File, Open: the load of a field file (a map, a NumPy or MATLAB array; a table's name opens
@@ -119,10 +123,12 @@ class Viewer {
   // File, Open Re, Im: the text-table import, then the redraw in the checked view.
   bool N1Click(const FileDialog& dialog);
   // File, Save: the picture of the field as a grey or colour BMP, or PNG for a name ending in
-  // .png. A picture too small for its file, or a file that cannot be written, is reported.
+  // .png, under the name PictureFileName gives the chosen one (as BMP); with the vortices
+  // marked, in colour with their marks, as on screen. A picture too small for its file, or a
+  // file that cannot be written, is reported.
   bool save1Click(const FileDialog& dialog);
   // The bytes File, Save writes: grey for the intensity and hologram views, colour otherwise;
-  // with the vortex marks drawn on it (the batch renderer's choice), always colour.
+  // with the vortex marks drawn on it (while they are marked, or --mark-vortices), always colour.
   bool EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
                           std::string* error, bool withVortexMarks = false);
 
@@ -163,20 +169,25 @@ class Viewer {
   void StopClick();
 
   // --- Global phase offset ---
-  void SetPhaseText(const std::string& text);  // the box's text changed (typing): PhaseChange
-  void SetPhaseValue(int value);               // setting the value: clamp, rewrite, PhaseChange
-  int PhaseValue() const;                      // whole number in the text, or -10
+  // Typing: the box keeps the text as typed, a negative or large number too.
+  void SetPhaseText(const std::string& text);
+  // The typing ends (Return, the focus leaves, an arrow, Apply): a whole number is wrapped into
+  // one turn, 0..239; anything else (an empty box, a lone sign) becomes 0.
+  void EndPhaseTyping();
+  // An arrow: the typing ends, then the value steps, wrapping at the ends of the turn.
+  void StepPhase(int steps);
+  void SetPhaseValue(int value);  // setting the value: clamp, rewrite, PhaseChange
+  int PhaseValue() const;         // whole number in the text, or -10
   void PhaseChange();
+  // Ends the typing, then turns field and legend to the offset the box shows.
   void ApllyClick();
 
   // --- Pointer readout ---
   // Over the field picture: nothing at all before a field is loaded; else the marker on the
-  // legend and the readout, which overwrites whatever was typed into AmplitudeEdit.
+  // legend and the readout.
   void Image1MouseMove(int x, int y);
   void Image2MouseMove(int x, int y);
   void FormMouseMove();
-  // The user typed into AmplitudeEdit: the text is the edit's until the next readout.
-  void AmplitudeEditTyped(const std::string& text);
 
  private:
   void StopTimer();
@@ -219,7 +230,17 @@ bool IsFieldFileName(const std::string& path);
 bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
                    std::string* error);
 
+// A note that tells only what is normal for the input: a table with LF line ends, as NumPy and
+// the editors of Linux and macOS write them. It deserves a quiet line, not a warning.
+bool IsRoutineNote(const std::string& note);
+
 // The dialog's default extension: a name without one gets it ("-", standard output, stays).
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
+
+// The name File, Save writes a picture of the given format under: a name ending in .bmp or .png
+// (any letter case) as chosen, any other name with the format's extension appended, so that a
+// save never puts a picture in place of a file of another kind ("beam.npy" becomes
+// "beam.npy.png").
+std::string PictureFileName(const std::string& chosen, PictureFormat format);
 
 }  // namespace orvanel

@@ -3,8 +3,10 @@
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -47,7 +49,7 @@ TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
   EXPECT_EQ(Control<QLineEdit>("AmplitudeEdit")->text(), "out of zone");
   EXPECT_EQ(Control<QLineEdit>("PhaseEdit")->text(), "out of zone");
   EXPECT_TRUE(Control<QLineEdit>("PhaseEdit")->isReadOnly());
-  EXPECT_FALSE(Control<QLineEdit>("AmplitudeEdit")->isReadOnly());
+  EXPECT_TRUE(Control<QLineEdit>("AmplitudeEdit")->isReadOnly());
   EXPECT_FALSE(Timer1()->isActive());
   EXPECT_EQ(Timer1()->interval(), 100);
   EXPECT_TRUE(Control<PictureBox>("Image1")->Picture().isNull());
@@ -58,6 +60,27 @@ TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
   // Clicking the checked button runs nothing: still no picture.
   Click("Intensity");
   EXPECT_TRUE(Control<PictureBox>("Image1")->Picture().isNull());
+}
+
+TEST_F(WindowTest, CaptionsAreSpelledOutAndDialogItemsEndInAnEllipsis) {
+  EXPECT_EQ(Control<QLabel>("Adit")->text(), "Additional");
+  EXPECT_EQ(Control<QRadioButton>("NulLine")->text(), "Re, Im zero lines");
+  for (const char* item : {"save1", "open1", "N1", "legend1"})
+    EXPECT_TRUE(MenuItem(item)->text().endsWith(QString::fromUtf8("\u2026"))) << item;
+  for (const char* item : {"Exit2", "About2", "MarkVortices"})
+    EXPECT_FALSE(MenuItem(item)->text().endsWith(QString::fromUtf8("\u2026"))) << item;
+}
+
+TEST_F(WindowTest, HelpLegendExplainsTheLegendBesideTheWindow) {
+  MenuItem("legend1")->trigger();
+  auto* help = form.findChild<QMessageBox*>("legendHelp");
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_FALSE(help->isModal());
+  for (const char* words : {"charge +1", "counter-clockwise", "Hologram", "zero lines"})
+    EXPECT_TRUE(help->text().contains(words)) << words;
+  MenuItem("legend1")->trigger();
+  EXPECT_EQ(form.findChildren<QMessageBox*>("legendHelp").size(), 1);
 }
 
 TEST_F(WindowTest, FocusFollowsTheOrderOfTheControls) {
@@ -145,7 +168,7 @@ TEST_F(WindowTest, MoveAndStopStepShowEachFrameOneTickLate) {
   EXPECT_TRUE(Shows("Image1", next));
 }
 
-TEST_F(WindowTest, PhaseBoxWrapsTypedTextAndArrowsIntoOneTurn) {
+TEST_F(WindowTest, PhaseBoxKeepsTypedNumbersAndWrapsThemWhenTheTypingEnds) {
   auto* phase = Control<QAbstractSpinBox>("Phase");
   auto* edit = phase->findChild<QLineEdit*>();
   const auto type = [&](const char* text) {
@@ -153,24 +176,27 @@ TEST_F(WindowTest, PhaseBoxWrapsTypedTextAndArrowsIntoOneTurn) {
     QTest::keyClicks(phase, text);
     return phase->text();
   };
-  EXPECT_EQ(type("300"), "0");
-  EXPECT_EQ(type("-"), "239");
-  EXPECT_EQ(type("12."), "239");
-  EXPECT_EQ(type("x"), "239");  // refused
-  EXPECT_EQ(type("45"), "45");
+  EXPECT_EQ(type("300"), "300");
+  QTest::keyClick(phase, Qt::Key_Return);
+  EXPECT_EQ(phase->text(), "60");
+  EXPECT_EQ(type("-10"), "-10");
+  QTest::keyClick(phase, Qt::Key_Enter);
+  EXPECT_EQ(phase->text(), "230");
+  EXPECT_EQ(type("12.x-"), "12");  // only a sign first, then digits
+  EXPECT_EQ(type("-"), "-");
+  QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(phase, &leave);
+  EXPECT_EQ(phase->text(), "0");
+  EXPECT_EQ(viewer.PhaseText, "0");
+  // The arrows wrap at the ends of the turn, from what the typing comes to.
   type("239");
   QTest::keyClick(phase, Qt::Key_Up);
   EXPECT_EQ(phase->text(), "0");
   QTest::keyClick(phase, Qt::Key_Down);
   EXPECT_EQ(phase->text(), "239");
-  QTest::keyClick(phase, Qt::Key_Down);
-  EXPECT_EQ(phase->text(), "238");
-  // Enter keeps the text as it stands.
-  edit->selectAll();
-  QTest::keyClick(phase, Qt::Key_Backspace);
-  QTest::keyClick(phase, Qt::Key_Return);
-  EXPECT_EQ(phase->text(), "");
-  EXPECT_EQ(viewer.PhaseText, "");
+  type("-5");
+  QTest::keyClick(phase, Qt::Key_Up);
+  EXPECT_EQ(phase->text(), "236");
 }
 
 TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
@@ -188,6 +214,13 @@ TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
   EXPECT_EQ(viewer.Store.PhaseOffset, 60);
   EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
   EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+
+  // Apply takes a typed number as it wraps, and shows it so.
+  phase->findChild<QLineEdit*>()->selectAll();
+  QTest::keyClicks(phase, "-10");
+  Click("Aplly");
+  EXPECT_EQ(phase->text(), "230");
+  EXPECT_EQ(viewer.Store.PhaseOffset, 230);
 
   // Apply in the running dynamic view stops the animation.
   Click("Dynam");

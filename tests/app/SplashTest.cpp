@@ -33,6 +33,15 @@ TEST_F(SplashTest, IsABorderlessBlackPictureOnTop) {
   EXPECT_EQ(splash->grab().toImage().pixel(10, 219) | 0xFF000000u, qRgb(0, 0, 0));
 }
 
+TEST_F(SplashTest, ShowsTheVersion) {
+  TScrnFrm* splash = ShowAbout();
+  EXPECT_EQ(splash->accessibleName(), QString("Orvanel ") + ORVANEL_VERSION);
+  const orvanel::YuvTableT& yuv = viewer.Tables().YuvTable;
+  const QImage shown = splash->findChild<PictureBox*>("Image1")->Picture();
+  EXPECT_EQ(shown, orvanel::SplashPicture(yuv, ORVANEL_VERSION));
+  EXPECT_NE(shown, orvanel::SplashPicture(yuv, "9.9.9"));
+}
+
 TEST_F(SplashTest, StaysThroughMovesWheelReleasesAndMenuBarPresses) {
   ShowAbout();
   auto* edit = Control("AmplitudeEdit");
@@ -49,14 +58,15 @@ TEST_F(SplashTest, StaysThroughMovesWheelReleasesAndMenuBarPresses) {
 TEST_F(SplashTest, AKeyClosesItAndStillTypes) {
   for (const bool release : {false, true}) {
     ShowAbout();
-    auto* edit = Control<QLineEdit>("AmplitudeEdit");
+    auto* box = Control("Phase");
+    auto* edit = box->findChild<QLineEdit*>();
     edit->clear();
     if (release) {
       // Releasing the key that chose the menu item is enough.
-      QTest::keyRelease(edit, Qt::Key_A);
+      QTest::keyRelease(box, Qt::Key_A);
       EXPECT_FALSE(form.ScrnFrm()->isVisible());
     } else {
-      QTest::keyClick(edit, Qt::Key_7);
+      QTest::keyClick(box, Qt::Key_7);
       EXPECT_FALSE(form.ScrnFrm()->isVisible());
       EXPECT_EQ(edit->text(), "7");
     }

@@ -3,9 +3,11 @@
 // and the vortex marks of the Options menu.
 
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QUrl>
 #include <cmath>
 #include <complex>
@@ -111,18 +113,46 @@ TEST_F(WindowTest, APngSaveHoldsTheSamePixelsAsTheBmp) {
   EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(WindowTest, ANoteOnOddTablesDoesNotBlock) {
-  std::vector<QString> notes;
-  form.ShowNoteBox = [&notes](const QString& text) { notes.push_back(text); };
+// A note about how tables were read goes into the line under the picture, where it stays until
+// the next load; a table as NumPy writes it on Linux gets a quiet line without a warning sign.
+TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
   form.FormCreate(std::nullopt);
-  orvanel::test::WriteText(dir.filePath("odd.re").toStdString(), "1 2 3\r\n");  // no .im beside it
-  const std::string odd = dir.filePath("odd.re").toStdString();
-  form.OpenDialog2 = [&odd] { return std::optional<std::string>(odd); };
-  MenuItem("N1")->trigger();
-  EXPECT_TRUE(viewer.Store.MapLoaded);
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0].toStdString(), viewer.LastNote);
-  EXPECT_TRUE(messages.empty());
+  auto* line = form.findChild<QLabel*>("noteLine");
+  auto* sign = form.findChild<QLabel*>("noteIcon");
+  ASSERT_TRUE(line && sign);
+  const auto open = [&](const std::string& name, const char* re, const char* im) {
+    const std::string path = dir.filePath(QString::fromStdString(name + ".re")).toStdString();
+    orvanel::test::WriteText(path, re);
+    if (im)
+      orvanel::test::WriteText(dir.filePath(QString::fromStdString(name + ".im")).toStdString(),
+                               im);
+    form.OpenDialog2 = [path] { return std::optional<std::string>(path); };
+    MenuItem("N1")->trigger();
+  };
+  open("odd", "1 2 3\r\n", nullptr);  // no .im beside it
+  ASSERT_FALSE(viewer.LastNote.empty());
+  EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote);
+  EXPECT_TRUE(line->text().startsWith("Missing or unreadable")) << line->text().toStdString();
+  EXPECT_FALSE(sign->isHidden());
+  Click("Hologram");
+  EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote);
+
+  open("numpy", "1 2\n3 4\n", "0 0\n0 0\n");
+  ASSERT_TRUE(orvanel::IsRoutineNote(viewer.LastNote)) << viewer.LastNote;
+  EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote);
+  EXPECT_TRUE(sign->isHidden());
+  EXPECT_NE(line->palette().color(QPalette::WindowText),
+            form.statusBar()->palette().color(QPalette::WindowText));
+
+  // A refused file is an error in a box; the note of the field shown stays.
+  const std::string missing = dir.filePath("missing.apm").toStdString();
+  form.OpenDialog1 = [missing] { return std::optional<std::string>(missing); };
+  MenuItem("open1")->trigger();
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_FALSE(line->toolTip().isEmpty());
+  StartWith(WriteFixtureMap());
+  EXPECT_TRUE(line->text().isEmpty());
+  EXPECT_TRUE(sign->isHidden());
 }
 
 TEST_F(WindowTest, MarkVorticesMarksTheShownPictureOnly) {

@@ -2,11 +2,14 @@
 
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QUrl>
+#include <optional>
 
 #include "WindowFixture.h"
+#include "app/SavePictureDialog.h"
 
 namespace {
 
@@ -78,6 +81,49 @@ TEST_F(WindowTest, SaveWritesTheShownViewUnderTheChosenName) {
     EXPECT_EQ(written, Contents(expected + ".bmp"));
   }
   EXPECT_TRUE(messages.empty());
+}
+
+// The save dialog asks before it replaces a file, and about the file it would replace: a name
+// that is not a picture's gets the extension of the chosen type first.
+TEST_F(WindowTest, TheSaveDialogNamesOnlyPicturesAndAsksBeforeReplacing) {
+  orvanel::test::WriteText(dir.filePath("victim.npy").toStdString(), "data");
+  struct Choice {
+    bool accepted;
+    QString name;
+    QString question;
+  };
+  const auto choose = [&](const char* typed, std::optional<QMessageBox::StandardButton> answer) {
+    SavePictureDialog dialog(&form);
+    dialog.selectNameFilter("PNG image (*.png)");
+    dialog.selectFile(dir.filePath(typed));
+    Choice choice{};
+    if (answer) {
+      QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        choice.question = box->text();
+        box->button(*answer)->click();
+      });
+    }
+    dialog.accept();
+    choice.accepted = dialog.result() == QDialog::Accepted;
+    choice.name = dialog.selectedFiles().value(0);
+    return choice;
+  };
+  EXPECT_EQ(SavePictureDialog(&form).windowTitle(), "Save picture");
+
+  Choice c = choose("victim.npy", std::nullopt);
+  EXPECT_TRUE(c.accepted);
+  EXPECT_EQ(c.name, dir.filePath("victim.npy.png"));
+
+  orvanel::test::WriteText(dir.filePath("victim.npy.png").toStdString(), "picture");
+  c = choose("victim.npy", QMessageBox::No);
+  EXPECT_FALSE(c.accepted);
+  EXPECT_TRUE(c.question.contains("victim.npy.png")) << c.question.toStdString();
+  c = choose("victim.npy", QMessageBox::Yes);
+  EXPECT_TRUE(c.accepted);
+  EXPECT_EQ(c.name, dir.filePath("victim.npy.png"));
+  EXPECT_EQ(Contents(dir.filePath("victim.npy").toStdString()), "data");
 }
 
 TEST_F(WindowTest, ARefusedMapIsReportedAndTheFieldStays) {

@@ -3,11 +3,30 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTranslator>
+#include <vector>
 
 #include "WindowFixture.h"
+#include "app/UiText.h"
 
 class ReadoutTest : public WindowTest {
  protected:
+  // The text fits inside the box: none of it is cut off.
+  static ::testing::AssertionResult ShowsWhole(QLineEdit* edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const int room =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
+    const int width = edit->fontMetrics().horizontalAdvance(edit->text());
+    if (width <= room) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << edit->text().toStdString() << " is " << width << " pixels wide in " << room;
+  }
   QString AmplitudeText() { return Control<QLineEdit>("AmplitudeEdit")->text(); }
   QString PhaseText() { return Control<QLineEdit>("PhaseEdit")->text(); }
 };
@@ -30,19 +49,18 @@ TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
   StartWith(WriteFixtureMap());
   MoveOver(Control("Image1"), {3, 2});
   EXPECT_EQ(AmplitudeText(), "100%");
-  EXPECT_EQ(PhaseText(), "120/60 Pi");
+  EXPECT_EQ(PhaseText(), "0/60 Pi");
   reference.Image1MouseMove(3, 2);
   EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
-  // The marker is a red ring around (MarkerX, MarkerY), here at the legend's right edge.
+  // The marker is a red ring around (MarkerX, MarkerY), here at the legend's bottom edge.
   const QImage legend = Control("Image2")->grab().toImage();
   EXPECT_EQ(legend.pixel(viewer.Store.MarkerX - 1, viewer.Store.MarkerY), qRgb(255, 0, 0));
   EXPECT_EQ(legend.pixel(viewer.Store.MarkerX, viewer.Store.MarkerY + 1), qRgb(255, 0, 0));
 
   MoveOver(Control("Image1"), {5, 1});
   EXPECT_EQ(AmplitudeText(), "0");
-  EXPECT_EQ(PhaseText(), QString::fromUtf8("не определена"));
-  // The box is narrower than the text: it shows the text from its first character, or the
-  // word would read as its opposite.
+  EXPECT_EQ(PhaseText(), "undefined");
+  EXPECT_TRUE(ShowsWhole(Control<QLineEdit>("PhaseEdit")));
   EXPECT_EQ(Control<QLineEdit>("PhaseEdit")->cursorPosition(), 0);
   EXPECT_EQ(Control<QLineEdit>("AmplitudeEdit")->cursorPosition(), 0);
 
@@ -53,6 +71,25 @@ TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
   EXPECT_EQ(AmplitudeText().toStdString(), reference.AmplitudeEditText);
   EXPECT_EQ(PhaseText().toStdString(), reference.PhaseEditText);
   EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+}
+
+// With a Russian system language the readout says its word in Russian, whole.
+TEST_F(ReadoutTest, InRussianTheReadoutSaysTheRussianWord) {
+  const std::vector<QTranslator*> installed =
+      InstallTranslations(qApp, QLocale(QLocale::Russian, QLocale::Russia));
+  ASSERT_FALSE(installed.empty());
+  StartWith(WriteFixtureMap());
+  MoveOver(Control("Image1"), {5, 1});
+  const QString russian = PhaseText();
+  for (QTranslator* translator : installed) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  EXPECT_EQ(russian, QString::fromUtf8("не определена"));
+  EXPECT_TRUE(ShowsWhole(Control<QLineEdit>("PhaseEdit")));
+  MoveOver(Control("Image1"), {3, 2});
+  MoveOver(Control("Image1"), {5, 1});
+  EXPECT_EQ(PhaseText(), "undefined");
 }
 
 TEST_F(ReadoutTest, OnlyTheBareBackgroundIsOutOfZone) {
@@ -80,14 +117,16 @@ TEST_F(ReadoutTest, DraggingFromTheFieldFarOutsideIsSafe) {
   EXPECT_EQ(AmplitudeText(), "100%");
 }
 
-TEST_F(ReadoutTest, TypedTextStaysUntilTheNextReadout) {
+TEST_F(ReadoutTest, BothBoxesAreReadOnlyAndANewFieldClearsThem) {
   StartWith(WriteFixtureMap());
   MoveOver(Control("Image1"), {3, 2});
   auto* edit = Control<QLineEdit>("AmplitudeEdit");
-  edit->clear();
+  EXPECT_TRUE(edit->isReadOnly());
   QTest::keyClicks(edit, "typed");
-  Click("Hologram");  // a redraw changes other controls' state, not the typed text
-  EXPECT_EQ(AmplitudeText(), "typed");
-  MoveOver(Control("Image1"), {3, 2});  // the same readout as before still replaces it
   EXPECT_EQ(AmplitudeText(), "100%");
+  const std::string next = WriteFixtureMap("next.apm");
+  form.OpenDialog1 = [&next] { return std::optional<std::string>(next); };
+  MenuItem("open1")->trigger();
+  EXPECT_EQ(AmplitudeText(), "");
+  EXPECT_EQ(PhaseText(), "");
 }

@@ -366,14 +366,45 @@ def test_show_hands_the_field_over_and_leaves_nothing(tmp_path, monkeypatch):
     handover.mkdir()
     monkeypatch.setenv("TMPDIR", str(handover))
     monkeypatch.delenv("ORVANEL_PROGRAM", raising=False)
-    window = orvanel.show(vortex_field(300, 200))
+    window = orvanel.show(vortex_field(300, 200), name="beam")
     try:
-        assert len(list(handover.glob("orvanel-show-*/field.npy"))) == 1
-        assert wait_for(lambda: not handed_over(handover)), "the window left the field behind"
+        # show() returns once the window has taken the field.
+        assert not handed_over(handover), "the window left the field behind"
         assert window.poll() is None, "the window did not stay open"
+        assert window.args[window.args.index("--name") + 1] == "beam"
     finally:
         window.terminate()
         window.wait(timeout=30)
+
+
+def stand_in(tmp_path, body):
+    program = tmp_path / "stand-in"
+    program.write_text("#!/bin/sh\n" + body + "\n")
+    program.chmod(0o755)
+    return str(program)
+
+
+@needs_window
+@pytest.mark.parametrize("case", ["no display", "ends at once", "killed"])
+def test_a_window_that_cannot_show_the_field_raises_and_leaves_nothing(tmp_path, monkeypatch, case):
+    handover = tmp_path / "tmp"
+    handover.mkdir()
+    monkeypatch.setenv("TMPDIR", str(handover))
+    if case == "no display":
+        monkeypatch.delenv("ORVANEL_PROGRAM", raising=False)
+        monkeypatch.delenv("DISPLAY", raising=False)
+        monkeypatch.delenv("WAYLAND_DISPLAY", raising=False)
+        monkeypatch.setenv("QT_QPA_PLATFORM", "xcb")
+        message = "(?s)the Orvanel window cannot start: .*platform plugin"
+    elif case == "ends at once":
+        monkeypatch.setenv("ORVANEL_PROGRAM", stand_in(tmp_path, "exit 3"))
+        message = r"ended \(status 3\) before it took the field"
+    else:
+        monkeypatch.setenv("ORVANEL_PROGRAM", stand_in(tmp_path, "kill -KILL $$"))
+        message = r"ended \(signal 9\) before it took the field"
+    with pytest.raises(RuntimeError, match=message):
+        orvanel.show(vortex_field(30, 20))
+    assert not handed_over(handover)
 
 
 @needs_window

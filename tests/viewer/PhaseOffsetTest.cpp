@@ -14,16 +14,41 @@ void Apply(Viewer& v, const std::string& boxText) {
   v.ApllyClick();
 }
 
-TEST(PhaseBox, TypedTextWrapsIntoOneTurn) {
+TEST(PhaseBox, TypedTextStaysUntilTheTypingEndsThenWrapsIntoOneTurn) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},      {"300", "0"},   {"240", "0"},   {"-", "239"},
-      {"-1", "239"}, {"1.5", "239"}, {"239", "239"}, {"0", "0"},
+      {"300", "60"},
+      {"240", "0"},
+      {"-1", "239"},
+      {"-10", "230"},
+      {"-250", "230"},
+      {"+7", "7"},
+      {"239", "239"},
+      {"0", "0"},
+      {"99999999999999999999999", "159"},  // past any integer type
+      {"-11111111111111111111", "169"},
+      {"", "0"},
+      {"-", "0"},
+      {"1.5", "0"},
   };
   for (const auto& [typed, shown] : cases) {
     auto v = std::make_unique<Viewer>();
     v->SetPhaseText("5");
     v->SetPhaseText(typed);
+    EXPECT_EQ(v->PhaseText, typed);
+    v->EndPhaseTyping();
     EXPECT_EQ(v->PhaseText, shown) << "typed '" << typed << "'";
+  }
+}
+
+TEST(PhaseBox, AnArrowEndsTheTypingThenStepsAroundTheTurn) {
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"239", 1, "0"}, {"0", -1, "239"}, {"-5", 1, "236"}, {"250", -1, "9"}, {"", 1, "1"},
+  };
+  for (const auto& [typed, steps, shown] : cases) {
+    auto v = std::make_unique<Viewer>();
+    v->SetPhaseText(typed);
+    v->StepPhase(steps);
+    EXPECT_EQ(v->PhaseText, shown) << "typed '" << typed << "', " << steps;
   }
 }
 
@@ -58,10 +83,14 @@ TEST(Apply, TurnsAPhaseByTheChangeOfOffsetModuloOneTurn) {
     int wantOffset;
   };
   const Case cases[] = {
-      {239, {"1"}, 0, 1},         {0, {"-1"}, 239, 239},
+      {239, {"1"}, 0, 1},
+      {0, {"-1"}, 239, 239},
       {250, {"0"}, 10, 0},  // a byte past one turn comes back even with no change
-      {100, {"60", "0"}, 100, 0}, {100, {"60", "60"}, 160, 60},
+      {100, {"60", "0"}, 100, 0},
+      {100, {"60", "60"}, 160, 60},
       {100, {"60", ""}, 100, 0},  // an empty box counts as 0
+      {100, {"-10"}, 90, 230},    // a typed number applies as the box shows it, wrapped
+      {100, {"60", "300"}, 160, 60},
   };
   ScratchDir dir;
   for (const Case& c : cases) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "support/Viewer.h"
 
 namespace orvanel::test {
 namespace {
 
-constexpr const char* kUndefined = "не определена";
+constexpr const char* kUndefined = "undefined";
 
 // One row of samples; the pointer visits column i.
 class Readout : public ::testing::Test {
@@ -39,10 +42,12 @@ TEST_F(Readout, AmplitudeInPercentAndPhaseInSixtiethsOfPi) {
     const char* phase;
   };
   const Case cases[] = {
-      {{0, 0}, "0", kUndefined},         {{2, 100}, "0", kUndefined},
-      {{3, 1}, "1%", "0/60 Pi"},         {{128, 3}, "50%", "2/60 Pi"},
-      {{255, 5}, "100%", "2/60 Pi"},     {{200, 7}, "78%", "4/60 Pi"},
-      {{255, 239}, "100%", "120/60 Pi"}, {{254, 120}, "100%", "60/60 Pi"},
+      {{0, 0}, "0", kUndefined},        {{2, 100}, "0", kUndefined},
+      {{3, 1}, "1%", "0/60 Pi"},        {{128, 3}, "50%", "2/60 Pi"},
+      {{255, 5}, "100%", "2/60 Pi"},    {{200, 7}, "78%", "4/60 Pi"},
+      {{255, 239}, "100%", "0/60 Pi"},  // a full turn, not 120/60
+      {{254, 120}, "100%", "60/60 Pi"}, {{200, 238}, "78%", "119/60 Pi"},
+      {{200, 250}, "78%", "5/60 Pi"},  // a phase byte past one turn
   };
   std::vector<ApSample> row;
   for (const Case& c : cases) row.push_back(c.sample);
@@ -60,8 +65,8 @@ TEST_F(Readout, MarkerCentreFollowsAmplitudeAndPhase) {
     int x, y;
   };
   const Case cases[] = {
-      {{255, 0}, 64, 32}, {{255, 60}, 32, 64}, {{255, 120}, 0, 32},
-      {{4, 0}, 32, 32},   {{12, 0}, 34, 32},   {{20, 0}, 34, 32},  // halves go to even
+      {{255, 0}, 32, 64}, {{255, 60}, 64, 32}, {{255, 120}, 32, 0}, {{255, 180}, 0, 32},
+      {{3, 100}, 32, 32}, {{19, 0}, 32, 34},   {{23, 60}, 34, 32},  // 34.5 goes to even
       {{2, 180}, 32, 32},  // drawn even where the readout says "undefined"
   };
   std::vector<ApSample> row;
@@ -76,20 +81,60 @@ TEST_F(Readout, MarkerCentreFollowsAmplitudeAndPhase) {
   }
 }
 
+// The legend sample under the marker's centre holds the sample's phase and its amplitude, as
+// closely as the legend's pixels can: within the phase steps that one pixel of arc spans at
+// that radius, and within the 8 levels by which the amplitude grows per pixel. Also after
+// Apply has turned field and legend, and for a phase byte past one turn.
+TEST_F(Readout, MarkerSitsWhereTheLegendHoldsTheSample) {
+  const int amplitudes[] = {27, 67, 128, 195, 200, 255};
+  std::vector<ApSample> row;
+  for (int a : amplitudes)
+    for (int p = 0; p < kPhaseSteps; ++p) row.push_back({std::uint8_t(a), std::uint8_t(p)});
+  row.push_back({255, 250});  // a map may hold a phase byte past one turn: 250 is 10
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < int(row.size()); ++i) {
+      const ApSample sample = v->Store.FieldMap[std::size_t(i % 256)][std::size_t(i / 256)];
+      v->Image1MouseMove(i % 256, i / 256);
+      const ApSample under =
+          v->Store.LegendMap[std::size_t(v->Store.MarkerX)][std::size_t(v->Store.MarkerY)];
+      const int a = sample.amplitude;
+      const double radius = (a - 3) / 8.0;
+      const int arcSteps = int(std::ceil(120 / (kPi * radius)));
+      const int turn = (under.phase - sample.phase % kPhaseSteps + 2 * kPhaseSteps) % kPhaseSteps;
+      const int phaseOff = std::min(turn, kPhaseSteps - turn);
+      ASSERT_LE(phaseOff, arcSteps) << "A " << a << " P " << int(sample.phase) << " under "
+                                    << int(under.amplitude) << ", " << int(under.phase);
+      ASSERT_LE(std::abs(under.amplitude - a), 8)
+          << "A " << a << " P " << int(sample.phase) << " under " << int(under.amplitude);
+    }
+  };
+  const std::string path =
+      WriteApm(dir, "all.apm", 256, int(row.size() + 255) / 256, [&](int c, int r) {
+        const std::size_t i = std::size_t(r) * 256 + std::size_t(c);
+        return i < row.size() ? row[i] : ApSample{};
+      });
+  ASSERT_TRUE(v->FormCreate(path));
+  check("as loaded");
+  v->SetPhaseText("77");
+  v->ApllyClick();
+  check("after Apply 77");
+}
+
 TEST_F(Readout, MarkerIsARedRingOnTheShownCopyOnly) {
   Load({{255, 120}, {255, 0}});
   const LegendRasterT legend = v->Rasters.LegendRaster;
-  v->Image1MouseMove(0, 0);  // a marker at (0, 32), wiped by the next move
+  v->Image1MouseMove(0, 0);  // a marker at (32, 0), wiped by the next move
   host.Reset();
-  v->Image1MouseMove(1, 0);  // centre (64, 32): the column 65 falls outside the picture
+  v->Image1MouseMove(1, 0);  // centre (32, 64): the row 65 falls outside the picture
 
   EXPECT_GE(host.Shown(PictureControl::Image2), 1);
   EXPECT_TRUE(SameRaster(v->Rasters.LegendRaster, legend));
   LegendRasterT want = legend;
   for (int dx = -1; dx <= 1; ++dx)
     for (int dy = -1; dy <= 1; ++dy)
-      if ((dx || dy) && want.Contains(64 + dx, 32 + dy)) want.SetPixel(64 + dx, 32 + dy, kRed);
-  ASSERT_NE(legend.Pixel(64, 32), kRed);
+      if ((dx || dy) && want.Contains(32 + dx, 64 + dy)) want.SetPixel(32 + dx, 64 + dy, kRed);
+  ASSERT_NE(legend.Pixel(32, 64), kRed);
   EXPECT_TRUE(SameRaster(v->Image2Picture, want));
 }
 
@@ -121,7 +166,7 @@ TEST_F(Readout, ADragFarOutsideThePictureReadsNoSample) {
 
 TEST_F(Readout, LegendReadsBeforeALoadAndLeavesTheMarker) {
   const std::tuple<int, int, const char*, const char*> cases[] = {
-      {32, 32, "3%", "120/60 Pi"},  // amplitude 7, phase 239
+      {32, 32, "3%", "0/60 Pi"},  // amplitude 7, phase 239
       {64, 32, "100%", "30/60 Pi"},
       {0, 0, "0", kUndefined},  // a corner outside the rings
   };
@@ -138,21 +183,24 @@ TEST_F(Readout, LegendReadsBeforeALoadAndLeavesTheMarker) {
   v->Image2MouseMove(64, 32);
   EXPECT_TRUE(host.shown.empty());
   EXPECT_TRUE(SameRaster(v->Image2Picture, withMarker));
-  EXPECT_EQ(v->Store.MarkerX, 64);
+  EXPECT_EQ(v->Store.MarkerY, 64);
   EXPECT_EQ(v->AmplitudeEditText, "100%");
 }
 
-TEST_F(Readout, TypedAmplitudeTextLastsUntilTheNextReadout) {
-  v->AmplitudeEditTyped("typed");
-  v->Image1MouseMove(0, 0);  // before a load: nothing at all
-  EXPECT_EQ(v->AmplitudeEditText, "typed");
+TEST_F(Readout, ANewFieldClearsBothBoxesARefusedOneDoesNot) {
   Load({{255, 30}});
   v->Image1MouseMove(0, 0);
-  v->AmplitudeEditTyped("typed");
-  v->SetChecked(View::Hologram);
-  EXPECT_EQ(v->AmplitudeEditText, "typed");
-  v->Image1MouseMove(0, 0);  // the same readout as before replaces what was typed
-  EXPECT_EQ(v->AmplitudeEditText, "100%");
+  ASSERT_EQ(v->AmplitudeEditText, "100%");
+  const std::string map = WriteApm(dir, "next.apm", 2, 2, [](int, int) {
+    return ApSample{90, 10};
+  });
+  ASSERT_TRUE(v->open1Click(Picks(map)));
+  EXPECT_EQ(v->AmplitudeEditText, "");
+  EXPECT_EQ(v->PhaseEditText, "");
+  v->Image1MouseMove(0, 0);
+  ASSERT_EQ(v->AmplitudeEditText, "35%");
+  EXPECT_FALSE(v->open1Click(Picks(dir.File("missing.apm"))));
+  EXPECT_EQ(v->AmplitudeEditText, "35%");
 }
 
 TEST_F(Readout, WindowBackgroundShowsOutOfZone) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 #include "render/Views.h"
 #include "support/Viewer.h"
 
@@ -83,14 +86,59 @@ TEST_F(Save, GreyViewsSaveTheRedByteAndColourViewsThePixelAsMainRasterHoldsIt) {
   }
 }
 
-TEST_F(Save, ANameWithoutExtensionGetsBmp) {
+TEST(PictureFileName, OnlyPictureNamesStayAsChosen) {
+  const std::tuple<const char*, PictureFormat, const char*> cases[] = {
+      {"pic", PictureFormat::kBmp, "pic.bmp"},
+      {"pic", PictureFormat::kPng, "pic.png"},
+      {"a.BMP", PictureFormat::kPng, "a.BMP"},
+      {"a.Png", PictureFormat::kBmp, "a.Png"},
+      {"victim.npy", PictureFormat::kPng, "victim.npy.png"},
+      {"a.d/pic", PictureFormat::kBmp, "a.d/pic.bmp"},
+      {"beam.bmp.apm", PictureFormat::kBmp, "beam.bmp.apm.bmp"},
+  };
+  for (const auto& [chosen, format, saved] : cases)
+    EXPECT_EQ(PictureFileName(chosen, format), saved) << chosen;
+}
+
+// A save never replaces a file of another kind: its name gets the picture's extension.
+TEST_F(Save, ANameThatIsNoPictureGetsBmp) {
   std::filesystem::create_directory(dir.File("a.d"));
-  const std::pair<std::string, std::string> cases[] = {
-      {"pic", "pic.bmp"}, {"pic.x", "pic.x"}, {"a.d/pic", "a.d/pic.bmp"}};
+  WriteText(dir.File("victim.npy"), "data");
+  const std::pair<std::string, std::string> cases[] = {{"pic", "pic.bmp"},
+                                                       {"pic.x", "pic.x.bmp"},
+                                                       {"a.d/pic", "a.d/pic.bmp"},
+                                                       {"victim.npy", "victim.npy.bmp"},
+                                                       {"Shot.PNG", "Shot.PNG"}};
   for (const auto& [picked, saved] : cases) {
     ASSERT_TRUE(v->save1Click(Picks(dir.File(picked)))) << picked;
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.File(saved))) << picked;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("pic.x")));
+  EXPECT_EQ(ReadFileBytes(dir.File("victim.npy")), (Bytes{'d', 'a', 't', 'a'}));
+  EXPECT_EQ(ReadFileBytes(dir.File("Shot.PNG")).at(1), 'P');
+}
+
+// With the vortices marked, File, Save writes what the screen shows: the rings, in colour, as
+// orvanel-render --mark-vortices writes them.
+TEST_F(Save, MarkedVorticesAreSavedWithTheirRings) {
+  const std::string field = WriteApm(dir, "vortex.apm", 40, 30, [](int col, int row) {
+    const double angle = std::atan2(col - 20 + 0.5, row - 15 + 0.5);
+    const int step = static_cast<int>(Round(angle * 120 / kPi)) + kPhaseSteps;
+    return ApSample{200, std::uint8_t(step % kPhaseSteps)};
+  });
+  ASSERT_TRUE(v->open1Click(Picks(field)));
+  v->SetMarkVortices(true);
+  ASSERT_EQ(v->Vortices.size(), 1u);
+  std::vector<std::uint8_t> marked, plain;
+  std::string error;
+  ASSERT_TRUE(v->EncodeFieldPicture(PictureFormat::kBmp, &marked, &error, true));
+  ASSERT_TRUE(v->EncodeFieldPicture(PictureFormat::kBmp, &plain, &error, false));
+  ASSERT_NE(marked, plain);
+  ASSERT_TRUE(v->save1Click(Picks(dir.File("marked.bmp"))));
+  EXPECT_EQ(ReadFileBytes(dir.File("marked.bmp")), marked);
+  v->SetMarkVortices(false);
+  ASSERT_TRUE(v->save1Click(Picks(dir.File("plain.bmp"))));
+  EXPECT_EQ(ReadFileBytes(dir.File("plain.bmp")), plain);
 }
 
 TEST_F(Save, AFileThatCannotBeCreatedIsReportedAndNothingIsReplaced) {
@@ -154,6 +202,26 @@ TEST(ReImThroughTheViewer, AnOverflowIsReportedAndChangesNothing) {
   EXPECT_TRUE(v->Store.FieldMap == before->FieldMap);
   EXPECT_EQ(v->Store.LastCol, before->LastCol);
   EXPECT_TRUE(host.shown.empty());
+}
+
+// Tables as NumPy writes them on Linux are normal: their note alone is routine; any other finding
+// makes the note one to heed.
+TEST(ReImThroughTheViewer, OnlyTheNoteOfLfLineEndsAloneIsRoutine) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"1 2\n3 4\n", "0 0\n0 0\n", true},
+      {"1 2\n3 4\n", "0 0 0\n", false},  // unequal tables besides
+      {"1 2\r\n3 4\r\n", "0 0 0\n", false},
+  };
+  for (const auto& [re, im, routine] : cases) {
+    ScratchDir dir;
+    WriteText(dir.File("t.re"), re);
+    WriteText(dir.File("t.im"), im);
+    auto v = std::make_unique<Viewer>();
+    ASSERT_TRUE(v->N1Click(Picks(dir.File("t.re"))));
+    ASSERT_FALSE(v->LastNote.empty()) << re;
+    EXPECT_EQ(IsRoutineNote(v->LastNote), routine) << v->LastNote;
+  }
+  EXPECT_FALSE(IsRoutineNote(""));
 }
 
 }  // namespace
