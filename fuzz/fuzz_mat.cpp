@@ -81,10 +81,13 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckRead(const std::string& path, const std::stri
     CheckShownSamples(*loaded);
     return;
   }
-  // Either "<path>: <reason>" or, with no variable named, "<path> holds no 2-D numeric variable".
+  // Either "<path>: <reason>" or, with no variable named, "<path> holds no field, ...".
   const bool reason = error.rfind(path + ": ", 0) == 0 && error.size() > path.size() + 2;
   const bool none =
-      variable.empty() && error.rfind(path + " holds no 2-D numeric variable (", 0) == 0;
+      variable.empty() &&
+      error.rfind(
+          path + " holds no field, no 2-D double or single variable of at least 2 x 2 samples (",
+          0) == 0;
   ORVANEL_FUZZ_CHECK(reason || none);
 }
 

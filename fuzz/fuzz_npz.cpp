@@ -76,8 +76,10 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckFirstUsable(const std::uint8_t* data, std::si
     return;
   }
   const std::string prefix = kArchive;
-  ORVANEL_FUZZ_CHECK(error.rfind(prefix + ": ", 0) == 0 ||
-                     error.rfind(prefix + " holds no 2-D numeric array (", 0) == 0);
+  ORVANEL_FUZZ_CHECK(
+      error.rfind(prefix + ": ", 0) == 0 ||
+      error.rfind(prefix + " holds no field, no 2-D numeric array of at least 2 x 2 samples (",
+                  0) == 0);
   ORVANEL_FUZZ_CHECK(error.size() > prefix.size() + 2);
 }
 
