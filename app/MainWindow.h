@@ -11,6 +11,7 @@
 
 #include "viewer/Viewer.h"
 
+class FieldLoader;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -31,8 +32,11 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   explicit TForm1(orvanel::Viewer& viewer, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The creation handler, run once the widgets exist: the start-up load when a file is named.
-  void FormCreate(const std::optional<std::string>& commandLineFile);
+  // The creation handler, run once the widgets exist: the start-up load when a file is named,
+  // read at once or, with inBackground, beside the window as File, Open reads.
+  void FormCreate(const std::optional<std::string>& commandLineFile, bool inBackground = false);
+  // What reads the files that File, Open, a drop and Open Re, Im name, off the window's thread.
+  FieldLoader* Loader() const { return loader_; }
   // The About splash, created hidden when About is first chosen (or by a test that needs it).
   void CreateScrnFrm();
   TScrnFrm* ScrnFrm() const { return scrnFrm_; }
@@ -74,6 +78,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   void ShowNote(const std::string& note) override;
 
   orvanel::Viewer& viewer_;
+  FieldLoader* loader_ = nullptr;
   TScrnFrm* scrnFrm_ = nullptr;
 
   PictureBox* Image1 = nullptr;

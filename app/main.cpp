@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
   if (arguments.size() > fileArgument) {
     file = QFile::encodeName(arguments[fileArgument]).toStdString();
   }
-  form.FormCreate(file);
+  // A file named on the command line is read beside the window, as File, Open reads; a picture
+  // of the window and a handed-over file need the field at once.
+  form.FormCreate(file, !grab && !take);
   if (take) RemoveHandedOver(*file);
 
   if (grab) return GrabWindow(form, arguments[2]);

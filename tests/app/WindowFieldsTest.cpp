@@ -42,6 +42,7 @@ void Drop(TForm1& form, const std::string& path) {
   ASSERT_TRUE(enter.isAccepted()) << path;
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&form, &drop);
+  ASSERT_TRUE(ReadsEnded(form));
 }
 
 }  // namespace
@@ -60,6 +61,7 @@ TEST_F(WindowTest, NumPyArraysAndTablesOpenByMenuDropAndCommandLine) {
     TForm1 menuForm(byMenu);
     menuForm.OpenDialog1 = [&file] { return std::optional<std::string>(file); };
     menuForm.findChild<QAction*>("open1")->trigger();
+    ASSERT_TRUE(ReadsEnded(menuForm));
     EXPECT_EQ(menuForm.windowTitle().toStdString(), "Orvanel " + file);
     EXPECT_TRUE(byMenu.Image1Picture == want.Image1Picture);
 
@@ -119,6 +121,7 @@ TEST_F(WindowTest, ANoteOnOddTablesDoesNotBlock) {
   const std::string odd = dir.filePath("odd.re").toStdString();
   form.OpenDialog2 = [&odd] { return std::optional<std::string>(odd); };
   MenuItem("N1")->trigger();
+  ASSERT_TRUE(ReadsEnded(form));
   EXPECT_TRUE(viewer.Store.MapLoaded);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].toStdString(), viewer.LastNote);
@@ -157,9 +160,11 @@ TEST_F(WindowTest, MarkVorticesMarksTheShownPictureOnly) {
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + npy);
 }
 
-// A MATLAB v7.3 file is read in a child process, forked from the window with its threads: a good
-// file shows as the batch renderer's viewer shows it, and one on which HDF5 crashes is refused
-// with a message while the field shown before stays.
+// A MATLAB v7.3 file is read in a child process, forked from the window's reading thread: a good
+// file shows as the batch renderer's viewer shows it, and one on which HDF5 reads outside its
+// buffers is refused with a message while the field shown before stays. What HDF5 finds there
+// depends on the memory around it: it crashes (in the child), or it gives garbage that the
+// conversion refuses.
 TEST_F(WindowTest, MatlabV73FilesAreReadBesideTheWindow) {
   const std::string corpus = std::string(ORVANEL_TEST_DATA_DIR) + "/../fuzz/corpus/mat/";
   const std::string good = corpus + "v73.mat";
@@ -172,9 +177,7 @@ TEST_F(WindowTest, MatlabV73FilesAreReadBesideTheWindow) {
   ASSERT_TRUE(messages.empty());
   Drop(form, crashing);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].toStdString().find(crashing + ": the HDF5 library failed on this file"),
-            std::string::npos)
-      << messages[0].toStdString();
+  EXPECT_EQ(messages[0].toStdString().rfind(crashing + ": ", 0), 0u) << messages[0].toStdString();
   EXPECT_TRUE(viewer.Image1Picture == want.Image1Picture);
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + good);
 }
