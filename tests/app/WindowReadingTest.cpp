@@ -3,10 +3,13 @@
 // fields asks which one, once.
 
 #include <QDialog>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 
@@ -135,4 +138,32 @@ TEST_F(WindowTest, AFileOfSeveralFieldsAsksWhichOnce) {
     EXPECT_TRUE(viewer.Image1Picture == want.Image1Picture) << "round " << round;
     EXPECT_TRUE(messages.empty());
   }
+}
+
+// A dropped file is taken for what its first bytes say: an array under any name opens, and a
+// picture is refused by name instead of being ignored.
+TEST_F(WindowTest, ADroppedFileIsTakenForWhatItHolds) {
+  const std::string beam = dir.filePath("beam.dat").toStdString();
+  orvanel::test::WriteFileBytes(beam, Npy(6, 5, 0));
+  const std::string picture = dir.filePath("picture.png").toStdString();
+  orvanel::test::WriteFileBytes(
+      picture,
+      orvanel::test::ReadFileBytes(std::string(ORVANEL_TEST_DATA_DIR) + "/bad-input/picture.png"));
+  orvanel::Viewer want;
+  ASSERT_TRUE(want.FormCreate(beam)) << want.LastError;
+  form.FormCreate(std::nullopt);
+  for (const std::string& file : {beam, picture}) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << file;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    ASSERT_TRUE(ReadsEnded(form));
+  }
+  EXPECT_TRUE(viewer.Image1Picture == want.Image1Picture);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + beam);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].toStdString(), picture + " is a PNG picture, not a field");
 }
