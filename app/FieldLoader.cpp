@@ -72,9 +72,13 @@ void FieldLoader::Start(orvanel::OpenRequest request, orvanel::OpenedBy by) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     busyCursor_ = true;
   }
-  QTimer::singleShot(kProgressDelayMs, this, [this, read] {
-    if (current_ == read) ShowProgress(read);
-  });
+  // A read that follows one already shown names its own file at once.
+  if (progress_ && progress_->isVisible())
+    ShowProgress(read);
+  else
+    QTimer::singleShot(kProgressDelayMs, this, [this, read] {
+      if (current_ == read) ShowProgress(read);
+    });
   // The thread owns a reference to its read; the answer comes back through the event loop.
   read->thread = std::thread([this, read] {
     read->result = orvanel::ReadForOpen(
