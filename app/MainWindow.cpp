@@ -30,11 +30,13 @@
 #include <vector>
 
 #include "app/AboutSplash.h"
+#include "app/FieldLoader.h"
 #include "app/PhaseSpinBox.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
 #include "app/SavePictureDialog.h"
 #include "app/UiText.h"
+#include "field/FileKind.h"
 
 using orvanel::PictureControl;
 using orvanel::View;
@@ -99,14 +101,17 @@ std::optional<std::string> ChosenPath(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
 
-// A dropped file that Open would read: a field file, or a Re/Im table whose pair is opened.
+// A dropped file that Open would read: a field file by its name or its first bytes, or a Re/Im
+// table whose pair is opened. A file whose first bytes say it is no field is taken too, so that
+// the window can say what it is.
 QString DroppedField(const QMimeData* data) {
   if (!data || !data->hasUrls() || data->urls().isEmpty()) return {};
   const QUrl url = data->urls().first();
   if (!url.isLocalFile()) return {};
   const QString path = url.toLocalFile();
   const std::string name = QFile::encodeName(path).toStdString();
-  return orvanel::IsFieldFileName(name) || orvanel::IsTableName(name) ? path : QString();
+  if (orvanel::IsFieldFileName(name) || orvanel::IsTableName(name)) return path;
+  return orvanel::SniffFile(name) != orvanel::FileKind::kUnknown ? path : QString();
 }
 
 QString OpenFilters() {
@@ -138,6 +143,7 @@ TForm1::TForm1(orvanel::Viewer& viewer, QWidget* parent) : QMainWindow(parent), 
     move(screen->availableGeometry().center() - rect().center());
   }
 
+  loader_ = new FieldLoader(viewer_, this);
   viewer_.SetHost(this);
   Sync();
 }
@@ -384,17 +390,29 @@ void TForm1::CreateNoteLine() {
 }
 
 bool TForm1::FormCreate(const std::optional<std::string>& commandLineFile,
-                        const std::string& shownName) {
-  return viewer_.FormCreate(commandLineFile, shownName);
+                        const std::string& shownName, bool inBackground) {
+  if (inBackground && commandLineFile) {
+    orvanel::OpenRequest request = viewer_.RequestToOpen(*commandLineFile);
+    request.shownName = shownName;
+    loader_->Open(request, orvanel::OpenedBy::kStart);
+    return true;
+  }
+  return viewer_.FormCreate(commandLineFile, orvanel::UnknownContent::kMap, shownName);
 }
 
 void TForm1::CreateScrnFrm() {
   if (!scrnFrm_) scrnFrm_ = new TScrnFrm(viewer_.Tables(), this);
 }
 
-void TForm1::open1Click() { viewer_.open1Click(OpenDialog1); }
+void TForm1::open1Click() {
+  if (const std::optional<std::string> path = OpenDialog1 ? OpenDialog1() : std::nullopt)
+    loader_->Open(viewer_.RequestToOpen(*path), orvanel::OpenedBy::kMenu);
+}
 
-void TForm1::N1Click() { viewer_.N1Click(OpenDialog2); }
+void TForm1::N1Click() {
+  if (const std::optional<std::string> picked = OpenDialog2 ? OpenDialog2() : std::nullopt)
+    loader_->Open(viewer_.RequestToOpenTables(*picked), orvanel::OpenedBy::kMenu);
+}
 
 void TForm1::save1Click() { viewer_.save1Click(SaveDialog1); }
 
@@ -448,7 +466,8 @@ void TForm1::dropEvent(QDropEvent* event) {
   const QString path = DroppedField(event->mimeData());
   if (path.isEmpty()) return;
   event->acceptProposedAction();
-  viewer_.open1Click([path] { return ChosenPath(path); });
+  if (const std::optional<std::string> name = ChosenPath(path))
+    loader_->Open(viewer_.RequestToOpen(*name), orvanel::OpenedBy::kMenu);
 }
 
 void TForm1::Sync() {

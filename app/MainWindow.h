@@ -11,6 +11,7 @@
 
 #include "viewer/Viewer.h"
 
+class FieldLoader;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -34,9 +35,12 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   ~TForm1() override;
 
   // The creation handler, run once the widgets exist: the start-up load when a file is named,
-  // titled with shownName when one is given. False when the file was refused.
+  // titled with shownName when one is given. The file is read at once or, with inBackground,
+  // beside the window as File, Open reads. False when a file read at once was refused.
   bool FormCreate(const std::optional<std::string>& commandLineFile,
-                  const std::string& shownName = {});
+                  const std::string& shownName = {}, bool inBackground = false);
+  // What reads the files that File, Open, a drop and Open Re, Im name, off the window's thread.
+  FieldLoader* Loader() const { return loader_; }
   // The About splash, created hidden when About is first chosen (or by a test that needs it).
   void CreateScrnFrm();
   TScrnFrm* ScrnFrm() const { return scrnFrm_; }
@@ -79,6 +83,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   void ShowNote(const std::string& note) override;
 
   orvanel::Viewer& viewer_;
+  FieldLoader* loader_ = nullptr;
   TScrnFrm* scrnFrm_ = nullptr;
 
   PictureBox* Image1 = nullptr;

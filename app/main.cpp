@@ -220,7 +220,10 @@ int main(int argc, char** argv) {
       QPixmap::fromImage(orvanel::LegendIcon(viewer->Store.LegendMap, viewer->Tables().YuvTable)));
   TForm1 form(*viewer);
 
-  const bool loaded = form.FormCreate(arguments.file, arguments.name);
+  // A file named on the command line is read beside the window, as File, Open reads; a picture
+  // of the window and a handed-over file need the field at once.
+  const bool loaded =
+      form.FormCreate(arguments.file, arguments.name, !arguments.grab && !arguments.take);
   if (arguments.take) RemoveHandedOver(*arguments.file);
   if (handOverReport >= 0) {
     if (!loaded) {

@@ -76,8 +76,9 @@ void RemoveInFlightAndRedeliver(int signalNumber) {
   raise(signalNumber);
 }
 
-// The signals that end a program from outside while it writes: Ctrl+C, kill, a closed terminal.
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a program from outside while it writes: Ctrl+C, kill, a closed terminal,
+// Ctrl+\.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Holds the interrupts back while a file and its entry in the registry change together, so
 // that the handler never sees one without the other.
@@ -190,6 +191,13 @@ void IgnoreFileSizeSignal() {
   sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+void IgnoreBrokenPipeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 void InstallInterruptCleanup() {
   for (const int signalNumber : kInterrupts) {
     struct sigaction previous {};
@@ -249,6 +257,8 @@ std::optional<OutputSet::OutputId> OutputSet::Open(const std::string& path, Outp
   output.path = path;
 
   if (path == kStandardOutputName) {
+    // A reader that has gone (head, a closed pipe) is a failed write, not the end of the process.
+    IgnoreBrokenPipeSignal();
     for (const Output& other : outputs_)
       if (other.toStandardOutput) {
         Fail(output, "the same file as " + other.path);
@@ -400,6 +410,14 @@ bool OutputSet::Commit() {
     output.fd = -1;
     if (calls_.close(fd) != 0) return FailWithErrno(output, errno);
   }
+  // Standard output cannot be taken back, and a file can: it gets its bytes first, and when they
+  // cannot be written, no file is replaced.
+  for (Output& output : outputs_) {
+    if (!output.toStandardOutput) continue;
+    if (!WriteAll(STDOUT_FILENO, output.pending.data(), output.pending.size()))
+      return FailWithErrno(output, errno);
+    output.pending.clear();
+  }
   if (!RenameAll()) return false;
   committed_ = true;
 
@@ -417,16 +435,6 @@ bool OutputSet::Commit() {
       calls_.fsync(fd);
       calls_.close(fd);
     }
-  }
-
-  for (Output& output : outputs_) {
-    if (!output.toStandardOutput) continue;
-    if (!WriteAll(STDOUT_FILENO, output.pending.data(), output.pending.size())) {
-      failed_ = true;
-      error_ = "Cannot create file " + output.path + ": " + std::strerror(errno);
-      return false;
-    }
-    output.pending.clear();
   }
   return true;
 }

@@ -60,8 +60,10 @@ enum class OutputKind {
 // when any step fails) is removed.
 //
 // Every method returns false (or no id) once any step has failed; Error() then holds the first
-// message. Standard output ("-") gets its bytes only at Commit(), after every file is in place;
-// if writing them fails, the files stay replaced and Error() names "-".
+// message. Standard output ("-") gets its bytes only at Commit(), after every file is complete
+// and before any is renamed into place: if writing them fails (a full disk, a reader that has
+// gone), no file is replaced and Error() names "-". Opening "-" ignores SIGPIPE, so that a
+// closed pipe is such a failure and not the end of the process.
 class OutputSet {
  public:
   using OutputId = std::size_t;
@@ -85,7 +87,7 @@ class OutputSet {
     return Write(output, text.data(), text.size());
   }
 
-  // Syncs every output and renames each over its target; then writes standard output.
+  // Syncs every output, writes standard output, and renames each file over its target.
   bool Commit();
 
   const std::string& Error() const { return error_; }
@@ -118,8 +120,11 @@ bool SaveFileAtomically(const std::string& path, std::span<const std::uint8_t> b
 // signal that kills the process. Every OutputSet calls it; harmless to call again.
 void IgnoreFileSizeSignal();
 
-// For main(): on SIGINT, SIGTERM or SIGHUP, removes the temporaries of the writes in flight,
-// then dies of the signal as it would have. A signal the process ignores stays ignored.
+// Makes a write to a pipe without a reader an ordinary error ("Broken pipe").
+void IgnoreBrokenPipeSignal();
+
+// For main(): on SIGINT, SIGTERM, SIGHUP or SIGQUIT, removes the temporaries of the writes in
+// flight, then dies of the signal as it would have. A signal the process ignores stays ignored.
 void InstallInterruptCleanup();
 
 }  // namespace orvanel

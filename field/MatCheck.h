@@ -6,7 +6,7 @@
 // compressed variable's stream is damaged. So the file is walked here first, in 64 bits and
 // with a bounded buffer: every element must lie inside its parent and the file, every count
 // must fit in the bytes that hold it, and every compressed variable is inflated once, to its end.
-// v7.3 files are HDF5 and are not walked here (see MatFile.cpp).
+// v7.3 files are HDF5 and are not walked here (see MatFile.cpp), only checked to be whole.
 
 #include <string>
 
@@ -25,7 +25,8 @@ MatVersion MatVersionOf(ByteSource& file);
 // does, at the first header that is no v4 matrix; for v5 every top-level element is walked.
 // Examples: "the file is cut short: the variable at byte 128 needs 4096 bytes, the file holds
 // 4000", "the variable at byte 128 is damaged: a cell array of 1000000 cells in 64 bytes".
-// A v7.3 file gives empty.
+// For a v7.3 file only the place of its HDF5 data is checked: "the file is cut short: its HDF5
+// data ends at byte 3560, the file holds 3000 bytes".
 std::string MatStructureProblem(ByteSource& file, MatVersion version);
 
 }  // namespace orvanel

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "field/ComplexField.h"
 #include "field/MatCheck.h"
 #include "field/MatioLibrary.h"
+#include "field/Printable.h"
 
 namespace orvanel {
 
@@ -83,21 +85,33 @@ const char* ClassName(const matvar_t& var) {
   return "unknown";
 }
 
+std::vector<std::uint64_t> Dims(const matvar_t& var) {
+  std::vector<std::uint64_t> dims;
+  for (int i = 0; i < var.rank; ++i) dims.push_back(var.dims != nullptr ? var.dims[i] : 0);
+  return dims;
+}
+
 std::string SizeText(const matvar_t& var) {
-  std::string text;
-  for (int i = 0; i < var.rank; ++i)
-    text += (i == 0 ? "" : " x ") + std::to_string(var.dims != nullptr ? var.dims[i] : 0);
+  const std::string text = orvanel::SizeText(Dims(var));
   return text.empty() ? "0 x 0" : text;
+}
+
+std::string VariableName(const matvar_t& var) {
+  return var.name != nullptr ? Printable(var.name) : "?";
+}
+
+std::string TypeText(const matvar_t& var) {
+  return std::string(var.isComplex ? "complex " : "") + ClassName(var);
 }
 
 // "n: complex double 2 x 3 x 4"
 std::string Describe(const matvar_t& var) {
-  return std::string(var.name != nullptr ? var.name : "?") + ": " +
-         (var.isComplex ? "complex " : "") + ClassName(var) + " " + SizeText(var);
+  return VariableName(var) + ": " + TypeText(var) + " " + SizeText(var);
 }
 
-// Why the variable is no field Orvanel shows, or empty when it is one.
-std::string Unusable(const matvar_t& var) {
+// Why the variable is no field Orvanel shows, or empty when it is one. A variable the user
+// names may be thinner than a field.
+std::string Unusable(const matvar_t& var, bool named) {
   const bool numeric =
       (var.class_type == MAT_C_DOUBLE || var.class_type == MAT_C_SINGLE) && !var.isLogical;
   if (!numeric)
@@ -108,6 +122,8 @@ std::string Unusable(const matvar_t& var) {
            "); Orvanel shows 2-D matrices";
   if (var.dims[0] == 0 || var.dims[1] == 0)
     return "the variable is " + SizeText(var) + ", which holds no samples";
+  if (!named && (var.dims[0] < kFieldMinSide || var.dims[1] < kFieldMinSide))
+    return "the variable is " + SizeText(var) + ", less than 2 x 2 samples";
   // matio addresses samples with int.
   if (var.dims[0] > std::size_t(INT_MAX) || var.dims[1] > std::size_t(INT_MAX))
     return "the variable is " + SizeText(var) + ", more than matio can address";
@@ -219,12 +235,29 @@ int MatioVersion(MatVersion version) {
   return 0;
 }
 
+// matio must take the file for the version that was checked, or it would read unchecked bytes.
+MatHandle OpenChecked(const MatioLibrary& matio, const std::string& path, MatVersion version,
+                      std::string* error) {
+  MatHandle mat(matio.Mat_Open(path.c_str(), MAT_ACC_RDONLY));
+  if (!mat || matio.Mat_GetVersion(mat.get()) != MatioVersion(version)) {
+    Refuse(error, path, "not a MATLAB file that matio can read");
+    return nullptr;
+  }
+  return mat;
+}
+
+// Nothing at all in a v7.3 file is HDF5 failing on it (matio then lists nothing) as often as an
+// empty file.
+std::string NothingIn(MatVersion version) {
+  return version == MatVersion::kV73
+             ? "it holds no variables that HDF5 can read: the file is damaged, or empty"
+             : "it holds no variables";
+}
+
 bool ReadWithMatio(const MatioLibrary& matio, const std::string& path, const std::string& variable,
                    MatVersion version, LoadedField* out, std::string* error) {
-  MatHandle mat(matio.Mat_Open(path.c_str(), MAT_ACC_RDONLY));
-  // matio must take the file for the version that was checked, or it would read unchecked bytes.
-  if (!mat || matio.Mat_GetVersion(mat.get()) != MatioVersion(version))
-    return Refuse(error, path, "not a MATLAB file that matio can read");
+  MatHandle mat = OpenChecked(matio, path, version, error);
+  if (!mat) return false;
 
   if (!variable.empty()) {
     VarHandle var(matio.Mat_VarReadInfo(mat.get(), variable.c_str()));
@@ -234,58 +267,160 @@ bool ReadWithMatio(const MatioLibrary& matio, const std::string& path, const std
       while (VarHandle next{matio.Mat_VarReadNextInfo(mat.get())})
         names += (names.empty() ? "" : ", ") + Describe(*next);
       return Refuse(error, path,
-                    "no variable named '" + variable + "' (it holds " +
-                        (names.empty() ? std::string("no variables") : names) + ")");
+                    "no variable named '" + Printable(variable) + "' (" +
+                        (names.empty() ? NothingIn(version) : "it holds " + names) + ")");
     }
-    const std::string problem = Unusable(*var);
-    if (!problem.empty()) return Refuse(error, path, variable + ": " + problem);
-    return ReadVariable(mat.get(), var.get(), path + ": " + variable, out, error);
+    const std::string problem = Unusable(*var, true);
+    if (!problem.empty()) return Refuse(error, path, Printable(variable) + ": " + problem);
+    return ReadVariable(mat.get(), var.get(), path + ": " + Printable(variable), out, error);
   }
 
   std::string seen;
   while (VarHandle var{matio.Mat_VarReadNextInfo(mat.get())}) {
-    if (Unusable(*var).empty())
-      return ReadVariable(mat.get(), var.get(),
-                          path + ": " + (var->name != nullptr ? var->name : "?"), out, error);
+    if (Unusable(*var, false).empty())
+      return ReadVariable(mat.get(), var.get(), path + ": " + VariableName(*var), out, error);
     seen += (seen.empty() ? "" : ", ") + Describe(*var);
   }
   if (error)
-    *error = path + " holds no 2-D numeric variable (" +
-             (seen.empty() ? std::string("it holds no variables") : seen) + ")";
+    *error = path +
+             " holds no field, no 2-D double or single variable of at least 2 x 2 samples (" +
+             (seen.empty() ? NothingIn(version) : seen) + ")";
   return false;
+}
+
+// The variables as matio lists them, in the file's order.
+bool ListWithMatio(const MatioLibrary& matio, const std::string& path, MatVersion version,
+                   std::vector<FieldEntry>* entries, std::string* error) {
+  MatHandle mat = OpenChecked(matio, path, version, error);
+  if (!mat) return false;
+  entries->clear();
+  while (VarHandle var{matio.Mat_VarReadNextInfo(mat.get())})
+    entries->push_back({var->name != nullptr ? var->name : "", Dims(*var), TypeText(*var),
+                        Unusable(*var, false).empty()});
+  return true;
+}
+
+// A list crosses from the child process as length-prefixed texts.
+void PutText(std::string* bytes, const std::string& text) {
+  const std::uint64_t n = text.size();
+  bytes->append(reinterpret_cast<const char*>(&n), sizeof n);
+  bytes->append(text);
+}
+
+bool GetText(std::string_view* bytes, std::string* text) {
+  std::uint64_t n = 0;
+  if (bytes->size() < sizeof n) return false;
+  std::memcpy(&n, bytes->data(), sizeof n);
+  bytes->remove_prefix(sizeof n);
+  if (n > bytes->size()) return false;
+  text->assign(bytes->substr(0, std::size_t(n)));
+  bytes->remove_prefix(std::size_t(n));
+  return true;
+}
+
+std::string EncodeEntries(const std::vector<FieldEntry>& entries) {
+  std::string bytes;
+  for (const FieldEntry& e : entries) {
+    std::string dims;
+    for (const std::uint64_t d : e.dims) dims.append(reinterpret_cast<const char*>(&d), sizeof d);
+    PutText(&bytes, e.name);
+    PutText(&bytes, dims);
+    PutText(&bytes, e.type);
+    bytes.push_back(e.isField ? 1 : 0);
+  }
+  return bytes;
+}
+
+bool DecodeEntries(std::string_view bytes, std::vector<FieldEntry>* entries) {
+  entries->clear();
+  while (!bytes.empty()) {
+    FieldEntry e;
+    std::string dims;
+    if (!GetText(&bytes, &e.name) || !GetText(&bytes, &dims) || dims.size() % 8 != 0 ||
+        !GetText(&bytes, &e.type) || bytes.empty() || std::uint8_t(bytes.front()) > 1)
+      return false;
+    e.isField = bytes.front() == 1;
+    bytes.remove_prefix(1);
+    for (std::size_t i = 0; i < dims.size(); i += 8) {
+      std::uint64_t d;
+      std::memcpy(&d, dims.data() + i, sizeof d);
+      e.dims.push_back(d);
+    }
+    entries->push_back(std::move(e));
+  }
+  return true;
+}
+
+// The time a v7.3 file may take in its child process.
+std::chrono::seconds ChildLimit(const FileSource& file) {
+  return std::chrono::seconds(kChildSeconds + kChildSecondsPerGiB * (file.Size() >> 30));
+}
+
+// The file opened and checked, and matio loaded, before anything is forked: a child of a
+// program with threads must not load libraries.
+struct CheckedMat {
+  std::unique_ptr<FileSource> file;
+  MatVersion version = MatVersion::kV4;
+  const MatioLibrary* matio = nullptr;
+};
+
+bool CheckMat(const std::string& path, CheckedMat* checked, std::string* error) {
+  // matio opens with fopen, which would wait on a named pipe: let the byte source refuse
+  // folders, pipes and unreadable files first.
+  checked->file = FileSource::Open(path, error);
+  if (!checked->file) return false;
+  checked->version = MatVersionOf(*checked->file);
+  std::string unavailable;
+  checked->matio = Matio(&unavailable);
+  if (checked->matio == nullptr) return Refuse(error, path, unavailable);
+  const std::string problem = MatStructureProblem(*checked->file, checked->version);
+  if (!problem.empty()) return Refuse(error, path, problem);
+  return true;
 }
 
 }  // namespace
 
 bool ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
-                 std::string* error) {
-  // matio opens with fopen, which would wait on a named pipe: let the byte source refuse
-  // folders, pipes and unreadable files first.
-  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
-  if (!file) return false;
-  const MatVersion version = MatVersionOf(*file);
-  // Loaded here, before any child process is forked: a child of a program with threads must not
-  // load libraries.
-  std::string unavailable;
-  const MatioLibrary* matio = Matio(&unavailable);
-  if (matio == nullptr) return Refuse(error, path, unavailable);
-  if (version == MatVersion::kV73) {
+                 std::string* error, const CancelCheck& cancelled) {
+  CheckedMat mat;
+  if (!CheckMat(path, &mat, error)) return false;
+  if (mat.version == MatVersion::kV73) {
     // HDF5 walks a graph of object headers, B-trees and heaps in many versions of its format;
     // checking all of that first would mean writing a second HDF5. It runs in a child process
     // instead, so that a crash on a malformed file is a refusal and never takes the window, and
-    // a loop in it (HDF5 can go round a damaged heap for ever) ends with the time limit. Only
-    // the picked samples are read, so the limit leaves a large file at least 17 MiB/s.
-    const auto limit =
-        std::chrono::seconds(kChildSeconds + kChildSecondsPerGiB * (file->Size() >> 30));
+    // a loop in it (HDF5 can go round a damaged heap for ever) ends with the time limit or the
+    // user's cancel. Only the picked samples are read, so the limit leaves a large file at least
+    // 17 MiB/s.
     return ReadInChildProcess(
         [&](LoadedField* loaded, std::string* problem) {
-          return ReadWithMatio(*matio, path, variable, version, loaded, problem);
+          return ReadWithMatio(*mat.matio, path, variable, mat.version, loaded, problem);
         },
-        limit, path + ": the HDF5 library failed on this file", out, error);
+        ChildLimit(*mat.file), path + ": the HDF5 library failed on this file", out, error,
+        cancelled);
   }
-  const std::string problem = MatStructureProblem(*file, version);
-  if (!problem.empty()) return Refuse(error, path, problem);
-  return ReadWithMatio(*matio, path, variable, version, out, error);
+  return ReadWithMatio(*mat.matio, path, variable, mat.version, out, error);
+}
+
+bool ListMatFile(const std::string& path, std::vector<FieldEntry>* entries, std::string* error,
+                 const CancelCheck& cancelled) {
+  CheckedMat mat;
+  if (!CheckMat(path, &mat, error)) return false;
+  if (mat.version != MatVersion::kV73)
+    return ListWithMatio(*mat.matio, path, mat.version, entries, error);
+  std::string answer;
+  const ChildTask list = [&](std::string* encoded, std::string* problem) {
+    std::vector<FieldEntry> found;
+    if (!ListWithMatio(*mat.matio, path, mat.version, &found, problem)) return false;
+    *encoded = EncodeEntries(found);
+    return true;
+  };
+  if (!RunInChildProcess(list, ChildLimit(*mat.file),
+                         path + ": the HDF5 library failed on this file", &answer, error,
+                         cancelled))
+    return false;
+  if (!DecodeEntries(answer, entries))
+    return Refuse(error, path, "the HDF5 library failed on this file (it gave no complete answer)");
+  return true;
 }
 
 }  // namespace orvanel

@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 
+#include "field/Printable.h"
+
 namespace orvanel {
 
 namespace {
@@ -187,12 +189,76 @@ std::string ShapeText(const std::vector<std::uint64_t>& shape) {
   return text + (shape.size() == 1 ? ",)" : ")");
 }
 
+// The shown types under every name NumPy reads in a header: a type code with an optional byte
+// order ('<' little, '>' big, '=' and '|' this machine's), as in "<c8", "c8", "|f4", "=F" or "d"
+// (leading zeros in the size too, "c008"), or a type name without one ("complex64", "double",
+// "csingle"). A single trailing comma, a one-field format string, names the type itself.
+bool ShownTypeOf(std::string_view descr, ElementType* type, char* order) {
+  if (descr.ends_with(',')) descr.remove_suffix(1);
+  struct Name {
+    std::string_view name;
+    ElementType type;
+  };
+  static constexpr Name kNames[] = {
+      {"float32", ElementType::kF4},       {"single", ElementType::kF4},
+      {"float64", ElementType::kF8},       {"double", ElementType::kF8},
+      {"float", ElementType::kF8},         {"float_", ElementType::kF8},
+      {"complex64", ElementType::kC8},     {"csingle", ElementType::kC8},
+      {"singlecomplex", ElementType::kC8}, {"complex128", ElementType::kC16},
+      {"cdouble", ElementType::kC16},      {"complex", ElementType::kC16},
+      {"complex_", ElementType::kC16},     {"cfloat", ElementType::kC16},
+  };
+  for (const Name& n : kNames)
+    if (descr == n.name) {
+      *type = n.type;
+      *order = '=';
+      return true;
+    }
+  *order = '=';
+  if (!descr.empty() && std::strchr("<>=|", descr.front()) != nullptr) {
+    *order = descr.front();
+    descr.remove_prefix(1);
+  }
+  if (descr.empty()) return false;
+  const char code = descr.front();
+  const std::string_view digits = descr.substr(1);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  std::uint64_t bytes = 0;
+  for (const char c : digits) {
+    bytes = bytes * 10 + std::uint64_t(c - '0');
+    if (bytes > 1000) return false;
+  }
+  const bool sized = !digits.empty();
+  switch (code) {
+    case 'f':
+      if (sized && bytes != 4 && bytes != 8) return false;
+      *type = !sized || bytes == 4 ? ElementType::kF4 : ElementType::kF8;
+      return true;
+    case 'c':
+      if (bytes != 8 && bytes != 16) return false;
+      *type = bytes == 8 ? ElementType::kC8 : ElementType::kC16;
+      return true;
+    case 'd':
+    case 'F':
+    case 'D':
+      if (sized) return false;
+      *type = code == 'd' ? ElementType::kF8 : code == 'F' ? ElementType::kC8 : ElementType::kC16;
+      return true;
+    default:
+      return false;
+  }
+}
+
 // NumPy's name of a dtype given as a type string like "<i8", or the string itself quoted.
 std::string DtypeName(const NpyHeader& header) {
   if (header.structured) return "structured";
+  ElementType shown;
+  char order;
+  if (ShownTypeOf(header.descr, &shown, &order)) return ElementTypeName(shown);
   std::string_view d = header.descr;
   if (!d.empty() && std::strchr("<>|=", d.front()) != nullptr) d.remove_prefix(1);
-  const std::string quoted = "'" + header.descr + "'";
+  const std::string quoted = "'" + Printable(header.descr) + "'";
   if (d.empty()) return quoted;
   const char kind = d.front();
   std::string_view rest = d.substr(1);
@@ -254,7 +320,7 @@ bool ParseNpyDict(std::string_view text, NpyHeader* header, std::string* problem
     PyValue value;
     if (!parser.String(&key)) return SetProblem(problem, parser.Problem());
     if (!parser.Take(':')) {
-      parser.Fail("expected ':' after '" + key + "'");
+      parser.Fail("expected ':' after '" + Printable(key) + "'");
       return SetProblem(problem, parser.Problem());
     }
     if (!parser.Value(&value, 0)) return SetProblem(problem, parser.Problem());
@@ -290,9 +356,9 @@ bool ParseNpyDict(std::string_view text, NpyHeader* header, std::string* problem
         header->shape.push_back(item.number);
       }
     } else {
-      return SetProblem(problem, "the header has an unknown key '" + key + "'");
+      return SetProblem(problem, "the header has an unknown key '" + Printable(key) + "'");
     }
-    if (*seen) return SetProblem(problem, "the header names '" + key + "' twice");
+    if (*seen) return SetProblem(problem, "the header names '" + Printable(key) + "' twice");
     *seen = true;
   }
   for (std::size_t i = parser.Pos(); i < text.size(); ++i)
@@ -351,6 +417,8 @@ bool ReadNpyHeader(ByteSource& source, NpyHeader* header, std::string* problem) 
   return true;
 }
 
+std::string NpyTypeName(const NpyHeader& header) { return DtypeName(header); }
+
 std::string DescribeNpyArray(const NpyHeader& header) {
   return std::to_string(header.shape.size()) + "-D " + DtypeName(header) + " " +
          ShapeText(header.shape);
@@ -362,29 +430,14 @@ bool CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout*
     return SetProblem(problem, "the array is " + std::to_string(header.shape.size()) + "-D " +
                                    ShapeText(header.shape) + "; Orvanel shows 2-D arrays");
 
-  struct Known {
-    const char* code;
-    ElementType type;
-  };
-  static constexpr Known kKnown[] = {{"f4", ElementType::kF4},
-                                     {"f8", ElementType::kF8},
-                                     {"c8", ElementType::kC8},
-                                     {"c16", ElementType::kC16}};
-  const Known* known = nullptr;
-  char order = '\0';
-  if (!header.structured && header.descr.size() >= 3) {
-    order = header.descr.front();
-    const std::string_view code = std::string_view(header.descr).substr(1);
-    for (const Known& k : kKnown)
-      if (code == k.code) known = &k;
-  }
-  // '=' and '|' mean this machine's order, as NumPy reads them.
-  if (known == nullptr || std::strchr("<>=|", order) == nullptr)
+  ElementType type = ElementType::kC8;
+  char order = '=';
+  if (header.structured || !ShownTypeOf(header.descr, &type, &order))
     return SetProblem(problem, "the array holds " + DtypeName(header) +
                                    " values; Orvanel shows float32, float64, complex64 and "
                                    "complex128 arrays");
   const bool littleHere = std::endian::native == std::endian::little;
-  layout->type = known->type;
+  layout->type = type;
   layout->byteSwapped = (order == '<' && !littleHere) || (order == '>' && littleHere);
   layout->fortranOrder = header.fortranOrder;
   layout->rows = header.shape[0];

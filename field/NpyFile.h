@@ -43,6 +43,8 @@ bool ReadNpyHeader(ByteSource& source, NpyHeader* header, std::string* problem);
 
 // What the array holds, for messages: "2-D complex64 (300, 1000)", "1-D float64 (5,)".
 std::string DescribeNpyArray(const NpyHeader& header);
+// NumPy's name of the element type: "complex64", "int64", "structured", or the descr quoted.
+std::string NpyTypeName(const NpyHeader& header);
 
 // An array Orvanel can show: where its elements are and how to decode them.
 struct NpyLayout {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "field/NpyFile.h"
+#include "field/Printable.h"
 #include "field/ZipLibrary.h"
 
 namespace orvanel {
@@ -126,6 +127,38 @@ class MemberSource final : public ByteSource {
   }
 
   std::uint64_t Size() const override { return size_; }
+  bool Compressed() const { return !seekable_; }
+
+  // Inflates what is left of a compressed member to the end of its stream, so that libzip
+  // compares the member's CRC-32 and size with what the archive declares. False and *problem
+  // when they differ or the stream is damaged.
+  bool InflateToEnd(std::string* problem, const CancelCheck& cancelled) {
+    if (file_ == nullptr) {
+      *problem = "it cannot be read again";
+      return false;
+    }
+    skip_.resize(kSkipBuffer);
+    for (;;) {
+      if (cancelled && cancelled()) {
+        *problem = "the read was cancelled";
+        return false;
+      }
+      const zip_int64_t n = Zip(nullptr)->zip_fread(file_, skip_.data(), skip_.size());
+      if (n == 0) break;
+      if (n < 0) {
+        *problem = std::string("it is damaged: ") + Zip(nullptr)->zip_file_strerror(file_);
+        return false;
+      }
+      pos_ += static_cast<std::uint64_t>(n);
+      if (pos_ > size_) break;
+    }
+    if (pos_ != size_) {
+      *problem = "it is damaged: it inflates to " + std::string(pos_ > size_ ? "more than " : "") +
+                 std::to_string(pos_) + " bytes, the archive says " + std::to_string(size_);
+      return false;
+    }
+    return true;
+  }
 
   std::size_t ReadAt(std::uint64_t offset, void* dest, std::size_t count) override {
     if (file_ == nullptr || offset >= size_) return 0;
@@ -187,108 +220,177 @@ std::string ShortName(const std::string& memberName) {
   return memberName;
 }
 
-// Whether the member holds an array Orvanel shows; otherwise *summary tells what it holds.
-bool UsableMember(MemberSource& member, std::string* summary) {
-  NpyHeader header;
-  NpyLayout layout;
-  std::string problem;
-  if (!member.Open(&problem)) {
-    *summary = problem;
-    return false;
-  }
-  if (!ReadNpyHeader(member, &header, &problem)) {
-    *summary = problem;
-    return false;
-  }
-  if (CheckNpyArray(header, member.Size(), &layout, &problem)) return true;
-  *summary = DescribeNpyArray(header);
-  // A shown kind of array that does not fit in the member is cut short, which its description
-  // alone would not tell.
-  if (CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout, &problem))
-    *summary += ", shorter than its header says";
-  return false;
+// Opens the member and reads its header: false and *problem (no name) when it holds no .npy.
+bool MemberHeader(MemberSource& member, NpyHeader* header, std::string* problem) {
+  return member.Open(problem) && ReadNpyHeader(member, header, problem);
 }
 
-}  // namespace
+struct ArchiveOpen {
+  Archive archive;
+  std::string problem;
+};
 
-bool ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
-             LoadedField* out, std::string* error) {
-  std::string unavailable;
-  if (Zip(&unavailable) == nullptr) {
-    if (error) *error = sourceName + ": " + unavailable;
-    return false;
-  }
-  ZipInput input(source);
+ArchiveOpen OpenArchive(ZipInput& input) {
+  ArchiveOpen result;
   zip_error_t zipError;
   Zip(nullptr)->zip_error_init(&zipError);
   zip_source_t* zipSource =
       Zip(nullptr)->zip_source_function_create(&ZipInput::Callback, &input, &zipError);
-  Archive archive;
   if (zipSource != nullptr) {
-    archive.reset(Zip(nullptr)->zip_open_from_source(zipSource, ZIP_RDONLY, &zipError));
-    if (!archive) Zip(nullptr)->zip_source_free(zipSource);
+    result.archive.reset(Zip(nullptr)->zip_open_from_source(zipSource, ZIP_RDONLY, &zipError));
+    if (!result.archive) Zip(nullptr)->zip_source_free(zipSource);
   }
-  if (!archive) {
-    const std::string reason = Zip(nullptr)->zip_error_strerror(&zipError);
-    Zip(nullptr)->zip_error_fini(&zipError);
-    return Refuse(error, sourceName, "not a readable .npz archive: " + reason);
-  }
+  if (!result.archive)
+    result.problem =
+        std::string("not a readable .npz archive: ") + Zip(nullptr)->zip_error_strerror(&zipError);
   Zip(nullptr)->zip_error_fini(&zipError);
+  return result;
+}
 
-  const zip_int64_t entries = Zip(nullptr)->zip_get_num_entries(archive.get(), 0);
-  std::vector<std::string> seen;
+// One array of the archive: its name, and the member that holds it. Two members of one name are
+// one array, as NumPy reads them: it stands where the name first comes, and holds the last.
+struct Member {
+  std::string name;  // without ".npy"
+  std::string memberName;
+  zip_uint64_t index;
+  zip_stat_t stat;
+};
+
+std::vector<Member> Members(zip_t* archive) {
+  std::vector<Member> members;
+  const zip_int64_t entries = Zip(nullptr)->zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t stat;
-    if (Zip(nullptr)->zip_stat_index(archive.get(), index, 0, &stat) != 0 ||
+    if (Zip(nullptr)->zip_stat_index(archive, index, 0, &stat) != 0 ||
         (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
       continue;
     const std::string memberName = stat.name;
     if (memberName.empty() || memberName.back() == '/') continue;
     const std::string name = ShortName(memberName);
-    if (!variable.empty() && memberName != variable && name != variable) {
-      seen.push_back(name);
-      continue;
+    const auto same = std::find_if(members.begin(), members.end(),
+                                   [&](const Member& m) { return m.name == name; });
+    if (same != members.end())
+      *same = {name, memberName, index, stat};
+    else
+      members.push_back({name, memberName, index, stat});
+  }
+  return members;
+}
+
+// What the member holds, as a list of the archive shows it.
+FieldEntry DescribeMember(zip_t* archive, const Member& m) {
+  FieldEntry entry;
+  entry.name = m.name;
+  MemberSource member(archive, m.index, m.stat);
+  NpyHeader header;
+  NpyLayout layout;
+  std::string problem;
+  if (!MemberHeader(member, &header, &problem)) {
+    entry.type = problem;
+    return entry;
+  }
+  entry.dims = header.shape;
+  entry.type = NpyTypeName(header);
+  entry.isField =
+      CheckNpyArray(header, member.Size(), &layout, &problem) && IsFieldSize(header.shape);
+  return entry;
+}
+
+// Why the member is no field: its description, with what a shown array lacks.
+std::string NotAField(zip_t* archive, const Member& m) {
+  MemberSource member(archive, m.index, m.stat);
+  NpyHeader header;
+  NpyLayout layout;
+  std::string problem;
+  if (!MemberHeader(member, &header, &problem)) return problem;
+  std::string summary = DescribeNpyArray(header);
+  if (CheckNpyArray(header, member.Size(), &layout, &problem)) return summary;
+  // A shown kind of array that does not fit in the member is cut short, which its description
+  // alone would not tell.
+  if (CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout, &problem))
+    summary += ", shorter than its header says";
+  return summary;
+}
+
+bool ReadMember(zip_t* archive, const Member& m, const std::string& sourceName, LoadedField* out,
+                std::string* error, const CancelCheck& cancelled) {
+  MemberSource member(archive, m.index, m.stat);
+  std::string problem;
+  if (!member.Open(&problem)) return Refuse(error, sourceName, Printable(m.name) + ": " + problem);
+  auto loaded = std::make_unique<LoadedField>();
+  if (!ReadNpy(member, sourceName + ": " + Printable(m.name), loaded.get(), error)) return false;
+  // The picked rows come first; the rest of the stream is inflated only to check it.
+  if (member.Compressed() && !member.InflateToEnd(&problem, cancelled))
+    return Refuse(error, sourceName, Printable(m.name) + ": " + problem);
+  *out = *loaded;
+  return true;
+}
+
+}  // namespace
+
+bool ListNpz(ByteSource& source, const std::string& sourceName, std::vector<FieldEntry>* entries,
+             std::string* error) {
+  std::string unavailable;
+  if (Zip(&unavailable) == nullptr) return Refuse(error, sourceName, unavailable);
+  ZipInput input(source);
+  ArchiveOpen opened = OpenArchive(input);
+  if (!opened.archive) return Refuse(error, sourceName, opened.problem);
+  entries->clear();
+  for (const Member& m : Members(opened.archive.get()))
+    entries->push_back(DescribeMember(opened.archive.get(), m));
+  return true;
+}
+
+bool ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
+             LoadedField* out, std::string* error, const CancelCheck& cancelled) {
+  std::string unavailable;
+  if (Zip(&unavailable) == nullptr) return Refuse(error, sourceName, unavailable);
+  ZipInput input(source);
+  ArchiveOpen opened = OpenArchive(input);
+  if (!opened.archive) return Refuse(error, sourceName, opened.problem);
+  zip_t* archive = opened.archive.get();
+  const std::vector<Member> members = Members(archive);
+
+  if (!variable.empty()) {
+    const auto named = std::find_if(members.begin(), members.end(), [&](const Member& m) {
+      return m.memberName == variable || m.name == variable;
+    });
+    if (named == members.end()) {
+      std::string list;
+      for (const Member& m : members) list += (list.empty() ? "" : ", ") + Printable(m.name);
+      return Refuse(error, sourceName,
+                    "no array named '" + Printable(variable) + "' (it holds " +
+                        (list.empty() ? std::string("no arrays") : list) + ")");
     }
-    std::string summary;
-    MemberSource probe(archive.get(), index, stat);
-    if (!UsableMember(probe, &summary)) {
-      if (!variable.empty()) {
-        // The member's own reason is clearer than a description of what it holds.
-        MemberSource again(archive.get(), index, stat);
-        NpyHeader header;
-        NpyLayout layout;
-        std::string problem = summary;
-        if (again.Open(&problem) && ReadNpyHeader(again, &header, &problem))
-          CheckNpyArray(header, again.Size(), &layout, &problem);
-        return Refuse(error, sourceName, name + ": " + problem);
-      }
-      seen.push_back(name + ": " + summary);
-      continue;
-    }
-    MemberSource member(archive.get(), index, stat);
+    // The member's own reason is clearer than a description of what it holds.
+    MemberSource member(archive, named->index, named->stat);
+    NpyHeader header;
+    NpyLayout layout;
     std::string problem;
-    if (!member.Open(&problem)) return Refuse(error, sourceName, name + ": " + problem);
-    return ReadNpy(member, sourceName + ": " + name, out, error);
+    if (!MemberHeader(member, &header, &problem) ||
+        !CheckNpyArray(header, member.Size(), &layout, &problem))
+      return Refuse(error, sourceName, Printable(named->name) + ": " + problem);
+    return ReadMember(archive, *named, sourceName, out, error, cancelled);
   }
 
   std::string list;
-  for (const std::string& item : seen) list += (list.empty() ? "" : ", ") + item;
-  if (!variable.empty())
-    return Refuse(error, sourceName,
-                  "no array named '" + variable + "' (it holds " +
-                      (list.empty() ? std::string("no arrays") : list) + ")");
+  for (const Member& m : members) {
+    if (DescribeMember(archive, m).isField)
+      return ReadMember(archive, m, sourceName, out, error, cancelled);
+    list += (list.empty() ? "" : ", ") + Printable(m.name) + ": " + NotAField(archive, m);
+  }
   if (error)
-    *error = sourceName + " holds no 2-D numeric array (" +
+    *error = sourceName + " holds no field, no 2-D numeric array of at least 2 x 2 samples (" +
              (list.empty() ? std::string("it holds no members") : list) + ")";
   return false;
 }
 
 bool ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
-                 std::string* error) {
+                 std::string* error, const CancelCheck& cancelled) {
   std::unique_ptr<FileSource> file = FileSource::Open(path, error);
   if (!file) return false;
-  return ReadNpz(*file, path, variable, out, error);
+  return ReadNpz(*file, path, variable, out, error, cancelled);
 }
 
 }  // namespace orvanel

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "field/Printable.h"
 #include "field/TableReader.h"
 
 namespace orvanel {
@@ -238,30 +239,7 @@ std::string Count(std::uint64_t n, const char* one, const char* many) {
 }
 
 // A token as a note shows it: quoted, with bytes that are not text (DEL, broken UTF-8) as \xNN.
-std::string Quoted(const std::string& token) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < token.size();) {
-    const auto lead = static_cast<unsigned char>(token[i]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x06 ? 2
-                               : (lead >> 4) == 0x0E ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0;
-    bool text = length > 0 && lead != 0x7F && i + length <= token.size();
-    for (std::size_t k = 1; text && k < length; ++k)
-      text = (static_cast<unsigned char>(token[i + k]) & 0xC0) == 0x80;
-    if (text) {
-      out.append(token, i, length);
-      i += length;
-      continue;
-    }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02x", lead);
-    out += escaped;
-    ++i;
-  }
-  return out + "\"";
-}
+std::string Quoted(const std::string& token) { return "\"" + Printable(token) + "\""; }
 
 std::string NotNumbersNote(const NotNumbers& found, const std::string& table) {
   const std::string where =

@@ -1,11 +1,12 @@
 // Map files: the header reader and the whole load, from the bytes as they stand and from a
-// source that claims the full size but fails part-way.
+// source that claims the full size but fails part-way; and what the first bytes say the file is.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "field/FileKind.h"
 #include "field/MapFile.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -46,6 +47,17 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckLoad(ByteSource& source, const std::uint8_t* 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemorySource source(data, size);
+  // What the first bytes say the file is: never a field format when they are a whole map.
+  const FileKind kind = SniffSource(source);
+  ORVANEL_FUZZ_CHECK(kind == SniffSource(source));
+  if (size >= kMapHeaderBytes) {
+    const std::uint64_t w = data[0] | (data[1] << 8), h = data[2] | (data[3] << 8);
+    if (w > 0 && h > 0 && size == kMapHeaderBytes + 2 * w * h)
+      ORVANEL_FUZZ_CHECK(kind == FileKind::kUnknown || kind == FileKind::kNpy ||
+                         kind == FileKind::kNpz || kind == FileKind::kMatlab ||
+                         kind == FileKind::kPng || kind == FileKind::kGif ||
+                         kind == FileKind::kPdf || kind == FileKind::kHdf5);
+  }
   MapSize header;
   std::string error;
   const bool hasHeader = ReadMapSize(source, &header, &error);

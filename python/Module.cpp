@@ -477,10 +477,23 @@ py::array_t<std::complex<double>> Load(const py::object& pathName,
   Viewer& viewer = bench.NewViewer();
   viewer.FieldVariable = var.value_or("");
   bool loaded = false;
+  bool interrupted = false;
   {
     py::gil_scoped_release release;
-    loaded = tables ? viewer.LoadTables(path) : viewer.LoadFieldFile(path);
+    // Ctrl+C stops a long read (a v7.3 file in its child process) at the next look, at most
+    // kCancelPollInterval later, and comes back as KeyboardInterrupt.
+    const CancelCheck cancelled = [&interrupted] {
+      if (!interrupted) {
+        const py::gil_scoped_acquire acquire;
+        interrupted = PyErr_CheckSignals() != 0;
+      }
+      return interrupted;
+    };
+    loaded = viewer.OpenFile(viewer.RequestToOpen(path), OpenedBy::kLoadOnly, {}, cancelled);
   }
+  // A signal that came while the read ended on its own (the child killed by the same Ctrl+C)
+  // still wins over the read's own outcome.
+  if (interrupted || PyErr_CheckSignals() != 0) throw py::error_already_set();
   if (!loaded) Raise(PyExc_ValueError, viewer.LastError);
   if (!viewer.LastNote.empty())
     py::module_::import("warnings").attr("warn")(viewer.LastNote, py::arg("stacklevel") = 2);

@@ -1,6 +1,7 @@
 #include "viewer/Viewer.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
@@ -181,14 +182,13 @@ void Viewer::ShowLegend() {
 // ---------------------------------------------------------------------------------------------
 // Start and loads
 
-bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile,
+bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile, UnknownContent unknown,
                         const std::string& shownName) {
   if (!commandLineFile) return true;
   // A table's name opens the pair as File, Open Re, Im does; anything else is a field file.
-  const bool loaded = IsTableName(*commandLineFile) ? LoadTables(*commandLineFile)
-                                                    : LoadFieldFile(*commandLineFile);
-  if (loaded && !shownName.empty()) Caption = "Orvanel " + shownName;
-  return loaded && ShowStartField();
+  OpenRequest request = RequestToOpen(*commandLineFile, unknown);
+  request.shownName = shownName;
+  return OpenFile(std::move(request), OpenedBy::kStart);
 }
 
 bool Viewer::StartWithArray(const ArrayView& array, const std::string& name) {
@@ -251,9 +251,59 @@ bool Viewer::LoadMapFile(const std::string& path) {
 }
 
 bool Viewer::LoadFieldFile(const std::string& path) {
-  return Load([&](LoadedField* out,
-                  std::string* error) { return ReadFieldFile(path, FieldVariable, out, error); },
-              path);
+  return OpenFile(RequestToOpen(path), OpenedBy::kLoadOnly);
+}
+
+OpenRequest Viewer::RequestToOpen(const std::string& path, UnknownContent unknown) const {
+  OpenRequest request;
+  request.path = path;
+  request.unknown = unknown;
+  request.mathcad = CheckBox1;
+  request.variable = FieldVariable;
+  if (const auto chosen = ChosenFields.find(path); chosen != ChosenFields.end())
+    request.remembered = chosen->second;
+  return request;
+}
+
+OpenRequest Viewer::RequestToOpenTables(const std::string& pickedName) const {
+  OpenRequest request = RequestToOpen(pickedName);
+  request.tablesOnly = true;
+  return request;
+}
+
+bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy by) {
+  if (result.status == OpenResult::Status::kRefused) {
+    Report(result.error);
+    return false;
+  }
+  if (result.status != OpenResult::Status::kLoaded || !result.field) return false;
+  CommitLoad(*result.field, request.shownName.empty() ? request.path : request.shownName);
+  if (!result.chosen.empty()) ChosenFields[request.path] = result.chosen;
+  switch (by) {
+    case OpenedBy::kStart:
+      return ShowStartField();
+    case OpenedBy::kMenu:
+      ShowCheckedView();
+      Store.MapLoaded = true;
+      Changed();
+      return true;
+    case OpenedBy::kLoadOnly:
+      break;
+  }
+  return true;
+}
+
+bool Viewer::OpenFile(OpenRequest request, OpenedBy by, const FieldChooser& choose,
+                      const CancelCheck& cancelled) {
+  request.askWhenSeveral = static_cast<bool>(choose);
+  OpenResult result = ReadForOpen(request, cancelled);
+  if (result.status == OpenResult::Status::kChoose) {
+    const std::optional<std::string> chosen = choose(request.path, result.choices);
+    if (!chosen) return false;
+    request.variable = *chosen;
+    result = ReadForOpen(request, cancelled);
+  }
+  return FinishOpen(request, result, by);
 }
 
 bool Viewer::LoadTables(const std::string& pickedName) {
@@ -264,24 +314,16 @@ bool Viewer::LoadTables(const std::string& pickedName) {
       pickedName);
 }
 
-bool Viewer::open1Click(const FileDialog& dialog) {
+bool Viewer::open1Click(const FileDialog& dialog, const FieldChooser& choose) {
   const std::optional<std::string> path = dialog ? dialog() : std::nullopt;
   if (!path) return false;
-  if (!(IsTableName(*path) ? LoadTables(*path) : LoadFieldFile(*path))) return false;
-  ShowCheckedView();
-  Store.MapLoaded = true;
-  Changed();
-  return true;
+  return OpenFile(RequestToOpen(*path), OpenedBy::kMenu, choose);
 }
 
 bool Viewer::N1Click(const FileDialog& dialog) {
   const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
   if (!picked) return false;
-  if (!LoadTables(*picked)) return false;
-  ShowCheckedView();
-  Store.MapLoaded = true;
-  Changed();
-  return true;
+  return OpenFile(RequestToOpenTables(*picked), OpenedBy::kMenu);
 }
 
 void Viewer::ShowCheckedView() {
@@ -358,15 +400,24 @@ bool IsTableName(const std::string& path) {
 
 bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
                    std::string* error) {
-  const std::string ext = LowerExtension(path);
-  if (ext == ".npy") return ReadNpyFile(path, out, error);
-  if (ext == ".npz") return ReadNpzFile(path, variable, out, error);
-  if (ext == ".mat") return ReadMatFile(path, variable, out, error);
-  return ReadMapFile(path, out, error);  // .apm, and any other name, as File, Open always did
+  OpenRequest request;
+  request.path = path;
+  request.variable = variable;
+  OpenResult result = ReadForOpen(request);
+  if (result.status != OpenResult::Status::kLoaded) {
+    if (error) *error = result.error;
+    return false;
+  }
+  *out = *result.field;
+  return true;
 }
 
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
   if (path == "-") return path;  // standard output has no name to extend
+  // A name that exists is the file the user means (/dev/null, a file named without extension):
+  // it is written, or refused, as it is.
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) return path;
   return ExtensionStart(path) < path.size() ? path : path + "." + extension;
 }
 

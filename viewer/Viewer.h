@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "render/ColourTables.h"
 #include "render/Raster.h"
 #include "render/Views.h"
+#include "viewer/FileOpen.h"
 
 namespace orvanel {
 
@@ -46,6 +48,13 @@ class ViewerHost {
 
 // A file dialog: returns the chosen full path, or nothing when the user cancels.
 using FileDialog = std::function<std::optional<std::string>()>;
+// The question which field of a file to show: the name of one of fields, or nothing (cancel).
+using FieldChooser = std::function<std::optional<std::string>(
+    const std::string& path, const std::vector<FieldEntry>& fields)>;
+
+// What a finished read goes on with: the start-up load shows the intensity view, File, Open (and
+// a drop) the checked view, a load alone (Python) nothing.
+enum class OpenedBy { kStart, kMenu, kLoadOnly };
 
 inline constexpr const char* kOutOfZone = "out of zone";
 // The readout's words; the window shows them in the user's language.
@@ -110,16 +119,22 @@ class Viewer {
   float FieldScaleX = 1.0f;
   float FieldScaleY = 1.0f;
 
+  // The field chosen for each file of several fields, by path: a reload shows it again.
+  std::map<std::string, std::string> ChosenFields;
+
   // --- Start and loads ---
-  // The creation handler: with a file, the start-up load of a map and the intensity view. The
-  // caption names the file, or shownName when one is given (an array handed over in a file).
+  // The creation handler: with a file, the start-up load and the intensity view. A file that
+  // has no known signature and no field name is read as unknown says. The caption names the
+  // file, or shownName when one is given (an array handed over in a file).
   bool FormCreate(const std::optional<std::string>& commandLineFile,
+                  UnknownContent unknown = UnknownContent::kMap,
                   const std::string& shownName = {});
   // The same start with an array in memory (the Python module's way in); name is the caption's.
   bool StartWithArray(const ArrayView& array, const std::string& name);
   // File, Open: the load of a field file (a map, a NumPy or MATLAB array; a table's name opens
-  // its pair), then the redraw in the checked view.
-  bool open1Click(const FileDialog& dialog);
+  // its pair), then the redraw in the checked view. With choose, a file of several fields asks
+  // which one to show (unless one was chosen for it before).
+  bool open1Click(const FileDialog& dialog, const FieldChooser& choose = {});
   // File, Open Re, Im: the text-table import, then the redraw in the checked view.
   bool N1Click(const FileDialog& dialog);
   // File, Save: the picture of the field as a grey or colour BMP, or PNG for a name ending in
@@ -140,8 +155,24 @@ class Viewer {
   // The loads without the redraw. A refused file changes nothing and reports an error; a field
   // that loads comes in turned by the phase offset in effect.
   bool LoadMapFile(const std::string& path);
-  bool LoadFieldFile(const std::string& path);  // the reader by the file's extension
+  bool LoadFieldFile(const std::string& path);  // the reader by the file's content, or name
   bool LoadTables(const std::string& pickedName);
+
+  // --- Opening a file in steps, so that the read can run off the window's thread ---
+  // The read of path as File, Open, a drop or the command line make it, with the controls (the
+  // Mathcad box, FieldVariable, the field chosen for the file before) as they are now.
+  OpenRequest RequestToOpen(const std::string& path,
+                            UnknownContent unknown = UnknownContent::kMap) const;
+  // The read of File, Open Re, Im: the pair of tables of a picked name.
+  OpenRequest RequestToOpenTables(const std::string& pickedName) const;
+  // What a finished read changes: a loaded field is committed (and the file's chosen field
+  // remembered) and shown as by says; a refusal is reported and changes nothing else; a
+  // cancelled read, or one that waits for a choice, changes nothing.
+  bool FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy by);
+  // All of it at once on this thread: the read, the question which field when choose is given
+  // and the file holds several, the commit.
+  bool OpenFile(OpenRequest request, OpenedBy by, const FieldChooser& choose = {},
+                const CancelCheck& cancelled = {});
   void ShowCheckedView();
 
   // --- Radio buttons and check boxes ---
@@ -225,8 +256,8 @@ bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* 
 bool IsTableName(const std::string& path);
 // True for the names of the field files (.apm, .npy, .npz, .mat, any letter case).
 bool IsFieldFileName(const std::string& path);
-// A field file by its extension: .npy, .npz and .mat through their readers (variable names the
-// array of an .npz or .mat file, "" for the first 2-D numeric one), anything else as a map.
+// A field file by its content or, where that tells nothing, its name (see ReadingFor): variable
+// names the array of an .npz or .mat file, "" for the first field; an unknown file is a map.
 bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
                    std::string* error);
 
@@ -234,7 +265,8 @@ bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedF
 // the editors of Linux and macOS write them. It deserves a quiet line, not a warning.
 bool IsRoutineNote(const std::string& note);
 
-// The dialog's default extension: a name without one gets it ("-", standard output, stays).
+// The batch renderer's default extension: a name without one gets it, unless a file of that
+// name exists ("-", standard output, stays).
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
 
 // The name File, Save writes a picture of the given format under: a name ending in .bmp or .png

@@ -92,13 +92,15 @@ void Declare(CLI::App& app, Options& o) {
       ->type_name("F[,W]");
   app.add_flag("--mark-vortices", o.markVortices, "draw the vortex marks into the saved picture");
   app.footer(
-      "INPUT is a field file, read by its extension: an amplitude-phase map (.apm), a NumPy\n"
-      "array (.npy, or an .npz archive), a MATLAB file (.mat); any other name is the real-part\n"
-      "table of a pair of Re/Im text tables (the imaginary part: INPUT with the extension .im).\n"
+      "INPUT is a field file: a NumPy array (.npy, or an .npz archive) or a MATLAB file (.mat),\n"
+      "known by its first bytes whatever its name, or an amplitude-phase map (.apm); a picture,\n"
+      "a PDF or gzip file is refused. Any other file is the real-part table of a pair of Re/Im\n"
+      "text tables (the imaginary part: INPUT with the extension .im).\n"
       "The phase box clamps --apply to -10..249 and wraps it into one turn; the applies run in\n"
       "the order given. -o writes 8-bit grey for the intensity and hologram views and 24-bit\n"
       "colour for the others, as PNG for a name ending in .png and as BMP otherwise; a name\n"
-      "without an extension gets .bmp. --legend is a colour BMP or PNG by its name.\n"
+      "without an extension that names no file yet gets .bmp. --legend is a colour BMP or PNG by\n"
+      "its name.\n"
       "An output named - goes to standard output. The outputs are written all or none.\n"
       "--vortices writes x,y,charge,map_x,map_y: each vortex's centre on the display grid and in\n"
       "the input's own samples, sorted by y then x. A sample is dark when its amplitude is below\n"
@@ -131,7 +133,9 @@ int Replay(const Options& options, Viewer& viewer) {
   viewer.FieldVariable = options.variable;
   viewer.VortexRule = options.dark;
 
-  if (IsTableName(options.input) || !IsFieldFileName(options.input)) {
+  // The input's first bytes decide how it is read; a file they tell nothing of is read by its
+  // name, and one without a field's name is the real-part table of a pair.
+  if (ReadingFor(options.input, UnknownContent::kTables, nullptr) == Reading::kTables) {
     // The user names the real-part table: it must be there, although a missing imaginary part
     // reads as empty (the window reads a missing real part as empty too, with a note).
     const std::string real =
@@ -140,7 +144,7 @@ int Replay(const Options& options, Viewer& viewer) {
     if (!FileSource::Open(real, &error)) return Fail(error);
     if (!viewer.N1Click([&] { return std::optional<std::string>(options.input); }))
       return Fail(viewer.LastError);
-  } else if (!viewer.FormCreate(options.input)) {
+  } else if (!viewer.FormCreate(options.input, UnknownContent::kTables)) {
     return Fail(viewer.LastError);
   }
   if (!viewer.LastNote.empty())

@@ -44,6 +44,7 @@ void Drop(TForm1& form, const std::string& path) {
   ASSERT_TRUE(enter.isAccepted()) << path;
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&form, &drop);
+  ASSERT_TRUE(ReadsEnded(form));
 }
 
 }  // namespace
@@ -62,6 +63,7 @@ TEST_F(WindowTest, NumPyArraysAndTablesOpenByMenuDropAndCommandLine) {
     TForm1 menuForm(byMenu);
     menuForm.OpenDialog1 = [&file] { return std::optional<std::string>(file); };
     menuForm.findChild<QAction*>("open1")->trigger();
+    ASSERT_TRUE(ReadsEnded(menuForm));
     EXPECT_EQ(menuForm.windowTitle().toStdString(), "Orvanel " + file);
     EXPECT_TRUE(byMenu.Image1Picture == want.Image1Picture);
 
@@ -128,6 +130,7 @@ TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
                                im);
     form.OpenDialog2 = [path] { return std::optional<std::string>(path); };
     MenuItem("N1")->trigger();
+    ASSERT_TRUE(ReadsEnded(form));
   };
   open("odd", "1 2 3\r\n", nullptr);  // no .im beside it
   ASSERT_FALSE(viewer.LastNote.empty());
@@ -148,6 +151,7 @@ TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
   const std::string missing = dir.filePath("missing.apm").toStdString();
   form.OpenDialog1 = [missing] { return std::optional<std::string>(missing); };
   MenuItem("open1")->trigger();
+  ASSERT_TRUE(ReadsEnded(form));
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_FALSE(line->toolTip().isEmpty());
   StartWith(WriteFixtureMap());
@@ -187,9 +191,11 @@ TEST_F(WindowTest, MarkVorticesMarksTheShownPictureOnly) {
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + npy);
 }
 
-// A MATLAB v7.3 file is read in a child process, forked from the window with its threads: a good
-// file shows as the batch renderer's viewer shows it, and one on which HDF5 crashes is refused
-// with a message while the field shown before stays.
+// A MATLAB v7.3 file is read in a child process, forked from the window's reading thread: a good
+// file shows as the batch renderer's viewer shows it, and one on which HDF5 reads outside its
+// buffers is refused with a message while the field shown before stays. What HDF5 finds there
+// depends on the memory around it: it crashes (in the child), or it gives garbage that the
+// conversion refuses.
 TEST_F(WindowTest, MatlabV73FilesAreReadBesideTheWindow) {
   const std::string corpus = std::string(ORVANEL_TEST_DATA_DIR) + "/../fuzz/corpus/mat/";
   const std::string good = corpus + "v73.mat";
@@ -202,9 +208,7 @@ TEST_F(WindowTest, MatlabV73FilesAreReadBesideTheWindow) {
   ASSERT_TRUE(messages.empty());
   Drop(form, crashing);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].toStdString().find(crashing + ": the HDF5 library failed on this file"),
-            std::string::npos)
-      << messages[0].toStdString();
+  EXPECT_EQ(messages[0].toStdString().rfind(crashing + ": ", 0), 0u) << messages[0].toStdString();
   EXPECT_TRUE(viewer.Image1Picture == want.Image1Picture);
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + good);
 }

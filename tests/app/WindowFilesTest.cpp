@@ -26,10 +26,12 @@ TEST_F(WindowTest, OpenLoadsTheMapIntoTheCheckedView) {
   Click("Hologram");
   form.OpenDialog1 = [] { return std::optional<std::string>(); };
   MenuItem("open1")->trigger();
+  EXPECT_FALSE(form.Loader()->Busy());
   EXPECT_EQ(form.windowTitle(), " Orvanel");
 
   form.OpenDialog1 = [&map] { return std::optional<std::string>(map); };
   MenuItem("open1")->trigger();
+  ASSERT_TRUE(ReadsEnded(form));
   reference.SetChecked(orvanel::View::Hologram);
   reference.open1Click([&map] { return std::optional<std::string>(map); });
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
@@ -48,6 +50,7 @@ TEST_F(WindowTest, ADroppedMapOpensAsFileOpenDoes) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&form, &drop);
+  ASSERT_TRUE(ReadsEnded(form));
 
   reference.open1Click([&map] { return std::optional<std::string>(map); });
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
@@ -141,6 +144,7 @@ TEST_F(WindowTest, ARefusedMapIsReportedAndTheFieldStays) {
 
   form.OpenDialog1 = [&shortMap] { return std::optional<std::string>(shortMap); };
   MenuItem("open1")->trigger();
+  ASSERT_TRUE(ReadsEnded(form));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].contains(QFileInfo(QString::fromStdString(shortMap)).fileName()))
       << messages[0].toStdString();

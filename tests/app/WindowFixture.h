@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FieldLoader.h"
 #include "app/MainWindow.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
@@ -24,6 +25,14 @@
 #include "support/Maps.h"
 #include "support/RasterCompare.h"
 #include "viewer/Viewer.h"
+
+// Lets the reads of a window end: File, Open, a drop and Open Re, Im read beside the window, and
+// the window's events run until the field (or the refusal) is in.
+inline ::testing::AssertionResult ReadsEnded(TForm1& form) {
+  if (QTest::qWaitFor([&form] { return !form.Loader()->Busy(); }, 30000))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "a read still runs after 30 s";
+}
 
 class WindowTest : public ::testing::Test {
  protected:

@@ -41,18 +41,20 @@ Bytes SmallNpy() {
   return bytes;
 }
 
-TEST(RenderFields, ANumPyArrayIsReadByItsExtension) {
+TEST(RenderFields, ANumPyArrayIsReadByWhatItHolds) {
   ScratchDir dir;
-  WriteFileBytes(dir.File("small.npy"), SmallNpy());
-  // The same bytes under another name are not a map: the name decides the reader.
-  const Outcome o = Render(dir, {dir.File("small.npy"), "--save-apm", dir.File("shown.apm")});
-  ASSERT_EQ(o.status, 0) << o.err;
   const Bytes want = ApmBytes(3, 2, [](int c, int r) {
     const ApSample row0[] = {{255, 0}, {255, 60}, {255, 120}};
     const ApSample row1[] = {{180, 30}, {180, 150}, {0, 0}};
     return r == 0 ? row0[c] : row1[c];
   });
-  EXPECT_EQ(ReadFileBytes(dir.File("shown.apm")), want);
+  // Under another name the same bytes are still the array, not a table or a map.
+  for (const char* name : {"small.npy", "small.txt", "small.apm", "small"}) {
+    WriteFileBytes(dir.File(name), SmallNpy());
+    const Outcome o = Render(dir, {dir.File(name), "--save-apm", dir.File("shown.apm")});
+    ASSERT_EQ(o.status, 0) << name << ": " << o.err;
+    EXPECT_EQ(ReadFileBytes(dir.File("shown.apm")), want) << name;
+  }
 
   Bytes cut8 = SmallNpy();
   cut8.resize(cut8.size() - 8);
@@ -61,6 +63,19 @@ TEST(RenderFields, ANumPyArrayIsReadByItsExtension) {
   EXPECT_EQ(cut.status, 1);
   EXPECT_TRUE(Contains(cut.err, dir.File("broken.npy"))) << cut.err;
   EXPECT_FALSE(std::filesystem::exists(dir.File("x.bmp")));
+}
+
+// A file that holds no field is refused for what it is, whatever its name, and nothing is written.
+TEST(RenderFields, APictureIsRefusedByName) {
+  ScratchDir dir;
+  const Bytes png = ReadFileBytes(std::string(ORVANEL_TEST_DATA_DIR) + "/bad-input/picture.png");
+  for (const char* name : {"x.png", "x.npy", "x.re", "x"}) {
+    WriteFileBytes(dir.File(name), png);
+    const Outcome o = Render(dir, {dir.File(name), "-o", dir.File("x.bmp")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "orvanel-render: " + dir.File(name) + " is a PNG picture, not a field\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.bmp")));
+  }
 }
 
 // What orvanel-field makes, orvanel-render finds: each vortex once, where it was made, with its

@@ -54,11 +54,19 @@ std::string ProgramName(const std::string& program) {
 // ---------------------------------------------------------------------------------------------
 // Starting a program from the scratch folder, as a shell would
 
+// Where the program's standard output goes.
+enum class Output {
+  kKept,        // a file the test reads afterwards
+  kFull,        // /dev/full: every write fails with "No space left on device"
+  kClosedPipe,  // a pipe whose reader has gone, as after `| head -c 10`
+};
+
 struct Start {
   std::string folder;                    // the working folder
   rlim_t fileSizeLimit = RLIM_INFINITY;  // ulimit -f, in bytes
   bool asNobody = false;
   bool traced = false;  // stopped at its start for a tracer
+  Output output = Output::kKept;
 };
 
 std::string ReadAll(int fd) {
@@ -93,16 +101,26 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
   const passwd* nobody = start.asNobody ? getpwnam("nobody") : nullptr;
   const uid_t nobodyUser = nobody ? nobody->pw_uid : 0;
   const gid_t nobodyGroup = nobody ? nobody->pw_gid : 0;
+  int closedPipe[2] = {-1, -1};
+  if (start.output == Output::kClosedPipe && pipe2(closedPipe, O_CLOEXEC) == 0)
+    close(closedPipe[0]);
+  const int full = start.output == Output::kFull ? open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
 
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(out, STDOUT_FILENO);
+    dup2(start.output == Output::kFull         ? full
+         : start.output == Output::kClosedPipe ? closedPipe[1]
+                                               : out,
+         STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    // The program gets the signals a shell gives it, not what this test process has set.
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) signal(s, SIG_DFL);
+    // The program gets the signals a shell gives it, not what this test process has set, and
+    // leaves no core file when one of them ends it.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE}) signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
     if (chdir(start.folder.c_str()) != 0 ||
         (start.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) ||
@@ -119,6 +137,8 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
     Say("cannot execute the program\n");
     _exit(kCannotStart);
   }
+  if (closedPipe[1] >= 0) close(closedPipe[1]);
+  if (full >= 0) close(full);
   if (pid < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
     return outcome;
@@ -215,6 +235,42 @@ std::map<std::string, std::string> ReferenceOutputs(const std::string& program) 
   return files;
 }
 
+// A copy of a program in a folder of its own under /tmp that every user may enter, for a run as
+// nobody; removed with the folder.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const std::string& program) {
+    std::string folder = "/tmp/orvanel-program-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+      error_ = std::string("mkdtemp: ") + std::strerror(errno);
+      return;
+    }
+    folder_ = folder;
+    const std::string copy = folder + "/" + ProgramName(program);
+    std::error_code failed;
+    std::filesystem::copy_file(program, copy, failed);
+    if (failed || chmod(folder.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) {
+      error_ = failed ? failed.message() : std::strerror(errno);
+      return;
+    }
+    path_ = copy;
+  }
+  ~ProgramCopy() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+  const std::optional<std::string>& Path() const { return path_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string folder_;
+  std::optional<std::string> path_;
+  std::string error_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // One run, one folder
 
@@ -235,6 +291,7 @@ struct Row {
   std::vector<std::pair<std::string, std::string>> written = {};  // file, reference it equals
   Needs needs = Needs::kNothing;
   rlim_t fileSizeLimit = RLIM_INFINITY;
+  Output output = Output::kKept;
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -452,6 +509,63 @@ std::vector<Row> Rows() {
        {},
        Needs::kUnprivileged},
 
+      // Standard output is written before any file is put in place: when it fails, whether on a
+      // full disk or because its reader has gone, no file changes (and no SIGPIPE ends it).
+      {"RenderToAFullStandardOutput",
+       kRender,
+       Files({"b.bmp", "c.apm"}),
+       {"in.apm", "-o", "-", "--legend", "b.bmp", "--save-apm", "c.apm"},
+       1,
+       "Cannot create file -: No space left on device",
+       {},
+       Needs::kNothing,
+       RLIM_INFINITY,
+       Output::kFull},
+      {"RenderToAClosedPipe",
+       kRender,
+       Files({"b.bmp"}),
+       {"in.apm", "--vortices", "-", "--legend", "b.bmp", "--save-apm", "c.apm"},
+       1,
+       "Cannot create file -: Broken pipe",
+       {},
+       Needs::kNothing,
+       RLIM_INFINITY,
+       Output::kClosedPipe},
+      {"FieldToAClosedPipe",
+       kField,
+       Files({"t.re"}),
+       {"--size", "64x64", "-o", "-", "--re", "t.re", "--im", "t.im"},
+       1,
+       "Cannot create file -: Broken pipe",
+       {},
+       Needs::kNothing,
+       RLIM_INFINITY,
+       Output::kClosedPipe},
+
+      // A name without an extension gets .bmp only when no file of that name exists: an existing
+      // file is written under its own name, or refused when it is not a regular file.
+      {"RenderOverAFileWithoutExtension",
+       kRender,
+       Files({"picture"}),
+       {"in.apm", "-o", "picture"},
+       0,
+       "",
+       {{"picture", "ref.bmp"}}},
+      {"RenderToAPipeWithoutExtension",
+       kRender,
+       fifo("pipe"),
+       {"in.apm", "-o", "pipe"},
+       1,
+       "Cannot create file pipe: " + notRegular},
+      {"RenderToADeviceWithoutExtension",
+       kRender,
+       device("null"),
+       {"in.apm", "-o", "null"},
+       1,
+       "Cannot create file null: " + notRegular,
+       {},
+       Needs::kRoot},
+
       {"RenderTwiceToStandardOutput",
        kRender,
        none,
@@ -502,7 +616,17 @@ TEST_P(WriteSafety, CompletesOrChangesNothing) {
 
   Start start{dir.Path(), row.fileSizeLimit};
   start.asNobody = row.needs == Needs::kUnprivileged && root;
-  const Outcome o = Launch(row.program, row.args, start);
+  start.output = row.output;
+  // nobody may not reach the build folder (a checkout in root's home, in a private folder): it
+  // runs a copy of the program from a folder of its own.
+  std::optional<ProgramCopy> copy;
+  if (start.asNobody) {
+    copy.emplace(row.program);
+    if (!copy->Path()) GTEST_SKIP() << "no copy of the program for nobody: " << copy->Error();
+  }
+  const Outcome o = Launch(copy ? *copy->Path() : row.program, row.args, start);
+  if (start.asNobody && o.status == kCannotStart)
+    GTEST_SKIP() << "nobody cannot run the program here: " << o.err;
   const std::string program = ProgramName(row.program);
   EXPECT_EQ(o.status, row.status) << "signal " << o.signal << ", " << o.err;
   if (row.status == 0) {
@@ -521,6 +645,23 @@ TEST_P(WriteSafety, CompletesOrChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteSafety, ::testing::ValuesIn(Rows()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// /dev/null names a file that exists: it gets no extension (no /dev/null.bmp appears beside it),
+// and, being no regular file, it is refused as every device is.
+TEST(WriteSafetyNames, DevNullIsNotExtended) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  WriteInputs(dir);
+  const bool existedBefore = std::filesystem::exists("/dev/null.bmp");
+  const Outcome o = Launch(kRender, {"in.apm", "-o", "/dev/null"}, {dir.Path()});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "orvanel-render: Cannot create file /dev/null: is not a regular file\n");
+  if (!existedBefore) {
+    EXPECT_FALSE(std::filesystem::exists("/dev/null.bmp"));
+    std::error_code ignored;
+    std::filesystem::remove("/dev/null.bmp", ignored);
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Standard output: the bytes a file of the same command would hold, and no file
@@ -641,6 +782,9 @@ std::vector<Interrupt> Interrupts() {
       {"FieldMapAndTablesInt", kField, {"big.apm", "t.re", "t.im"}, mapAndTables, {3, 1}, SIGINT},
       {"FieldMapAndTablesTerm", kField, {"big.apm", "t.re"}, mapAndTables, {3, 1}, SIGTERM},
       {"RenderInt", kRender, {"a.bmp", "c.apm"}, kFourOutputs, {4, 1}, SIGINT},
+      // Ctrl+\ ends a program as Ctrl+C does.
+      {"FieldMapQuit", kField, {"big.apm"}, bigMap, {1, 0}, SIGQUIT},
+      {"RenderQuit", kRender, {"a.bmp", "c.apm"}, kFourOutputs, {4, 1}, SIGQUIT},
   };
 }
 

@@ -714,7 +714,7 @@ std::vector<SetCase> SetCases() {
        "Invalid cross-device link",
        false},
       {"OnlyStandardOutput", ThreeFiles, {"-"}, {}, -1, nullptr, nullptr, true},
-      {"StandardOutputAfterTheFiles",
+      {"StandardOutputBeforeTheFiles",
        ThreeFiles,
        {"-", "a", "new"},
        {},
@@ -723,6 +723,8 @@ std::vector<SetCase> SetCases() {
        nullptr,
        true},
       {"StandardOutputTwice", ThreeFiles, {"-", "-"}, {}, 1, "-", "the same file as -", false},
+      // A reader that has gone (head, a closed pipe) or a full disk under standard output: no
+      // file is replaced.
       {"StandardOutputFails",
        ThreeFiles,
        {"a", "-"},
@@ -730,11 +732,19 @@ std::vector<SetCase> SetCases() {
        -1,
        "-",
        "Broken pipe",
-       true},
+       false},
+      {"StandardOutputFailsPartWay",
+       ThreeFiles,
+       {"-", "a", "new"},
+       {Call::kStandardOutput, 0, ENOSPC},
+       -1,
+       "-",
+       "No space left on device",
+       false},
       {"StandardOutputNotWrittenWhenAFileFails",
        ThreeFiles,
        {"-", "a"},
-       {Call::kRename, 0, EIO},
+       {Call::kFsync, 0, EIO},
        -1,
        "a",
        "Input/output error",
@@ -795,6 +805,10 @@ TEST_P(SafeOutputSet, IsWrittenWholeOrNotAtAll) {
 
   if (c.failing) {
     EXPECT_FALSE(written);
+    // A file that fails before the renames keeps standard output empty too.
+    if (std::string(c.failing) != "-") {
+      EXPECT_EQ(calls.StandardOutput(), "");
+    }
     EXPECT_EQ(error,
               "Cannot create file " + pathOf(c.failing) + ": " + Expand(c.reason, dir.Path()));
   } else {
@@ -804,7 +818,12 @@ TEST_P(SafeOutputSet, IsWrittenWholeOrNotAtAll) {
   EXPECT_TRUE(c.fault.call == Call::kNone || calls.Fired());
   EXPECT_TRUE(SameTree(Snapshot(dir.Path()), expected));
   if (atStandardOutput) {
-    EXPECT_TRUE(SameTree(*atStandardOutput, expected)) << "when standard output was written";
+    // Every file still as it was, with its new bytes complete beside it in a temporary.
+    Tree files;
+    for (const auto& [name, entry] : *atStandardOutput)
+      if (!name.starts_with(".orvanel-") && name.find("/.orvanel-") == std::string::npos)
+        files[name] = entry;
+    EXPECT_TRUE(SameTree(files, before)) << "when standard output was written";
   }
 }
 
@@ -910,8 +929,8 @@ TEST(SafeWriteUnderRandomFailures, EveryFileIsOldOrNewAsTheResultSays) {
       error = set.Error();
     }
 
-    // Only standard output fails after the files are in place.
-    const bool filesReplaced = written || (fault.call == Call::kStandardOutput && calls.Fired());
+    // Standard output goes before the files are in place: whatever fails, no file changes.
+    const bool filesReplaced = written;
     Tree expected = before;
     if (filesReplaced)
       for (std::size_t i = 0; i < targets.size(); ++i) {

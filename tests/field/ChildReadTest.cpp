@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -100,6 +103,75 @@ TEST(ChildRead, RefusalsAndDeathsLeaveTheFieldAsItWas) {
     EXPECT_EQ(out->lastCol, before->lastCol) << c.name;
     EXPECT_EQ(out->note, before->note) << c.name;
   }
+}
+
+// A reader that tells its process id through fd, then waits for ever.
+FieldReader TellsAndWaits(int fd) {
+  return [fd](LoadedField*, std::string*) -> bool {
+    const pid_t self = getpid();
+    if (write(fd, &self, sizeof self) != ssize_t(sizeof self)) _exit(2);
+    for (;;) pause();
+  };
+}
+
+TEST(ChildRead, ACancelledReadEndsItsChild) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = 0;
+  const CancelCheck cancelled = [&] {
+    // Cancelled once the child is at work.
+    if (child == 0 && read(fds[0], &child, sizeof child) != ssize_t(sizeof child)) child = -1;
+    return true;
+  };
+  const std::unique_ptr<LoadedField> before = Patterned();
+  auto out = std::make_unique<LoadedField>(*before);
+  std::string error;
+  EXPECT_FALSE(ReadInChildProcess(TellsAndWaits(fds[1]), std::chrono::seconds(60), "x: failed",
+                                  out.get(), &error, cancelled));
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(error, "x: failed (cancelled)");
+  EXPECT_EQ(std::memcmp(&out->samples, &before->samples, sizeof(FieldGrid)), 0);
+  ASSERT_GT(child, 0);
+  // Killed and waited for: no such process any more.
+  EXPECT_EQ(kill(child, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+// A program killed while its child reads (kill -9 of orvanel-render, of the window) takes the
+// child with it. The test runs the program as a process of its own, which kills it; the orphaned
+// reader is then handed to that process (a subreaper) and must end. Without the link between
+// them it would wait for ever, and the test stops waiting after a few seconds.
+TEST(ChildRead, TheChildEndsWithItsParent) {
+  const pid_t helper = fork();
+  ASSERT_GE(helper, 0);
+  if (helper == 0) {
+    int fds[2];
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || pipe(fds) != 0) _exit(10);
+    const pid_t parent = fork();
+    if (parent == 0) {
+      auto out = std::make_unique<LoadedField>();
+      ReadInChildProcess(TellsAndWaits(fds[1]), std::chrono::seconds(60), "x: failed", out.get(),
+                         nullptr);
+      _exit(11);
+    }
+    pid_t reader = 0;
+    if (parent < 0 || read(fds[0], &reader, sizeof reader) != ssize_t(sizeof reader)) _exit(12);
+    kill(parent, SIGKILL);
+    waitpid(parent, nullptr, 0);
+    for (int i = 0; i < 500; ++i) {
+      int status = 0;
+      if (waitpid(reader, &status, WNOHANG) == reader)
+        _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 13);
+      usleep(10000);
+    }
+    kill(reader, SIGKILL);
+    _exit(14);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(helper, &status, 0), helper);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "14: the reader outlived its parent";
 }
 
 }  // namespace

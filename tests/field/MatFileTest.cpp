@@ -15,6 +15,7 @@
 
 #include "field/ComplexField.h"
 #include "field/MatCheck.h"
+#include "field/FieldList.h"
 #include "field/MatFile.h"
 #include "support/Files.h"
 
@@ -163,6 +164,12 @@ TEST(MatRefusal, FilesThatHoldNoField) {
   test::WriteFileBytes(dir.File("cut.mat"), test::Bytes(whole.begin(), whole.end() - 100));
   test::WriteFileBytes(dir.File("cutPlain.mat"), test::Bytes(plain.begin(), plain.begin() + 5000));
   test::WriteText(dir.File("text.mat"), "MATLAB is not in this file\n");
+  ASSERT_TRUE(WriteMat(dir.File("v73.mat"), MAT_FT_MAT73, MAT_COMPRESSION_NONE,
+                       {{"field", ComplexVar("field", m)}}));
+  const test::Bytes v73 = test::ReadFileBytes(dir.File("v73.mat"));
+  test::WriteFileBytes(dir.File("cut73.mat"), test::Bytes(v73.begin(), v73.end() - 1));
+  test::WriteFileBytes(dir.File("header73.mat"), test::Bytes(v73.begin(), v73.begin() + 600));
+  test::WriteFileBytes(dir.File("bare73.mat"), test::Bytes(v73.begin(), v73.begin() + 128));
 
   struct Case {
     const char* file;
@@ -172,7 +179,8 @@ TEST(MatRefusal, FilesThatHoldNoField) {
   const std::string cutField = ": the file is cut short: the variable at byte 128 needs ";
   const Case cases[] = {
       {"none.mat", "",
-       " holds no 2-D numeric variable (title: char 1 x 4, cube: double 2 x 3 x 4)"},
+       " holds no field, no 2-D double or single variable of at least 2 x 2 samples (title: char 1 "
+       "x 4, cube: double 2 x 3 x 4)"},
       {"none.mat", "cube", ": cube: the variable is 3-D (2 x 3 x 4); Orvanel shows 2-D matrices"},
       {"none.mat", "title",
        ": title: the variable is of class char; Orvanel shows double and "
@@ -189,6 +197,14 @@ TEST(MatRefusal, FilesThatHoldNoField) {
        ": the file is cut short: the variable at byte 0 needs " + std::to_string(v4.size()) +
            " bytes, the file holds " + std::to_string(v4.size() - 8)},
       {"text.mat", "", ": not a MATLAB file that matio can read"},
+      // HDF5 cannot open a v7.3 file cut short, and matio then finds no variables in it.
+      {"cut73.mat", "",
+       ": the file is cut short: its HDF5 data ends at byte " + std::to_string(v73.size()) +
+           ", the file holds " + std::to_string(v73.size() - 1) + " bytes"},
+      {"header73.mat", "field",
+       ": the file is cut short: its HDF5 data ends at byte " + std::to_string(v73.size()) +
+           ", the file holds 600 bytes"},
+      {"bare73.mat", "", ": the file is cut short: no HDF5 data follows its header"},
       {"missing.mat", "", ""},
   };
   for (const Case& c : cases) {
@@ -205,6 +221,59 @@ TEST(MatRefusal, FilesThatHoldNoField) {
   auto loaded = std::make_unique<LoadedField>();
   EXPECT_FALSE(ReadMatFile(dir.Path(), "", loaded.get(), &error));
   EXPECT_EQ(error, "cannot open " + dir.Path() + ": it is a folder");
+}
+
+// The first field, not the first matrix: a scalar or a 1 x 5 vector shows as a dot or a blank
+// strip, so a file's field has at least 2 x 2 samples. A named variable may be thinner. The list
+// of a file's variables says which are fields, in the file's order (by name in a v7.3 file, as
+// HDF5 keeps them).
+TEST(MatRead, TheFirstFieldIsAtLeastTwoByTwo) {
+  for (const mat_ft version : {MAT_FT_MAT5, MAT_FT_MAT73}) {
+    SCOPED_TRACE(version == MAT_FT_MAT5 ? "v5" : "v7.3");
+    ScratchDir dir;
+    const std::string path = dir.File("thin.mat");
+    Matrix one = MakeMatrix(1, 1), row = MakeMatrix(1, 5), beam = MakeMatrix(6, 3);
+    ASSERT_TRUE(WriteMat(path, version, MAT_COMPRESSION_NONE,
+                         {{"one", ComplexVar("one", one)},
+                          {"row", ComplexVar("row", row)},
+                          {"t\x01\xff", CharVar("t\x01\xff", "text")},
+                          {"wave", ComplexVar("wave", beam)}}));
+    auto loaded = std::make_unique<LoadedField>();
+    std::string error;
+    ASSERT_TRUE(ReadMatFile(path, "", loaded.get(), &error)) << error;
+    const std::unique_ptr<LoadedField> expected = Expected(beam);
+    EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0);
+    ASSERT_TRUE(ReadMatFile(path, "row", loaded.get(), &error)) << error;
+    EXPECT_EQ(loaded->lastCol, 4);
+    EXPECT_EQ(loaded->lastRow, 0);
+
+    std::vector<FieldEntry> entries;
+    ASSERT_TRUE(ListMatFile(path, &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 4u);
+    const struct {
+      const char* name;
+      std::vector<std::uint64_t> dims;
+      const char* type;
+      bool isField;
+    } want[] = {{"one", {1, 1}, "complex double", false},
+                {"row", {1, 5}, "complex double", false},
+                {"t\x01\xff", {1, 4}, "char", false},
+                {"wave", {6, 3}, "complex double", true}};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].name, want[i].name);
+      EXPECT_EQ(entries[i].dims, want[i].dims) << want[i].name;
+      EXPECT_EQ(entries[i].type, want[i].type) << want[i].name;
+      EXPECT_EQ(entries[i].isField, want[i].isField) << want[i].name;
+    }
+
+    // A name from the file goes into a message with its bytes that are not text escaped.
+    ASSERT_TRUE(WriteMat(path, version, MAT_COMPRESSION_NONE,
+                         {{"t\x01\xff", CharVar("t\x01\xff", "text")}}));
+    EXPECT_FALSE(ReadMatFile(path, "", loaded.get(), &error));
+    EXPECT_EQ(error, path +
+                         " holds no field, no 2-D double or single variable of at least 2 x 2 "
+                         "samples (t\\x01\\xff: char 1 x 4)");
+  }
 }
 
 TEST(MatRefusal, NanAmongTheShownSamplesIsNamed) {

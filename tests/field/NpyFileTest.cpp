@@ -166,6 +166,47 @@ TEST(NpyHeader, KeysInAnyOrderWithBlanksAndNoTrailingComma) {
   }
 }
 
+// Every way NumPy writes or reads the four shown types in a header, as np.dtype takes them: the
+// type code with or without a byte order, single-letter codes, names, a size with leading zeros,
+// a one-field format string. Each reads as the plain spelling of its type.
+TEST(NpyHeader, EveryNumPySpellingOfTheShownTypes) {
+  const struct {
+    const char* spelling;
+    const char* plain;  // how the elements are written
+  } spellings[] = {
+      {"c8", "<c8"},          {"=c8", "<c8"},        {"|c8", "<c8"},         {"F", "<c8"},
+      {"<F", "<c8"},          {">F", ">c8"},         {"complex64", "<c8"},   {"csingle", "<c8"},
+      {"singlecomplex", "<c8"}, {"c008", "<c8"},     {"<c8,", "<c8"},        {"c16", "<c16"},
+      {"D", "<c16"},          {"=D", "<c16"},        {">D", ">c16"},         {"complex128", "<c16"},
+      {"complex", "<c16"},    {"cdouble", "<c16"},   {"complex_", "<c16"},   {"cfloat", "<c16"},
+      {"f", "<f4"},           {"|f4", "<f4"},        {">f", ">f4"},          {"f04", "<f4"},
+      {"float32", "<f4"},     {"single", "<f4"},     {"d", "<f8"},           {"|d", "<f8"},
+      {">d", ">f8"},          {"f8", "<f8"},         {"float64", "<f8"},     {"double", "<f8"},
+      {"float", "<f8"},       {"float_", "<f8"},     {"float64,", "<f8"},
+  };
+  for (const auto& s : spellings) {
+    const Bytes data = Elements(kValues, kRows, kCols, s.plain, false);
+    const Bytes plain = NpyBytes(1, Dict(s.plain, false, "(3, 4)"), data);
+    const Bytes spelt = NpyBytes(1, Dict(s.spelling, false, "(3, 4)"), data);
+    MemorySource plainSource(plain), speltSource(spelt);
+    auto want = std::make_unique<LoadedField>();
+    auto got = std::make_unique<LoadedField>();
+    std::string error;
+    ASSERT_TRUE(ReadNpy(plainSource, "x.npy", want.get(), &error)) << error;
+    ASSERT_TRUE(ReadNpy(speltSource, "x.npy", got.get(), &error)) << s.spelling << ": " << error;
+    EXPECT_EQ(std::memcmp(&got->samples, &want->samples, sizeof(FieldGrid)), 0) << s.spelling;
+  }
+  // What NumPy does not take either.
+  for (const char* refused : {"<complex64", "F8", "D16", "d8", "c", "c4", "f2", "c32", "!c8",
+                              "<<f4", "c8 ", " f4", "Complex64", "complex0064"}) {
+    const Bytes bytes = NpyBytes(1, Dict(refused, false, "(3, 4)"), Bytes(192, 0));
+    MemorySource source(bytes);
+    auto loaded = std::make_unique<LoadedField>();
+    std::string error;
+    EXPECT_FALSE(ReadNpy(source, "x.npy", loaded.get(), &error)) << refused;
+  }
+}
+
 struct Refusal {
   const char* name;
   Bytes bytes;
@@ -243,6 +284,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"unknownKey",
                 NpyBytes(1, "{'descr': '<c8', 'fortran_order': False, 'shape': (3, 4), 'x': 1}"),
                 "the header has an unknown key 'x'"},
+        // Bytes of the header that are not text are escaped in the message.
+        Refusal{"unknownKeyOfNoText",
+                NpyBytes(1, "{'descr': '<c8', 'fortran_order': False, 'shape': (3, 4), 'k" +
+                                std::string(1, '\0') + "\xff\x01': 1}"),
+                "the header has an unknown key 'k\\x00\\xff\\x01'"},
+        Refusal{"typeOfNoText", NpyBytes(1, Dict("<c\x01\xc3", false, "(3, 4)"), Bytes(96, 0)),
+                std::string("the array holds '<c\\x01\\xc3' values") + kTypes},
         Refusal{"twice", NpyBytes(1, "{'descr': '<c8', 'descr': '<c8'}"),
                 "the header names 'descr' twice"},
         Refusal{"noShape", NpyBytes(1, "{'descr': '<c8', 'fortran_order': False}"),

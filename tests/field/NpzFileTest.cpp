@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "field/ComplexField.h"
 #include "field/NpyFile.h"
 #include "field/NpzFile.h"
+#include "support/Archives.h"
 #include "support/Files.h"
 
 namespace orvanel {
@@ -20,41 +23,8 @@ namespace {
 
 using test::Bytes;
 
-struct Member {
-  std::string name;
-  Bytes bytes;
-  bool deflate;
-};
-
-// The archive's bytes, built in memory.
-Bytes Zip(const std::vector<Member>& members) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-  EXPECT_NE(archive, nullptr);
-  if (archive == nullptr) return {};
-  zip_source_keep(buffer);
-  for (const Member& m : members) {
-    zip_source_t* data = zip_source_buffer(archive, m.bytes.data(), m.bytes.size(), 0);
-    const zip_int64_t index = zip_file_add(archive, m.name.c_str(), data, ZIP_FL_OVERWRITE);
-    EXPECT_GE(index, 0);
-    // The fastest level: the members' patterns make the thorough levels slow.
-    zip_set_file_compression(archive, zip_uint64_t(index),
-                             m.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
-  }
-  EXPECT_EQ(zip_close(archive), 0);
-  Bytes out;
-  zip_stat_t st;
-  if (zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0) {
-    out.resize(st.size);
-    EXPECT_EQ(zip_source_read(buffer, out.data(), out.size()), zip_int64_t(out.size()));
-    zip_source_close(buffer);
-  }
-  zip_source_free(buffer);
-  zip_error_fini(&error);
-  return out;
-}
+using Member = test::ZipMember;
+using test::Zip;
 
 // A rows x cols complex128 member whose sample (r, c) is (c + 1) + i r.
 Bytes Field(std::uint64_t rows, std::uint64_t cols, bool fortran) {
@@ -78,6 +48,18 @@ Bytes Npy(const std::string& descr, const std::string& shape, std::size_t dataBy
   const std::string text = std::string("\x93NUMPY\x01\x00", 8) + char(dict.size()) + '\0' + dict +
                            std::string(dataBytes, '\0');
   return Bytes(text.begin(), text.end());
+}
+
+// Every copy of from in bytes replaced by to (of the same length): the archive's local and central
+// headers both carry a member's name, size and CRC-32.
+void ReplaceAll(Bytes& bytes, const Bytes& from, const Bytes& to) {
+  for (auto at = bytes.begin();
+       (at = std::search(at, bytes.end(), from.begin(), from.end())) != bytes.end();)
+    at = std::copy(to.begin(), to.end(), at);
+}
+
+Bytes Little32(std::uint32_t v) {
+  return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
 }
 
 // The display of Field(rows, cols) read as a plain .npy.
@@ -147,11 +129,13 @@ TEST(NpzRefusal, SaysWhatTheArchiveHolds) {
             {"notes.txt", Bytes{'h', 'i'}, false},
             {"cut.npy", cutField, true}}),
        "",
-       " holds no 2-D numeric array (label: 1-D float64 (5,), counts: 2-D int64 (2, 2), cube: 3-D "
+       " holds no field, no 2-D numeric array of at least 2 x 2 samples (label: 1-D float64 (5,), "
+       "counts: 2-D int64 (2, 2), cube: 3-D "
        "complex64 (2, 3, 4), empty: 2-D complex64 (0, 4), notes.txt: the file holds 2 bytes, "
        "fewer than the preamble of a .npy file, cut: 2-D complex128 (20, 20), shorter than its "
        "header says)"},
-      {"empty archive", Zip({}), "", " holds no 2-D numeric array (it holds no members)"},
+      {"empty archive", Zip({}), "",
+       " holds no field, no 2-D numeric array of at least 2 x 2 samples (it holds no members)"},
       {"missing name", Zip({{"a.npy", Field(2, 2, false), false}}), "b",
        ": no array named 'b' (it holds a)"},
       {"named but cut", Zip({{"cut.npy", cutField, true}}), "cut",
@@ -167,6 +151,95 @@ TEST(NpzRefusal, SaysWhatTheArchiveHolds) {
     std::string error;
     EXPECT_FALSE(ReadNpz(source, "x.npz", c.variable, loaded.get(), &error)) << c.name;
     EXPECT_EQ(error, "x.npz" + c.message) << c.name;
+  }
+}
+
+// The first field, not the first 2-D array: a 1 x 5 vector or a single value shows as a blank
+// strip or a dot, so a file's field has at least 2 x 2 samples. A named array may be thinner.
+TEST(NpzRead, TheFirstFieldIsAtLeastTwoByTwo) {
+  const Bytes archive = Zip({{"scalar.npy", Field(1, 1, false), true},
+                             {"row.npy", Field(1, 5, false), false},
+                             {"column.npy", Field(7, 1, true), true},
+                             {"beam.npy", Field(6, 2, false), true}});
+  const std::unique_ptr<LoadedField> expected = Expected(6, 2);
+  MemorySource source(archive);
+  auto loaded = std::make_unique<LoadedField>();
+  std::string error;
+  ASSERT_TRUE(ReadNpz(source, "x.npz", "", loaded.get(), &error)) << error;
+  EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0);
+  ASSERT_TRUE(ReadNpz(source, "x.npz", "row", loaded.get(), &error)) << error;
+  EXPECT_EQ(loaded->lastCol, 4);
+  EXPECT_EQ(loaded->lastRow, 0);
+
+  std::vector<FieldEntry> entries;
+  ASSERT_TRUE(ListNpz(source, "x.npz", &entries, &error)) << error;
+  ASSERT_EQ(entries.size(), 4u);
+  const std::pair<const char*, bool> names[] = {
+      {"scalar", false}, {"row", false}, {"column", false}, {"beam", true}};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].name, names[i].first);
+    EXPECT_EQ(entries[i].isField, names[i].second) << entries[i].name;
+    EXPECT_EQ(entries[i].type, "complex128");
+  }
+  EXPECT_EQ(entries[3].dims, (std::vector<std::uint64_t>{6, 2}));
+}
+
+// Two members of one name are one array, as NumPy takes them: the last one holds it.
+TEST(NpzRead, TheLastOfTwoMembersOfOneName) {
+  Bytes archive = Zip({{"field.npy", Field(4, 4, false), true},
+                       {"other.npy", Field(2, 2, false), false},
+                       {"fielx.npy", Field(6, 2, false), true}});
+  ReplaceAll(archive, Bytes{'f', 'i', 'e', 'l', 'x'}, Bytes{'f', 'i', 'e', 'l', 'd'});
+  const std::unique_ptr<LoadedField> expected = Expected(6, 2);
+  for (const char* name : {"", "field"}) {
+    MemorySource source(archive);
+    auto loaded = std::make_unique<LoadedField>();
+    std::string error;
+    ASSERT_TRUE(ReadNpz(source, "x.npz", name, loaded.get(), &error)) << error;
+    EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0) << name;
+  }
+  MemorySource source(archive);
+  std::vector<FieldEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ListNpz(source, "x.npz", &entries, &error)) << error;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "field");
+  EXPECT_EQ(entries[0].dims, (std::vector<std::uint64_t>{6, 2}));
+  EXPECT_EQ(entries[1].name, "other");
+}
+
+// A compressed member is inflated to its end whatever rows are shown, and its CRC-32 and size
+// must be what the archive says, as NumPy checks them. A stored member is read only where its
+// samples are shown, so its checksum is never computed.
+TEST(NpzRefusal, ADamagedCompressedMember) {
+  const Bytes member = Field(300, 270, false);
+  const std::uint32_t crc =
+      std::uint32_t(crc32(0, member.data(), static_cast<unsigned>(member.size())));
+  const Bytes size = Little32(std::uint32_t(member.size()));
+  struct Case {
+    const char* name;
+    bool deflate;
+    Bytes from, to;
+    std::string message;  // empty: read
+  };
+  const Case cases[] = {
+      {"wrong CRC", true, Little32(crc), Little32(crc ^ 0x100), ": field: it is damaged: CRC error"},
+      {"larger than said", true, size, Little32(std::uint32_t(member.size() + 64)),
+       ": field: it is damaged: it inflates to " + std::to_string(member.size()) +
+           " bytes, the archive says " + std::to_string(member.size() + 64)},
+      {"stored, wrong CRC", false, Little32(crc), Little32(crc ^ 0x100), ""},
+  };
+  for (const Case& c : cases) {
+    Bytes archive = Zip({{"field.npy", member, c.deflate}});
+    ReplaceAll(archive, c.from, c.to);
+    MemorySource source(archive);
+    auto loaded = std::make_unique<LoadedField>();
+    loaded->lastCol = 7;
+    std::string error;
+    EXPECT_EQ(ReadNpz(source, "x.npz", "", loaded.get(), &error), c.message.empty()) << c.name;
+    if (c.message.empty()) continue;
+    EXPECT_EQ(error, "x.npz" + c.message) << c.name;
+    EXPECT_EQ(loaded->lastCol, 7) << c.name;
   }
 }
 

@@ -64,13 +64,15 @@ const WrittenCase kRefusals[] = {
      ": the array holds object values; Orvanel shows float32, float64, complex64 and complex128 "
      "arrays"},
     {"npzNone", "npznone", "<f8", 'C', 1, 1, "",
-     " holds no 2-D numeric array (label: 1-D float64 (5,), counts: 2-D int64 (2, 2))"},
+     " holds no field, no 2-D numeric array of at least 2 x 2 samples (label: 1-D float64 (5,), "
+     "counts: 2-D int64 (2, 2))"},
     {"npzMissing", "npz", "<c8", 'C', 2, 2, "nothing",
      ": no array named 'nothing' (it holds label, counts, field)"},
     {"npzNamedUnusable", "npz", "<c8", 'C', 2, 2, "label",
      ": label: the array is 1-D (5,); Orvanel shows 2-D arrays"},
     {"matNone", "matnone", "<f8", 'C', 1, 1, "",
-     " holds no 2-D numeric variable (title: char 1 x 4, cube: double 2 x 3 x 4, flags: logical "
+     " holds no field, no 2-D double or single variable of at least 2 x 2 samples (title: char 1 x "
+     "4, cube: double 2 x 3 x 4, flags: logical "
      "2 x 2)"},
     {"matNamedUnusable", "mat", "<f8", 'C', 2, 2, "cube",
      ": cube: the variable is 3-D (2 x 3 x 4); Orvanel shows 2-D matrices"},

@@ -95,6 +95,25 @@ std::function<fs::path(const fs::path&)> Committed(const std::string& name) {
   };
 }
 
+// A committed file under another name.
+std::function<fs::path(const fs::path&)> CommittedAs(const std::string& name,
+                                                     const std::string& as) {
+  return [name, as](const fs::path& folder) {
+    fs::copy_file(kCommitted / name, folder / as);
+    return folder / as;
+  };
+}
+
+// The first bytes of a file of the fuzzers' seeds.
+std::function<fs::path(const fs::path&)> SeedCut(const std::string& name, std::size_t size) {
+  return [name, size](const fs::path& folder) {
+    Bytes bytes = ReadBytes(kCommitted / ".." / ".." / "fuzz" / "corpus" / "mat" / name);
+    bytes.resize(size);
+    WriteBytes(folder / name, bytes);
+    return folder / name;
+  };
+}
+
 const std::vector<BadInputCase>& Cases() {
   static const std::vector<BadInputCase> cases = {
       // Map files: every refusal names the file.
@@ -148,6 +167,34 @@ const std::vector<BadInputCase>& Cases() {
        -1,
        {},
        true},
+
+      // Files that are no field are refused by what they are, whatever their name.
+      {"Picture", Action::Open, Committed("picture.png"), {"{} is a PNG picture, not a field"}},
+      {"PictureUnderAMapName",
+       Action::Open,
+       CommittedAs("picture.png", "picture.apm"),
+       {"{} is a PNG picture, not a field"}},
+      {"PictureUnderATableName",
+       Action::Open,
+       CommittedAs("picture.png", "picture.re"),
+       {"{} is a PNG picture, not a field"}},
+      {"PlainHdf5",
+       Action::Open,
+       Committed("plain.h5"),
+       {"{} is an HDF5 file; Orvanel reads HDF5 only as a MATLAB v7.3 file"}},
+      {"PlainHdf5UnderAMatlabName",
+       Action::Open,
+       CommittedAs("plain.h5", "plain.mat"),
+       {"{} is an HDF5 file"}},
+      // The member's rows that are shown are sound; its end is not.
+      {"CompressedMemberWithAWrongCrc",
+       Action::Open,
+       Committed("bad-crc-deflated.npz"),
+       {"{}: field: it is damaged: CRC error"}},
+      {"MatlabV73CutShort",
+       Action::Open,
+       SeedCut("v73.mat", 3000),
+       {"{}: the file is cut short: its HDF5 data ends at byte 3560, the file holds 3000 bytes"}},
 
       // Tables: overflows are refused with the platform's texts, nothing changes.
       {"HugeExponent",

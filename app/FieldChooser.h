@@ -1,0 +1,15 @@
+#pragma once
+// The question which field of a file to show, for a file of several: a small list of their names,
+// sizes and types, the first one chosen.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "field/FieldList.h"
+
+class QWidget;
+
+// The name of the field chosen, or nothing when the user cancels.
+std::optional<std::string> ChooseFieldDialog(QWidget* parent, const std::string& path,
+                                             const std::vector<orvanel::FieldEntry>& fields);

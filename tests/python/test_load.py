@@ -1,0 +1,75 @@
+"""orvanel.load as a user meets it: a file is read for what it holds whatever its name, a file
+that is no field is refused by name, and Ctrl+C stops a read that would otherwise go on for many
+seconds (a v7.3 file on which HDF5 works on and on).
+
+Run by CTest with PYTHONPATH at the module's build folder.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import orvanel
+
+BAD_INPUT = Path(__file__).resolve().parent.parent / "bad-input"
+
+
+def test_a_file_is_read_for_what_it_holds(tmp_path):
+    field = np.arange(12, dtype=np.complex128).reshape(3, 4) * (1 + 0.5j)
+    np.save(tmp_path / "beam.npy", field)
+    want = orvanel.load(tmp_path / "beam.npy")
+    for name in ("beam.dat", "beam.apm", "beam"):
+        (tmp_path / name).write_bytes((tmp_path / "beam.npy").read_bytes())
+        np.testing.assert_array_equal(orvanel.load(tmp_path / name), want, err_msg=name)
+
+    for name in ("x.png", "x.npy", "x.re"):
+        (tmp_path / name).write_bytes((BAD_INPUT / "picture.png").read_bytes())
+        with pytest.raises(ValueError) as error:
+            orvanel.load(tmp_path / name)
+        assert str(error.value) == f"{tmp_path / name} is a PNG picture, not a field"
+
+
+def children(pid):
+    found = []
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        found += [int(p) for p in (task / "children").read_text().split()]
+    return found
+
+
+# The file holds a 16777216 x 1048576 variable in 1 x 1 chunks of which one is written: HDF5
+# visits every chunk of each block read, and the read would end only at its time limit.
+def test_ctrl_c_stops_a_long_load_at_once(tmp_path):
+    script = (
+        "import sys, orvanel\n"
+        "print('reading', flush=True)\n"
+        "try:\n"
+        "    orvanel.load(sys.argv[1])\n"
+        "    print('loaded')\n"
+        "except KeyboardInterrupt:\n"
+        "    print('interrupted')\n"
+        "except ValueError as error:\n"
+        "    print('refused:', error)\n")
+    program = subprocess.Popen([sys.executable, "-c", script, str(BAD_INPUT / "v73-endless.mat")],
+                               stdout=subprocess.PIPE, text=True)
+    try:
+        assert program.stdout.readline() == "reading\n"
+        # The read is under way once its child process exists.
+        deadline = time.monotonic() + 10
+        while not children(program.pid):
+            assert time.monotonic() < deadline, "no reader process"
+            time.sleep(0.02)
+        reader = children(program.pid)[0]
+        os.kill(program.pid, signal.SIGINT)
+        # Far less than the read's own limit of 10 s, after which it would be refused instead.
+        out, _ = program.communicate(timeout=5)
+    finally:
+        program.kill()
+        program.wait()
+    assert out == "interrupted\n"
+    assert not Path(f"/proc/{reader}").exists()
