@@ -127,6 +127,7 @@ TEST_F(ReadoutTest, BothBoxesAreReadOnlyAndANewFieldClearsThem) {
   const std::string next = WriteFixtureMap("next.apm");
   form.OpenDialog1 = [&next] { return std::optional<std::string>(next); };
   MenuItem("open1")->trigger();
+  ASSERT_TRUE(ReadsEnded(form));
   EXPECT_EQ(AmplitudeText(), "");
   EXPECT_EQ(PhaseText(), "");
 }
