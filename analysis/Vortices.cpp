@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-#include "field/VectorClones.h"
+#include "platform/VectorClones.h"
 
 // The passes over whole planes take most of the time: they run on vectors where there are some.
 

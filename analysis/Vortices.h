@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "field/FieldStore.h"
-#include "field/Types.h"
+#include "model/FieldStore.h"
+#include "model/Types.h"
 
 namespace orvanel {
 

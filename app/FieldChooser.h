@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "field/FieldList.h"
+#include "formats/FieldList.h"
 
 class QWidget;
 

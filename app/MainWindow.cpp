@@ -36,7 +36,7 @@
 #include "app/Pictures.h"
 #include "app/SavePictureDialog.h"
 #include "app/UiText.h"
-#include "field/FileKind.h"
+#include "formats/FileKind.h"
 
 using orvanel::PictureControl;
 using orvanel::View;

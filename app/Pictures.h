@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "field/FieldStore.h"
+#include "model/FieldStore.h"
 #include "render/ColourTables.h"
 #include "render/Raster.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "field/ComplexField.h"
+#include "model/SampleConversion.h"
 
 namespace orvanel {
 

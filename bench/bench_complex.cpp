@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "field/ComplexField.h"
+#include "model/SampleConversion.h"
 
 namespace orvanel {
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "field/NpyFile.h"
+#include "formats/numpy/NpyFile.h"
 
 namespace {
 

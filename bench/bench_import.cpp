@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include "field/ReImImport.h"
+#include "formats/tables/ReImImport.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "field/MapFile.h"
+#include "formats/map/MapFile.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "field/MapFile.h"
-#include "field/NpyFile.h"
+#include "formats/map/MapFile.h"
+#include "formats/numpy/NpyFile.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include "field/FieldStore.h"
+#include "model/FieldStore.h"
 #include "render/ColourTables.h"
 #include "render/Views.h"
 

@@ -11,9 +11,9 @@
 
 #include "analysis/Vortices.h"
 #include "bench/BenchSupport.h"
-#include "cli/fieldgen/FieldModel.h"
-#include "field/ComplexField.h"
-#include "field/FieldStore.h"
+#include "cli/orvanel-field/FieldModel.h"
+#include "model/FieldStore.h"
+#include "model/SampleConversion.h"
 #include "render/Raster.h"
 #include "render/Views.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "export/SafeWrite.h"
+#include "platform/SafeWrite.h"
 #include "render/Raster.h"
 
 namespace orvanel {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "export/Png.h"
-#include "field/FileNames.h"
+#include "formats/FileNames.h"
 
 namespace orvanel {
 

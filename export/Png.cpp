@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "export/SpngLibrary.h"
+#include "platform/libraries/SpngLibrary.h"
 
 namespace orvanel {
 
@@ -50,7 +50,7 @@ std::vector<std::uint8_t> EncodeSamples(const std::vector<std::uint8_t>& samples
   if (status == 0) status = spng->spng_set_ihdr(context.get(), &header);
   if (status == 0)
     status = spng->spng_encode_image(context.get(), samples.data(), samples.size(), SPNG_FMT_PNG,
-                               SPNG_ENCODE_FINALIZE);
+                                     SPNG_ENCODE_FINALIZE);
   std::size_t size = 0;
   std::unique_ptr<void, BufferFree> png;
   if (status == 0) png.reset(spng->spng_get_png_buffer(context.get(), &size, &status));

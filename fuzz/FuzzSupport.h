@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 
-#include "field/ByteSource.h"
-#include "field/FieldStore.h"
-#include "field/LoadedField.h"
-#include "render/Commit.h"
+#include "formats/ByteSource.h"
+#include "model/FieldStore.h"
+#include "model/LoadedField.h"
 #include "render/Raster.h"
 #include "support/ShortReadSource.h"
+#include "viewer/FieldCommit.h"
 
 namespace orvanel::fuzz {
 

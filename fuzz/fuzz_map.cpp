@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "field/FileKind.h"
-#include "field/MapFile.h"
+#include "formats/FileKind.h"
+#include "formats/map/MapFile.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace orvanel;

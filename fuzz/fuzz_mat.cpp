@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "field/MatFile.h"
+#include "formats/matlab/MatFile.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace orvanel;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "field/MathcadFilter.h"
+#include "formats/tables/MathcadFilter.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace orvanel;

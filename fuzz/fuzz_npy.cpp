@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "field/NpyFile.h"
+#include "formats/numpy/NpyFile.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace orvanel;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "field/NpyFile.h"
-#include "field/NpzFile.h"
+#include "formats/numpy/NpyFile.h"
+#include "formats/numpy/NpzFile.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace orvanel;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "field/ReImImport.h"
+#include "formats/tables/ReImImport.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace orvanel;

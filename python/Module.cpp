@@ -26,15 +26,15 @@
 #include <vector>
 
 #include "analysis/Vortices.h"
-#include "export/SafeWrite.h"
-#include "field/ByteSource.h"
-#include "field/ComplexField.h"
-#include "field/NpyFile.h"
-#include "field/ReImImport.h"
+#include "formats/ByteSource.h"
+#include "formats/numpy/NpyFile.h"
+#include "formats/tables/ReImImport.h"
+#include "model/SampleConversion.h"
+#include "platform/SafeWrite.h"
 #include "render/Raster.h"
+#include "render/VortexMarks.h"
 #include "viewer/Batch.h"
 #include "viewer/Viewer.h"
-#include "viewer/VortexMarks.h"
 
 namespace py = pybind11;
 

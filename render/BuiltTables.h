@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "field/FieldStore.h"
+#include "model/FieldStore.h"
 
 namespace orvanel {
 

@@ -1,6 +1,6 @@
 #include "render/ColourTables.h"
 
-#include "field/VectorClones.h"
+#include "platform/VectorClones.h"
 
 namespace orvanel {
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "field/Types.h"
+#include "model/Types.h"
 
 namespace orvanel {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "field/Types.h"
+#include "model/Types.h"
 
 namespace orvanel {
 

@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #define ORVANEL_SSE2 1
 #endif
-#include "field/VectorClones.h"
+#include "platform/VectorClones.h"
 
 namespace orvanel {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "field/FieldStore.h"
+#include "model/FieldStore.h"
 #include "render/ColourTables.h"
 #include "render/Raster.h"
 

@@ -9,17 +9,17 @@
 #include <memory>
 #include <new>
 
-#include "export/MathcadCopies.h"
-#include "field/ComplexField.h"
-#include "field/FileNames.h"
-#include "field/MapFile.h"
-#include "field/MatFile.h"
-#include "field/MathcadFilter.h"
-#include "field/NpyFile.h"
-#include "field/NpzFile.h"
-#include "field/ReImImport.h"
-#include "render/Commit.h"
-#include "viewer/VortexMarks.h"
+#include "formats/FileNames.h"
+#include "formats/map/MapFile.h"
+#include "formats/matlab/MatFile.h"
+#include "formats/numpy/NpyFile.h"
+#include "formats/numpy/NpzFile.h"
+#include "formats/tables/MathcadCopies.h"
+#include "formats/tables/MathcadFilter.h"
+#include "formats/tables/ReImImport.h"
+#include "model/SampleConversion.h"
+#include "render/VortexMarks.h"
+#include "viewer/FieldCommit.h"
 
 namespace orvanel {
 

@@ -15,13 +15,13 @@
 #include "analysis/Vortices.h"
 #include "export/Bmp.h"
 #include "export/Picture.h"
-#include "field/ComplexField.h"
-#include "field/FieldStore.h"
-#include "field/LoadedField.h"
+#include "formats/FieldFiles.h"
+#include "model/FieldStore.h"
+#include "model/LoadedField.h"
+#include "model/SampleConversion.h"
 #include "render/ColourTables.h"
 #include "render/Raster.h"
 #include "render/Views.h"
-#include "viewer/FileOpen.h"
 
 namespace orvanel {
 
@@ -127,8 +127,7 @@ class Viewer {
   // has no known signature and no field name is read as unknown says. The caption names the
   // file, or shownName when one is given (an array handed over in a file).
   bool FormCreate(const std::optional<std::string>& commandLineFile,
-                  UnknownContent unknown = UnknownContent::kMap,
-                  const std::string& shownName = {});
+                  UnknownContent unknown = UnknownContent::kMap, const std::string& shownName = {});
   // The same start with an array in memory (the Python module's way in); name is the caption's.
   bool StartWithArray(const ArrayView& array, const std::string& name);
   // File, Open: the load of a field file (a map, a NumPy or MATLAB array; a table's name opens

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "analysis/Vortices.h"
-#include "cli/fieldgen/FieldModel.h"
-#include "field/FieldStore.h"
-#include "field/Picking.h"
+#include "cli/orvanel-field/FieldModel.h"
+#include "model/FieldStore.h"
+#include "model/Picking.h"
 
 namespace orvanel {
 namespace {

@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "WindowFixture.h"
-#include "field/NpyFile.h"
-#include "viewer/VortexMarks.h"
+#include "formats/numpy/NpyFile.h"
+#include "render/VortexMarks.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "WindowFixture.h"
-#include "field/NpyFile.h"
+#include "formats/numpy/NpyFile.h"
 #include "support/Archives.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "field/Types.h"
+#include "model/Types.h"
 #include "support/Files.h"
 #include "support/Process.h"
 

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "export/Bmp.h"
-#include "field/MapFile.h"
-#include "field/ReImImport.h"
+#include "formats/map/MapFile.h"
+#include "formats/tables/ReImImport.h"
 #include "support/Process.h"
 #include "support/Stores.h"
 #include "support/Viewer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "field/NpyFile.h"
+#include "formats/numpy/NpyFile.h"
 #include "support/Files.h"
 #include "support/Maps.h"
 #include "support/Process.h"

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "field/Types.h"
+#include "model/Types.h"
 #include "support/Files.h"
 #include "support/FolderSnapshot.h"
 #include "support/Maps.h"

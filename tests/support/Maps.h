@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "field/Types.h"
+#include "model/Types.h"
 #include "support/Files.h"
 
 namespace orvanel::test {

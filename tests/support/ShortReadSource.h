@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "field/ByteSource.h"
+#include "formats/ByteSource.h"
 
 namespace orvanel {
 

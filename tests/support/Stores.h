@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "field/FieldStore.h"
-#include "field/MapFile.h"
-#include "render/Commit.h"
+#include "formats/map/MapFile.h"
+#include "model/FieldStore.h"
 #include "render/Raster.h"
 #include "render/Views.h"
 #include "support/RasterCompare.h"
+#include "viewer/FieldCommit.h"
 
 namespace orvanel::test {
 

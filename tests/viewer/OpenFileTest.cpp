@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "field/NpyFile.h"
+#include "formats/FieldFiles.h"
+#include "formats/numpy/NpyFile.h"
 #include "support/Archives.h"
 #include "support/Viewer.h"
-#include "viewer/FileOpen.h"
 
 namespace orvanel::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "field/MapFile.h"
+#include "formats/map/MapFile.h"
 #include "render/Views.h"
 #include "support/Stores.h"
 #include "support/Viewer.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "render/Raster.h"
+#include "render/VortexMarks.h"
 #include "support/Maps.h"
 #include "viewer/Viewer.h"
-#include "viewer/VortexMarks.h"
 
 namespace orvanel {
 namespace {

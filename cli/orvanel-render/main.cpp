@@ -1,0 +1,216 @@
+// orvanel-render: the batch renderer. It replays what a user does in the window (start with a
+// field, pick a view, turn the phase, step the animation, File, Save) and writes the pictures.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/Vortices.h"
+#include "cli/common/Arguments.h"
+#include "export/Bmp.h"
+#include "export/Picture.h"
+#include "formats/ByteSource.h"
+#include "formats/map/MapFile.h"
+#include "formats/tables/ReImImport.h"
+#include "platform/SafeWrite.h"
+#include "viewer/Batch.h"
+#include "viewer/Viewer.h"
+
+namespace {
+
+using namespace orvanel;
+
+struct Options {
+  std::string input;
+  std::string view = "intensity";
+  bool noRe2 = false;
+  bool noIm2 = false;
+  int holX = 0;
+  int holY = 20;
+  std::vector<int> applies;
+  std::optional<int> frames;
+  bool mathcad = false;
+  std::optional<std::string> output;
+  std::optional<std::string> legend;
+  std::optional<std::string> saveApm;
+  std::string variable;
+  std::optional<std::string> vortices;
+  DarkRule dark;
+  bool markVortices = false;
+};
+
+void Declare(CLI::App& app, Options& o) {
+  cli::UseOwnLabels(app);
+  app.description("Renders a complex optical field as the Orvanel window would show it.");
+  app.add_option("INPUT", o.input, "the field: see below")->required()->type_name("");
+  const std::string viewNames = ViewNames("|");
+  app.add_option("--view", o.view, "the view checked after the load (default intensity)")
+      ->check(CLI::Validator(
+          [](std::string& name) -> std::string {
+            return ViewFromName(name) ? "" : "unknown view '" + name + "'";
+          },
+          ""))
+      ->type_name(viewNames);
+  app.add_flag("--no-re2", o.noRe2, "clear the Re2 box of the intensity view");
+  app.add_flag("--no-im2", o.noIm2, "clear the Im2 box of the intensity view");
+  app.add_option("--holx", o.holX, "hologram fringes across the width, -50..50 (0)")
+      ->check(cli::WholeNumberIn(kHolMin, kHolMax))
+      ->type_name("N");
+  app.add_option("--holy", o.holY, "hologram fringes down the height, -50..50 (20)")
+      ->check(cli::WholeNumberIn(kHolMin, kHolMax))
+      ->type_name("N");
+  app.add_option("--apply", o.applies, "set the phase box to N and press Apply; repeatable")
+      ->type_name("N");
+  app.add_option("--frames", o.frames, "with --view dynamic: N animation frames at the end")
+      ->check(cli::WholeNumberIn(0, 1000000))
+      ->type_name("N");
+  app.add_flag("--mathcad", o.mathcad, "read Re/Im tables in the Mathcad compatibility mode");
+  app.add_option("--var", o.variable, "the array of an .npz or variable of a .mat file to show")
+      ->type_name("NAME");
+  app.add_option("-o", o.output, "save the field picture as File, Save does (- : stdout)")
+      ->check(cli::OutputName())
+      ->type_name("FILE");
+  app.add_option("--legend", o.legend, "write the 65 x 65 legend picture in colour")
+      ->check(cli::OutputName())
+      ->type_name("FILE");
+  app.add_option("--save-apm", o.saveApm, "write the visible field as an .apm map")
+      ->check(cli::OutputName())
+      ->type_name("FILE");
+  app.add_option("--vortices", o.vortices, "write the field's vortices as CSV")
+      ->check(cli::OutputName())
+      ->type_name("FILE");
+  app.add_option_function<std::string>(
+         "--dark",
+         [&o](const std::string& text) {
+           std::string error;
+           if (!ParseDarkRule(text, &o.dark, &error)) throw CLI::ValidationError("--dark", error);
+         },
+         "what is too dark for a phase: a fraction of the local maximum, and the window (0.15,11)")
+      ->type_name("F[,W]");
+  app.add_flag("--mark-vortices", o.markVortices, "draw the vortex marks into the saved picture");
+  app.footer(
+      "INPUT is a field file: a NumPy array (.npy, or an .npz archive) or a MATLAB file (.mat),\n"
+      "known by its first bytes whatever its name, or an amplitude-phase map (.apm); a picture,\n"
+      "a PDF or gzip file is refused. Any other file is the real-part table of a pair of Re/Im\n"
+      "text tables (the imaginary part: INPUT with the extension .im).\n"
+      "The phase box clamps --apply to -10..249 and wraps it into one turn; the applies run in\n"
+      "the order given. -o writes 8-bit grey for the intensity and hologram views and 24-bit\n"
+      "colour for the others, as PNG for a name ending in .png and as BMP otherwise; a name\n"
+      "without an extension that names no file yet gets .bmp. --legend is a colour BMP or PNG by\n"
+      "its name.\n"
+      "An output named - goes to standard output. The outputs are written all or none.\n"
+      "--vortices writes x,y,charge,map_x,map_y: each vortex's centre on the display grid and in\n"
+      "the input's own samples, sorted by y then x. A sample is dark when its amplitude is below\n"
+      "the --dark fraction of the largest amplitude in the window around it; cells touching dark\n"
+      "samples form groups, each one vortex of its total charge (none at the edge).\n"
+      "--mark-vortices saves the picture in colour, with green (+) and magenta (-) rings.\n"
+      "\n"
+      "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
+      "2 on a usage error.");
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "orvanel-render: %s\n", message.c_str());
+  return 1;
+}
+
+// What a user does in the window: the boxes as they were left before the field came in, the
+// load, the view, the applies and the frames.
+int Replay(const Options& options, Viewer& viewer) {
+  BatchSteps steps;
+  steps.view = *ViewFromName(options.view);
+  steps.re2 = !options.noRe2;
+  steps.im2 = !options.noIm2;
+  steps.holX = options.holX;
+  steps.holY = options.holY;
+  steps.applies = options.applies;
+  steps.frames = options.frames.value_or(0);
+  SetBoxes(viewer, steps);
+  viewer.CheckBox1 = options.mathcad;
+  viewer.FieldVariable = options.variable;
+  viewer.VortexRule = options.dark;
+
+  // The input's first bytes decide how it is read; a file they tell nothing of is read by its
+  // name, and one without a field's name is the real-part table of a pair.
+  if (ReadingFor(options.input, UnknownContent::kTables, nullptr) == Reading::kTables) {
+    // The user names the real-part table: it must be there, although a missing imaginary part
+    // reads as empty (the window reads a missing real part as empty too, with a note).
+    const std::string real =
+        options.mathcad ? options.input : FindTableFile(ReplaceExtension(options.input, ".re"));
+    std::string error;
+    if (!FileSource::Open(real, &error)) return Fail(error);
+    if (!viewer.N1Click([&] { return std::optional<std::string>(options.input); }))
+      return Fail(viewer.LastError);
+  } else if (!viewer.FormCreate(options.input, UnknownContent::kTables)) {
+    return Fail(viewer.LastError);
+  }
+  if (!viewer.LastNote.empty())
+    std::fprintf(stderr, "orvanel-render: note: %s\n", viewer.LastNote.c_str());
+
+  RunSteps(viewer, steps);
+  return 0;
+}
+
+// Every output goes to its temporary first; they replace their files only when all are complete.
+int WriteOutputs(const Options& options, Viewer& viewer) {
+  OutputSet outputs;
+  struct Pending {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Pending> pending;
+  std::string error;
+  if (options.output) {
+    const std::string name = WithDefaultExtension(*options.output, "bmp");
+    Pending p{name, {}};
+    if (!viewer.EncodeFieldPicture(PictureFormatFor(name), &p.bytes, &error, options.markVortices))
+      return Fail(name + ": " + error);
+    pending.push_back(std::move(p));
+  }
+  if (options.legend) {
+    Pending p{*options.legend, {}};
+    if (!EncodeColourPicture(PictureFormatFor(p.path), viewer.Rasters.LegendRaster, kLegendSize,
+                             kLegendSize, &p.bytes, &error))
+      return Fail(p.path + ": " + error);
+    pending.push_back(std::move(p));
+  }
+  if (options.saveApm) pending.push_back({*options.saveApm, EncodeMap(viewer.Store)});
+  if (options.vortices) {
+    const std::string csv = VortexCsv(viewer);
+    pending.push_back({*options.vortices, std::vector<std::uint8_t>(csv.begin(), csv.end())});
+  }
+
+  for (const Pending& p : pending) {
+    const std::optional<OutputSet::OutputId> id = outputs.Open(p.path);
+    if (!id || !outputs.Write(*id, p.bytes)) return Fail(outputs.Error());
+  }
+  if (!outputs.Commit()) return Fail(outputs.Error());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app("", "orvanel-render");
+  Options options;
+  Declare(app, options);
+  if (const std::optional<int> status = cli::Parse(app, argc, argv)) return *status;
+  if (options.frames && options.view != "dynamic") {
+    std::fprintf(stderr, "orvanel-render: --frames needs --view dynamic\n%s\n",
+                 cli::UsageLine(app).c_str());
+    return cli::kExitUsage;
+  }
+  InstallInterruptCleanup();
+  const auto viewer = std::make_unique<Viewer>();
+  if (const int status = Replay(options, *viewer)) return status;
+  const int status = WriteOutputs(options, *viewer);
+  // Every output is complete and in place (or refused, with nothing left behind). The process
+  // ends here rather than unwinding: giving back the viewer's huge page and running the
+  // library's destructors one by one cost about a tenth of a whole run, and the system
+  // takes it all back at once.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}

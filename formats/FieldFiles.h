@@ -1,0 +1,61 @@
+#pragma once
+// Opening a file as the window, the batch renderer and the Python module do. The file's first
+// bytes decide how it is read (formats/FileKind.h); its name decides only where they tell nothing.
+// A file that holds several fields is read as the one the user names, the one chosen for it
+// before, or (in the window) the one the user picks from a list.
+//
+// The read fills a LoadedField and touches no viewer, so it may run on any thread; the viewer
+// commits what it gives (Viewer::FinishOpen) on its own.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/FieldList.h"
+#include "model/LoadedField.h"
+#include "platform/ChildProcessRead.h"
+
+namespace orvanel {
+
+// What a file with no known signature and no field extension is read as: a map (the window's
+// Open, as it always was) or the real-part table of a Re/Im pair (orvanel-render's INPUT).
+enum class UnknownContent { kMap, kTables };
+
+enum class Reading { kMap, kNpy, kNpz, kMat, kTables, kRefused };
+
+// How the file at path is read: a NumPy, zip or MATLAB signature reads it as such, whatever its
+// name; a picture, a document, a gzip file or a plain HDF5 file is refused by name (*refusal);
+// otherwise a .re or .im name opens the pair of tables, .npy, .npz and .mat their readers (which
+// then say why the file is none), .apm a map, and any other name what unknown says.
+Reading ReadingFor(const std::string& path, UnknownContent unknown, std::string* refusal);
+
+struct OpenRequest {
+  std::string path;
+  UnknownContent unknown = UnknownContent::kMap;
+  bool tablesOnly = false;  // File, Open Re, Im: the pair of tables, whatever the file holds
+  bool mathcad = false;     // the Mathcad compatibility mode, for tables
+  std::string variable;     // the field the user named (--var): read it, whatever else is there
+  std::string remembered;   // the field chosen for this file before, read when it is still there
+  bool askWhenSeveral = false;  // a file of several fields asks which (ReadResult::kChoose)
+  std::string shownName;        // the caption's name for the field, when not the path
+};
+
+struct OpenResult {
+  enum class Status { kLoaded, kRefused, kChoose, kCancelled };
+  Status status = Status::kRefused;
+  std::unique_ptr<LoadedField> field;  // kLoaded
+  std::string error;                   // kRefused: the message for the user
+  std::vector<FieldEntry> choices;     // kChoose: the fields of the file, in its order
+  std::string chosen;                  // kLoaded from a file of several fields: the one read
+};
+
+// Reads the file as the request says. With askWhenSeveral, an .npz or MATLAB file is listed
+// first: a field remembered for it is read again, and a file of more than one field without
+// such a choice gives kChoose and its fields; the caller asks the user and reads again with
+// variable set. cancelled is asked during long reads; a read it stops gives kCancelled.
+OpenResult ReadForOpen(const OpenRequest& request, const CancelCheck& cancelled = {});
+
+// The entries of a list that are fields.
+std::vector<FieldEntry> FieldsOf(const std::vector<FieldEntry>& entries);
+
+}  // namespace orvanel

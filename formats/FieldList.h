@@ -1,0 +1,36 @@
+#pragma once
+// What a file holds, entry by entry: the arrays of an .npz archive, the variables of a MATLAB
+// file, the one array of an .npy file or map. A field is a 2-D numeric array of a type Orvanel
+// shows with at least 2 samples on each side; a file shows its first field unless one is named.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/FileKind.h"
+#include "platform/ChildProcessRead.h"
+
+namespace orvanel {
+
+inline constexpr std::uint64_t kFieldMinSide = 2;
+
+struct FieldEntry {
+  std::string name;                 // the array's or variable's name ("" for an .npy file or map)
+  std::vector<std::uint64_t> dims;  // rows, columns, ... (MATLAB's and NumPy's order)
+  std::string type;                 // "complex64", "complex double", "char", ...
+  bool isField = false;             // 2-D, shown type, at least 2 x 2 samples
+};
+
+// "300 x 400", or "2 x 3 x 4".
+std::string SizeText(const std::vector<std::uint64_t>& dims);
+
+// True for a 2-D size with at least kFieldMinSide samples on each side.
+bool IsFieldSize(const std::vector<std::uint64_t>& dims);
+
+// Lists the entries of the file at path, of the given kind (SniffFile's answer, or what its
+// extension says for kUnknown): kNpy, kNpz or kMatlab. False and *error when the file cannot be
+// read or is damaged (the reader's message); cancelled as ReadInChildProcess takes it.
+bool ListFields(const std::string& path, FileKind kind, std::vector<FieldEntry>* entries,
+                std::string* error, const CancelCheck& cancelled = {});
+
+}  // namespace orvanel

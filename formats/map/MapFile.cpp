@@ -1,0 +1,142 @@
+#include "formats/map/MapFile.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "model/Picking.h"
+
+namespace orvanel {
+
+namespace {
+
+// Consecutive rows are read together up to this many bytes; a longer row is read on its own.
+constexpr std::size_t kReadBudget = std::size_t(64) << 10;
+
+std::uint16_t ReadLittle16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+void PutLittle16(std::uint8_t* p, unsigned v) {
+  p[0] = static_cast<std::uint8_t>(v & 0xFF);
+  p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
+  if (error) *error = sourceName + ": " + problem;
+  return false;
+}
+
+}  // namespace
+
+bool ReadMapSize(ByteSource& source, MapSize* size, std::string* error) {
+  std::array<std::uint8_t, kMapHeaderBytes> header{};
+  const std::size_t got = source.ReadAt(0, header.data(), header.size());
+  if (got < header.size()) {
+    if (error)
+      *error =
+          "the file holds " + std::to_string(got) + " bytes, fewer than the 4-byte header of a map";
+    return false;
+  }
+  size->width = ReadLittle16(header.data());
+  size->height = ReadLittle16(header.data() + 2);
+  return true;
+}
+
+bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out,
+             std::string* error) {
+  MapSize size;
+  std::string problem;
+  if (!ReadMapSize(source, &size, &problem)) return Refuse(error, sourceName, problem);
+  const std::string sizeText = std::to_string(size.width) + " x " + std::to_string(size.height);
+  if (size.width == 0 || size.height == 0)
+    return Refuse(error, sourceName, "the map is " + sizeText + " samples, which holds no field");
+
+  const std::uint64_t width = size.width;
+  const std::uint64_t needed = kMapHeaderBytes + kMapSampleBytes * width * size.height;
+  if (source.Size() < needed)
+    return Refuse(error, sourceName,
+                  "a " + sizeText + " map needs " + std::to_string(needed) +
+                      " bytes, the file holds " + std::to_string(source.Size()));
+
+  const AxisFit cols = FitAxis(size.width);
+  const AxisFit rows = FitAxis(size.height);
+  const int shownCols = cols.last + 1;
+  const int shownRows = rows.last + 1;
+  const std::array<std::uint64_t, kFieldSize> colPick = PickedIndices(cols, size.width);
+  const std::array<std::uint64_t, kFieldSize> rowPick = PickedIndices(rows, size.height);
+
+  // Only the picked rows are read, so the cost follows the display size and not the size of the
+  // file. Picked rows that follow each other in the file (all of them for a map that fits) are
+  // read together, up to a small buffer.
+  const std::size_t rowBytes = kMapSampleBytes * size.width;
+  const int rowsPerRead = static_cast<int>(std::max<std::size_t>(1, kReadBudget / rowBytes));
+  std::vector<std::uint8_t> buffer(rowBytes * std::min(rowsPerRead, shownRows));
+  for (int y = 0; y < shownRows;) {
+    int count = 1;
+    while (y + count < shownRows && count < rowsPerRead && rowPick[y + count] == rowPick[y] + count)
+      ++count;
+    const std::size_t want = rowBytes * count;
+    const std::size_t got =
+        source.ReadAt(kMapHeaderBytes + rowPick[y] * rowBytes, buffer.data(), want);
+    if (got != want)
+      return Refuse(error, sourceName,
+                    "reading map rows " + std::to_string(rowPick[y]) + ".." +
+                        std::to_string(rowPick[y] + count - 1) + " stopped after " +
+                        std::to_string(got) + " of " + std::to_string(want) + " bytes");
+    for (int k = 0; k < count; ++k) {
+      const std::uint8_t* row = buffer.data() + rowBytes * k;
+      for (int x = 0; x < shownCols; ++x) {
+        const std::uint8_t* s = row + kMapSampleBytes * colPick[x];
+        out->samples[std::size_t(x)][std::size_t(y + k)] = ApSample{s[0], s[1]};
+      }
+    }
+    y += count;
+  }
+
+  out->lastCol = cols.last;
+  out->lastRow = rows.last;
+  out->scaleX = cols.scale;
+  out->scaleY = rows.scale;
+  out->mapHeader = size;
+  out->note.clear();
+  return true;
+}
+
+bool ReadMapFile(const std::string& path, LoadedField* out, std::string* error) {
+  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
+  if (!file) return false;
+  return ReadMap(*file, path, out, error);
+}
+
+std::array<std::uint8_t, kMapHeaderBytes> EncodeMapHeader(MapSize size) {
+  std::array<std::uint8_t, kMapHeaderBytes> header{};
+  PutLittle16(header.data(), size.width);
+  PutLittle16(header.data() + 2, size.height);
+  return header;
+}
+
+void EncodeMapRow(const ApSample* samples, std::size_t count, std::uint8_t* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[kMapSampleBytes * i] = samples[i].amplitude;
+    out[kMapSampleBytes * i + 1] = samples[i].phase;
+  }
+}
+
+std::vector<std::uint8_t> EncodeMap(const FieldStore& store) {
+  const std::size_t width = std::size_t(store.LastCol) + 1;
+  const std::size_t height = std::size_t(store.LastRow) + 1;
+  std::vector<std::uint8_t> bytes(kMapHeaderBytes + kMapSampleBytes * width * height);
+  const auto header =
+      EncodeMapHeader({static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)});
+  std::copy(header.begin(), header.end(), bytes.begin());
+  std::vector<ApSample> row(width);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) row[x] = store.FieldMap[x][y];
+    EncodeMapRow(row.data(), width, bytes.data() + kMapHeaderBytes + kMapSampleBytes * width * y);
+  }
+  return bytes;
+}
+
+}  // namespace orvanel

@@ -1,0 +1,396 @@
+#include "formats/numpy/NpzFile.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "formats/Printable.h"
+#include "formats/numpy/NpyFile.h"
+#include "platform/libraries/ZipLibrary.h"
+
+namespace orvanel {
+
+namespace {
+
+constexpr std::string_view kMemberSuffix = ".npy";
+constexpr std::size_t kSkipBuffer = std::size_t(64) << 10;
+
+bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
+  if (error) *error = sourceName + ": " + problem;
+  return false;
+}
+
+// libzip reads the archive through this callback, so files, tests and fuzzers share one path.
+class ZipInput {
+ public:
+  explicit ZipInput(ByteSource& source) : source_(source) { Zip(nullptr)->zip_error_init(&error_); }
+  ~ZipInput() { Zip(nullptr)->zip_error_fini(&error_); }
+  ZipInput(const ZipInput&) = delete;
+  ZipInput& operator=(const ZipInput&) = delete;
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<ZipInput*>(self)->Handle(data, len, cmd);
+  }
+
+ private:
+  zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    const std::uint64_t size = source_.Size();
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN:
+        pos_ = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        if (pos_ >= size) return 0;
+        const std::uint64_t want =
+            std::min<std::uint64_t>({len, size - pos_, std::uint64_t(1) << 30});
+        const std::size_t got = source_.ReadAt(pos_, data, static_cast<std::size_t>(want));
+        if (got < want) {
+          Zip(nullptr)->zip_error_set(&error_, ZIP_ER_READ, 0);
+          return -1;
+        }
+        pos_ += got;
+        return static_cast<zip_int64_t>(got);
+      }
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        // ZIP_SOURCE_GET_ARGS spelled out: the macro calls zip_error_set by its linked name.
+        if (len < sizeof(zip_stat_t)) {
+          Zip(nullptr)->zip_error_set(&error_, ZIP_ER_INVAL, 0);
+          return -1;
+        }
+        auto* st = static_cast<zip_stat_t*>(data);
+        Zip(nullptr)->zip_stat_init(st);
+        st->size = size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return Zip(nullptr)->zip_error_to_data(&error_, data, len);
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to =
+            Zip(nullptr)->zip_source_seek_compute_offset(pos_, size, data, len, &error_);
+        if (to < 0) return -1;
+        pos_ = static_cast<std::uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(pos_);
+      case ZIP_SOURCE_SUPPORTS:
+        return Zip(nullptr)->zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
+      default:
+        Zip(nullptr)->zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  ByteSource& source_;
+  std::uint64_t pos_ = 0;
+  zip_error_t error_;
+};
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { Zip(nullptr)->zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+// One member as a byte source of its declared uncompressed size. A stored member seeks in
+// place; a compressed one is inflated forward, skipping what lies between the reads, and
+// starts over only if asked to go back (the .npy reader never does after its header).
+class MemberSource final : public ByteSource {
+ public:
+  MemberSource(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat)
+      : archive_(archive),
+        index_(index),
+        size_(stat.size),
+        seekable_(stat.comp_method == ZIP_CM_STORE && stat.encryption_method == ZIP_EM_NONE) {}
+  ~MemberSource() override { Close(); }
+  MemberSource(const MemberSource&) = delete;
+  MemberSource& operator=(const MemberSource&) = delete;
+
+  // Opens the member; false and *problem when libzip cannot (an unknown method, encryption).
+  bool Open(std::string* problem) {
+    file_ = Zip(nullptr)->zip_fopen_index(archive_, index_, 0);
+    if (file_ == nullptr) {
+      *problem = std::string("cannot be opened: ") + Zip(nullptr)->zip_strerror(archive_);
+      return false;
+    }
+    pos_ = 0;
+    return true;
+  }
+
+  std::uint64_t Size() const override { return size_; }
+  bool Compressed() const { return !seekable_; }
+
+  // Inflates what is left of a compressed member to the end of its stream, so that libzip
+  // compares the member's CRC-32 and size with what the archive declares. False and *problem
+  // when they differ or the stream is damaged.
+  bool InflateToEnd(std::string* problem, const CancelCheck& cancelled) {
+    if (file_ == nullptr) {
+      *problem = "it cannot be read again";
+      return false;
+    }
+    skip_.resize(kSkipBuffer);
+    for (;;) {
+      if (cancelled && cancelled()) {
+        *problem = "the read was cancelled";
+        return false;
+      }
+      const zip_int64_t n = Zip(nullptr)->zip_fread(file_, skip_.data(), skip_.size());
+      if (n == 0) break;
+      if (n < 0) {
+        *problem = std::string("it is damaged: ") + Zip(nullptr)->zip_file_strerror(file_);
+        return false;
+      }
+      pos_ += static_cast<std::uint64_t>(n);
+      if (pos_ > size_) break;
+    }
+    if (pos_ != size_) {
+      *problem = "it is damaged: it inflates to " + std::string(pos_ > size_ ? "more than " : "") +
+                 std::to_string(pos_) + " bytes, the archive says " + std::to_string(size_);
+      return false;
+    }
+    return true;
+  }
+
+  std::size_t ReadAt(std::uint64_t offset, void* dest, std::size_t count) override {
+    if (file_ == nullptr || offset >= size_) return 0;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+    if (!MoveTo(offset)) return 0;
+    std::size_t done = 0;
+    while (done < count) {
+      const zip_int64_t n =
+          Zip(nullptr)->zip_fread(file_, static_cast<std::uint8_t*>(dest) + done, count - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    pos_ += done;
+    return done;
+  }
+
+ private:
+  void Close() {
+    if (file_ != nullptr) Zip(nullptr)->zip_fclose(file_);
+    file_ = nullptr;
+  }
+
+  bool MoveTo(std::uint64_t offset) {
+    if (offset == pos_) return true;
+    if (seekable_) {
+      if (offset > std::uint64_t(std::numeric_limits<zip_int64_t>::max()) ||
+          Zip(nullptr)->zip_fseek(file_, static_cast<zip_int64_t>(offset), SEEK_SET) != 0)
+        return false;
+      pos_ = offset;
+      return true;
+    }
+    if (offset < pos_) {
+      Close();
+      std::string ignored;
+      if (!Open(&ignored)) return false;
+    }
+    skip_.resize(kSkipBuffer);
+    while (pos_ < offset) {
+      const std::uint64_t step = std::min<std::uint64_t>(offset - pos_, skip_.size());
+      const zip_int64_t n = Zip(nullptr)->zip_fread(file_, skip_.data(), step);
+      if (n <= 0) return false;
+      pos_ += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  }
+
+  zip_t* archive_;
+  zip_uint64_t index_;
+  std::uint64_t size_;
+  bool seekable_;
+  zip_file_t* file_ = nullptr;
+  std::uint64_t pos_ = 0;
+  std::vector<std::uint8_t> skip_;
+};
+
+std::string ShortName(const std::string& memberName) {
+  if (memberName.size() > kMemberSuffix.size() && memberName.ends_with(kMemberSuffix))
+    return memberName.substr(0, memberName.size() - kMemberSuffix.size());
+  return memberName;
+}
+
+// Opens the member and reads its header: false and *problem (no name) when it holds no .npy.
+bool MemberHeader(MemberSource& member, NpyHeader* header, std::string* problem) {
+  return member.Open(problem) && ReadNpyHeader(member, header, problem);
+}
+
+struct ArchiveOpen {
+  Archive archive;
+  std::string problem;
+};
+
+ArchiveOpen OpenArchive(ZipInput& input) {
+  ArchiveOpen result;
+  zip_error_t zipError;
+  Zip(nullptr)->zip_error_init(&zipError);
+  zip_source_t* zipSource =
+      Zip(nullptr)->zip_source_function_create(&ZipInput::Callback, &input, &zipError);
+  if (zipSource != nullptr) {
+    result.archive.reset(Zip(nullptr)->zip_open_from_source(zipSource, ZIP_RDONLY, &zipError));
+    if (!result.archive) Zip(nullptr)->zip_source_free(zipSource);
+  }
+  if (!result.archive)
+    result.problem =
+        std::string("not a readable .npz archive: ") + Zip(nullptr)->zip_error_strerror(&zipError);
+  Zip(nullptr)->zip_error_fini(&zipError);
+  return result;
+}
+
+// One array of the archive: its name, and the member that holds it. Two members of one name are
+// one array, as NumPy reads them: it stands where the name first comes, and holds the last.
+struct Member {
+  std::string name;  // without ".npy"
+  std::string memberName;
+  zip_uint64_t index;
+  zip_stat_t stat;
+};
+
+std::vector<Member> Members(zip_t* archive) {
+  std::vector<Member> members;
+  const zip_int64_t entries = Zip(nullptr)->zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t stat;
+    if (Zip(nullptr)->zip_stat_index(archive, index, 0, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+      continue;
+    const std::string memberName = stat.name;
+    if (memberName.empty() || memberName.back() == '/') continue;
+    const std::string name = ShortName(memberName);
+    const auto same = std::find_if(members.begin(), members.end(),
+                                   [&](const Member& m) { return m.name == name; });
+    if (same != members.end())
+      *same = {name, memberName, index, stat};
+    else
+      members.push_back({name, memberName, index, stat});
+  }
+  return members;
+}
+
+// What the member holds, as a list of the archive shows it.
+FieldEntry DescribeMember(zip_t* archive, const Member& m) {
+  FieldEntry entry;
+  entry.name = m.name;
+  MemberSource member(archive, m.index, m.stat);
+  NpyHeader header;
+  NpyLayout layout;
+  std::string problem;
+  if (!MemberHeader(member, &header, &problem)) {
+    entry.type = problem;
+    return entry;
+  }
+  entry.dims = header.shape;
+  entry.type = NpyTypeName(header);
+  entry.isField =
+      CheckNpyArray(header, member.Size(), &layout, &problem) && IsFieldSize(header.shape);
+  return entry;
+}
+
+// Why the member is no field: its description, with what a shown array lacks.
+std::string NotAField(zip_t* archive, const Member& m) {
+  MemberSource member(archive, m.index, m.stat);
+  NpyHeader header;
+  NpyLayout layout;
+  std::string problem;
+  if (!MemberHeader(member, &header, &problem)) return problem;
+  std::string summary = DescribeNpyArray(header);
+  if (CheckNpyArray(header, member.Size(), &layout, &problem)) return summary;
+  // A shown kind of array that does not fit in the member is cut short, which its description
+  // alone would not tell.
+  if (CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout, &problem))
+    summary += ", shorter than its header says";
+  return summary;
+}
+
+bool ReadMember(zip_t* archive, const Member& m, const std::string& sourceName, LoadedField* out,
+                std::string* error, const CancelCheck& cancelled) {
+  MemberSource member(archive, m.index, m.stat);
+  std::string problem;
+  if (!member.Open(&problem)) return Refuse(error, sourceName, Printable(m.name) + ": " + problem);
+  auto loaded = std::make_unique<LoadedField>();
+  if (!ReadNpy(member, sourceName + ": " + Printable(m.name), loaded.get(), error)) return false;
+  // The picked rows come first; the rest of the stream is inflated only to check it.
+  if (member.Compressed() && !member.InflateToEnd(&problem, cancelled))
+    return Refuse(error, sourceName, Printable(m.name) + ": " + problem);
+  *out = *loaded;
+  return true;
+}
+
+}  // namespace
+
+bool ListNpz(ByteSource& source, const std::string& sourceName, std::vector<FieldEntry>* entries,
+             std::string* error) {
+  std::string unavailable;
+  if (Zip(&unavailable) == nullptr) return Refuse(error, sourceName, unavailable);
+  ZipInput input(source);
+  ArchiveOpen opened = OpenArchive(input);
+  if (!opened.archive) return Refuse(error, sourceName, opened.problem);
+  entries->clear();
+  for (const Member& m : Members(opened.archive.get()))
+    entries->push_back(DescribeMember(opened.archive.get(), m));
+  return true;
+}
+
+bool ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
+             LoadedField* out, std::string* error, const CancelCheck& cancelled) {
+  std::string unavailable;
+  if (Zip(&unavailable) == nullptr) return Refuse(error, sourceName, unavailable);
+  ZipInput input(source);
+  ArchiveOpen opened = OpenArchive(input);
+  if (!opened.archive) return Refuse(error, sourceName, opened.problem);
+  zip_t* archive = opened.archive.get();
+  const std::vector<Member> members = Members(archive);
+
+  if (!variable.empty()) {
+    const auto named = std::find_if(members.begin(), members.end(), [&](const Member& m) {
+      return m.memberName == variable || m.name == variable;
+    });
+    if (named == members.end()) {
+      std::string list;
+      for (const Member& m : members) list += (list.empty() ? "" : ", ") + Printable(m.name);
+      return Refuse(error, sourceName,
+                    "no array named '" + Printable(variable) + "' (it holds " +
+                        (list.empty() ? std::string("no arrays") : list) + ")");
+    }
+    // The member's own reason is clearer than a description of what it holds.
+    MemberSource member(archive, named->index, named->stat);
+    NpyHeader header;
+    NpyLayout layout;
+    std::string problem;
+    if (!MemberHeader(member, &header, &problem) ||
+        !CheckNpyArray(header, member.Size(), &layout, &problem))
+      return Refuse(error, sourceName, Printable(named->name) + ": " + problem);
+    return ReadMember(archive, *named, sourceName, out, error, cancelled);
+  }
+
+  std::string list;
+  for (const Member& m : members) {
+    if (DescribeMember(archive, m).isField)
+      return ReadMember(archive, m, sourceName, out, error, cancelled);
+    list += (list.empty() ? "" : ", ") + Printable(m.name) + ": " + NotAField(archive, m);
+  }
+  if (error)
+    *error = sourceName + " holds no field, no 2-D numeric array of at least 2 x 2 samples (" +
+             (list.empty() ? std::string("it holds no members") : list) + ")";
+  return false;
+}
+
+bool ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
+                 std::string* error, const CancelCheck& cancelled) {
+  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
+  if (!file) return false;
+  return ReadNpz(*file, path, variable, out, error, cancelled);
+}
+
+}  // namespace orvanel

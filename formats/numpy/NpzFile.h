@@ -1,0 +1,34 @@
+#pragma once
+// NumPy .npz archives, as np.savez and np.savez_compressed write them: a zip of .npy members,
+// one per array, named "<name>.npy". Each member is read with the .npy reader's checks and
+// picking: a stored member is read in place (only the picked samples, so its CRC-32 is never
+// computed), a compressed one inflated as a stream that keeps only the picked samples and then
+// goes on to the end of the member, where its CRC-32 and size must match the archive's.
+// Two members of one name are one array, as NumPy takes them: the last one holds it.
+
+#include <string>
+#include <vector>
+
+#include "formats/ByteSource.h"
+#include "formats/FieldList.h"
+#include "model/LoadedField.h"
+#include "platform/ChildProcessRead.h"
+
+namespace orvanel {
+
+// Reads the member named variable (with or without ".npy"), or when variable is empty the first
+// field in archive order (a 2-D array Orvanel shows with at least 2 x 2 samples), skipping the
+// others. On failure returns false and sets *error, prefixed with sourceName, e.g. "x.npz holds
+// no field, no 2-D numeric array of at least 2 x 2 samples (a: 1-D float64 (5,), b: 2-D int64
+// (2, 2))", "x.npz: a: the array is 1-D (5,); ..." or "x.npz: a: it is damaged: CRC error".
+// cancelled is asked while a compressed member is inflated to its end.
+bool ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
+             LoadedField* out, std::string* error, const CancelCheck& cancelled = {});
+bool ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
+                 std::string* error, const CancelCheck& cancelled = {});
+
+// The arrays of the archive in the order ReadNpz takes them, from their headers.
+bool ListNpz(ByteSource& source, const std::string& sourceName, std::vector<FieldEntry>* entries,
+             std::string* error);
+
+}  // namespace orvanel

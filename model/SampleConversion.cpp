@@ -1,0 +1,516 @@
+#include "model/SampleConversion.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+// The conversion's two passes over the samples run on 32-byte vectors where the processor has
+// them.
+#include "platform/VectorClones.h"
+
+namespace orvanel {
+
+namespace {
+
+constexpr double kFullAmplitude = 255.0;
+constexpr double kHalfTurnSteps = kPhaseSteps / 2;
+// Components are scaled by 2^-10 when |z| or 255 * M would leave the double range (|z| is at
+// most sqrt(2) times the largest double, and 255 sqrt(2) < 2^10); a power of two keeps every
+// ratio |z| / M as it was.
+constexpr int kRangeShift = -10;
+
+bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
+  if (error) *error = sourceName + ": " + problem;
+  return false;
+}
+
+template <typename T, typename Bits>
+T LoadScalar(const std::uint8_t* p, bool byteSwapped) {
+  static_assert(sizeof(T) == sizeof(Bits));
+  Bits bits;
+  std::memcpy(&bits, p, sizeof bits);
+  if (byteSwapped) {
+    Bits swapped = 0;
+    for (std::size_t i = 0; i < sizeof bits; ++i) {
+      swapped = static_cast<Bits>((swapped << 8) | (bits & 0xFF));
+      bits = static_cast<Bits>(bits >> 8);
+    }
+    bits = swapped;
+  }
+  return std::bit_cast<T>(bits);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The definition: the library's hypot and atan2 for every sample.
+
+std::uint8_t PhaseStep(std::complex<double> z) {
+  // atan2 of a signed zero pair would give +-pi; a sample of no amplitude has phase 0.
+  if (z.real() == 0.0 && z.imag() == 0.0) return 0;
+  const double arg = std::atan2(z.imag(), z.real());
+  long long step = Round((arg * kHalfTurnSteps) / kPi) % kPhaseSteps;
+  if (step < 0) step += kPhaseSteps;
+  return static_cast<std::uint8_t>(step);
+}
+
+std::uint8_t AmplitudeStep(double magnitude, double largest) {
+  return static_cast<std::uint8_t>(largest == 0.0 ? 0
+                                                  : Round((kFullAmplitude * magnitude) / largest));
+}
+
+// The refusal of the first NaN or infinite sample of display row y, if it has one.
+template <typename Source>
+bool RowIsFinite(const Source& source, int y, const DisplayPicking& picking,
+                 const std::string& sourceName, std::string* error) {
+  for (int x = 0; x < picking.ShownCols(); ++x) {
+    const std::complex<double> s = source.At(x, y);
+    if (std::isfinite(s.real()) && std::isfinite(s.imag())) continue;
+    const bool nan = std::isnan(s.real()) || std::isnan(s.imag());
+    return Refuse(error, sourceName,
+                  "the sample at row " + std::to_string(picking.rowIndex[std::size_t(y)]) +
+                      ", column " + std::to_string(picking.colIndex[std::size_t(x)]) + " is " +
+                      (nan ? "NaN" : "infinite"));
+  }
+  return true;
+}
+
+// Every sample by the library, once every shown sample is known to be finite.
+template <typename Source>
+void ConvertByLibrary(const Source& source, const DisplayPicking& picking, LoadedField* out) {
+  const int shownCols = picking.ShownCols();
+  const int shownRows = picking.ShownRows();
+  std::vector<double> magnitude(std::size_t(shownCols) * std::size_t(shownRows));
+  auto measure = [&](int shift) {
+    double largest = 0.0;
+    for (int x = 0; x < shownCols; ++x)
+      for (int y = 0; y < shownRows; ++y) {
+        const std::complex<double> s = source.At(x, y);
+        const double m = shift == 0
+                             ? std::hypot(s.real(), s.imag())
+                             : std::hypot(std::ldexp(s.real(), shift), std::ldexp(s.imag(), shift));
+        magnitude[std::size_t(x) * std::size_t(shownRows) + std::size_t(y)] = m;
+        if (m > largest) largest = m;
+      }
+    return largest;
+  };
+  double largest = measure(0);
+  if (largest > std::numeric_limits<double>::max() / kFullAmplitude) largest = measure(kRangeShift);
+
+  for (int x = 0; x < shownCols; ++x)
+    for (int y = 0; y < shownRows; ++y)
+      out->samples[std::size_t(x)][std::size_t(y)] = ApSample{
+          AmplitudeStep(magnitude[std::size_t(x) * std::size_t(shownRows) + std::size_t(y)],
+                        largest),
+          PhaseStep(source.At(x, y))};
+}
+
+void FillExtent(const DisplayPicking& picking, LoadedField* out) {
+  out->lastCol = picking.cols.last;
+  out->lastRow = picking.rows.last;
+  out->scaleX = picking.cols.scale;
+  out->scaleY = picking.rows.scale;
+  out->mapHeader.reset();
+  out->note.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fast way to the same bytes. The largest magnitude M comes from the squares re^2 + im^2 in
+// double precision, with the library's hypot for the few samples that could be the largest.
+// Each sample's components are then scaled by 255 / M and taken to single precision, where a
+// vector holds twice as many and the square root and the quotient cost a fraction of theirs in
+// double: its amplitude is the square root of the sum of their squares, its phase comes from a
+// polynomial. A sample whose amplitude or phase lies within a margin of a rounding half, or
+// whose scaled components are too faint for single precision, is done by the library.
+//
+// The fast amplitude against the library's Round((255 hypot(z)) / M), whose own error is a few
+// ulps of 255 times 2^-53. Scaling the components rounds each by 2^-53 and taking them to
+// single precision by 2^-24 (relative; the smaller one, if subnormal, by 2^-150 against a
+// larger one of at least 2^-60); each square adds 2^-24 to twice that, their sum 2^-24, the
+// square root halves the lot and adds 2^-24: 3 * 2^-24 of at most 255, 4.6e-5. Adding the half
+// rounds by at most 2^-17 below 256, 7.6e-6. kAmplitudeMargin, 2.4e-4, leaves a factor of 4.
+constexpr float kAmplitudeMargin = 0x1p-12f;
+// The fast phase, in steps of pi / 120 (120 / pi steps a radian), against the library's
+// arctangent, which is within a few ulps of 120 steps. The components' roundings turn z by at
+// most half their difference, 2^-24 rad: 2.3e-6 steps. Near the half octant the quotient
+// (least - most) / (least + most) is off by three roundings, 3 * 2^-24 of at most 0.4143, and
+// the arctangent's slope is at most 1: 2.9e-6 steps. The polynomial's coefficients and its
+// evaluation in single precision: its inner sum, below 38.2, by about 125 * 2^-24, times t up to
+// 0.4143, plus the product's rounding of 16 * 2^-24: 4.1e-6 steps; the polynomial itself is
+// within 4.1e-8 steps of the arctangent (see kAtanSteps). The sum with the whole steps, below
+// 512, rounds by at most 2^-16: 1.5e-5 steps. In all 2.5e-5; kPhaseMargin, 1.2e-4, leaves a
+// factor of 4.9. The fraction of a sum above 1 is exact.
+constexpr float kPhaseMargin = 0x1p-13f;
+// A scaled component keeps its precision in single precision down to 2^-126: a sample whose
+// larger scaled component is below 2^-60 (amplitude 0, a phase that the float could lose) is
+// the library's, and its square stays a normal number.
+constexpr float kLeastSingleComponent = 0x1p-60f;
+// Where re^2 + im^2 neither overflows nor loses digits to underflow (z = 0 aside).
+constexpr double kLeastSafeSquare = 0x1p-1000;
+constexpr double kMostSafeSquare = 0x1p1000;
+// Every safe sample but 0 has a magnitude above this; below it, 255 / M could leave the range.
+constexpr double kLeastSafeMagnitude = 0x1p-501;
+// A sample whose fast square magnitude is below this fraction of the largest one cannot be
+// the largest by the library's hypot: 1 - 2^-40 is far beyond the few ulps between the two.
+constexpr double kLargestCandidate = 1.0 - 0x1p-40;
+
+// tan(pi / 8): above it an octant's quotient t is turned into (t - 1) / (t + 1), pi / 4 lower.
+constexpr double kTanEighth = 0.41421356237309504880;
+constexpr double kEighthTurnSteps = kPhaseSteps / 8.0;
+constexpr double kQuarterTurnSteps = kPhaseSteps / 4.0;
+// atan(t) * 120 / pi = t * (c0 + c1 t^2 + ... + c5 t^10) for |t| <= 0.4143: the interpolant at
+// the 12 Chebyshev nodes of [-0.4143, 0.4143]. Its error is at most 2/12 (0.4143 / 2)^12 rad,
+// since no derivative of atan of order 12 exceeds 11! in size: below 1.1e-9 rad, 4.1e-8 steps.
+constexpr double kAtanSteps[] = {0x1.3193d66b9796bp+5, -0x1.976fb35b3d4b3p+3,
+                                 0x1.e8e126f02447fp+2, -0x1.5c19e8efc60d9p+2,
+                                 0x1.0262043cbad86p+2, -0x1.2697bc1961549p+1};
+
+// Bitwise operators rather than && and ||, so that the loops below have no branches.
+bool IsSafe(double re, double im, double square) {
+  return ((square >= kLeastSafeSquare) & (square <= kMostSafeSquare)) | ((re == 0.0) & (im == 0.0));
+}
+
+// offset + arg(z) * 120 / pi, arg in (-pi, pi] and 0 for z = 0, in the precision of T. The
+// octant's reduction (pi/4 up for an upper half-octant, pi/2 minus for a steep z, pi minus on
+// the left, negated below) folds into a whole number of steps and a sign, both known from
+// comparisons of the components, so that the chain of operations each waiting for the last is
+// only the quotient and the polynomial, evaluated in two halves side by side. Every operation
+// runs whatever the comparisons say, on operands that they choose: the compiler then need not
+// keep an operation that could raise a floating-point flag behind a branch, and the loops that
+// call this stay on vectors.
+template <typename T>
+inline T FastPhaseSteps(T re, T im, T offset) {
+  const T ax = std::fabs(re);
+  const T ay = std::fabs(im);
+  const T least = std::min(ax, ay);
+  const T most = std::max(ax, ay);
+  const bool upper = least > T(kTanEighth) * most;
+  const bool steep = ay > ax;
+  const bool left = re < T(0);
+  const bool below = im < T(0);
+  const T eighth = upper ? T(kEighthTurnSteps) : T(0);
+  const T octant = (steep ? T(kQuarterTurnSteps) : T(0)) + (steep ? -eighth : eighth);
+  const T half = (left ? T(kHalfTurnSteps) : T(0)) + (left ? -octant : octant);
+  const T base = below ? -half : half;
+  const T sign = (steep != left) != below ? T(-1) : T(1);
+  // x - 0 and x + 0 are x, so the chosen operand leaves the quotient as it would be.
+  const T num = least - (upper ? most : T(0));
+  const T den = most + (upper ? least : T(0));
+  const T t = sign * num / (den > T(0) ? den : T(1));
+  const T u = t * t;
+  const T u2 = u * u;
+  const T low = T(kAtanSteps[0]) + T(kAtanSteps[1]) * u;
+  const T high =
+      (T(kAtanSteps[2]) + T(kAtanSteps[3]) * u) + u2 * (T(kAtanSteps[4]) + T(kAtanSteps[5]) * u);
+  return (offset + base) + t * (low + u2 * high);
+}
+
+// The largest square magnitude of the safe samples of a row of n (re, im) pairs. False when
+// some sample is not safe (NaN and infinity among them).
+ORVANEL_VECTOR_CLONES bool RowLargestSquare(const double* pairs, int n, double* largest) {
+  // Squares are never negative, and the bits of such doubles order as they do: an integer
+  // maximum runs on vectors where a floating-point one would have to keep its order.
+  std::int64_t most = 0;
+  unsigned unsafe = 0;
+  for (int x = 0; x < n; ++x) {
+    const double re = pairs[2 * x];
+    const double im = pairs[2 * x + 1];
+    const double square = re * re + im * im;
+    const bool safe = IsSafe(re, im, square);
+    unsafe |= !safe;
+    most = std::max(most, safe ? std::bit_cast<std::int64_t>(square) : 0);
+  }
+  *largest = std::bit_cast<double>(most);
+  return unsafe == 0;
+}
+
+// The fast steps of a row of n (re, im) pairs, scale = 255 / M: per sample the amplitude in bits
+// 0-7, the phase in bits 8-15, and kByLibrary where the library decides. Every sample's scaled
+// components are at most 255 and a little, since M is the largest magnitude. One word per
+// sample keeps the loop on as many lanes as a vector holds floats. True when some sample needs
+// the library.
+constexpr std::uint32_t kByLibrary = 1u << 16;
+ORVANEL_VECTOR_CLONES bool FastRowSteps(const double* pairs, int n, double scale,
+                                        std::uint32_t* steps) {
+  std::uint32_t any = 0;
+  for (int x = 0; x < n; ++x) {
+    const double re = pairs[2 * x];
+    const double im = pairs[2 * x + 1];
+    const auto sx = static_cast<float>(re * scale);
+    const auto sy = static_cast<float>(im * scale);
+    // A zero sample is done here (amplitude 0, phase 0); any other faint one by the library.
+    const std::uint32_t zero = (re == 0.0) & (im == 0.0);
+    const std::uint32_t faint = std::max(std::fabs(sx), std::fabs(sy)) < kLeastSingleComponent;
+    // Amplitude and phase plus a half, so that truncation rounds them and the distance to the
+    // rounding half is the distance of the fraction from 0 or 1.
+    const float a = std::sqrt(sx * sx + sy * sy) + 0.5f;
+    const auto wholeA = static_cast<std::int32_t>(a);
+    const float fractionA = a - static_cast<float>(wholeA);
+    // The phase plus two turns and a half: from 120.5 to 360.5 steps.
+    const float p = FastPhaseSteps<float>(sx, sy, float(kPhaseSteps) + 0.5f);
+    const auto wholeP = static_cast<std::int32_t>(p);
+    const float fractionP = p - static_cast<float>(wholeP);
+    const std::uint32_t near = (fractionA < kAmplitudeMargin) |
+                               (fractionA > 1.0f - kAmplitudeMargin) | (fractionP < kPhaseMargin) |
+                               (fractionP > 1.0f - kPhaseMargin);
+    const std::uint32_t library = ((faint & ~zero) | near) * kByLibrary;
+    const auto phase =
+        static_cast<std::uint32_t>(wholeP >= kPhaseSteps ? wholeP - kPhaseSteps : wholeP);
+    steps[x] = static_cast<std::uint32_t>(wholeA) | phase << 8 | library;
+    any |= library;
+  }
+  return any != 0;
+}
+
+// A sample source hands out a display row as n (re, im) pairs and single samples by display
+// position. The picked samples of a grid, [x][y]:
+class GridSource {
+ public:
+  GridSource(const ComplexGrid& z, int cols) : z_(z), cols_(cols) {}
+  std::complex<double> At(int x, int y) const { return z_[std::size_t(x)][std::size_t(y)]; }
+  const double* Row(int y, double* buffer) const {
+    for (int x = 0; x < cols_; ++x) {
+      const std::complex<double> s = At(x, y);
+      buffer[2 * x] = s.real();
+      buffer[2 * x + 1] = s.imag();
+    }
+    return buffer;
+  }
+
+ private:
+  const ComplexGrid& z_;
+  int cols_;
+};
+
+template <typename Source>
+bool Convert(const Source& source, const DisplayPicking& picking, const std::string& sourceName,
+             LoadedField* out, std::string* error) {
+  const int shownCols = picking.ShownCols();
+  const int shownRows = picking.ShownRows();
+  alignas(64) double buffer[2 * kFieldSize];
+
+  std::array<double, kFieldSize> rowLargest{};
+  std::array<bool, kFieldSize> rowUnsafe{};
+  double largestSquare = 0.0;
+  bool anyUnsafe = false;
+  // Row by row, so that the sample named is the first bad one in the array's own order.
+  for (int y = 0; y < shownRows; ++y) {
+    const double* row = source.Row(y, buffer);
+    rowUnsafe[std::size_t(y)] = !RowLargestSquare(row, shownCols, &rowLargest[std::size_t(y)]);
+    if (rowUnsafe[std::size_t(y)]) {
+      if (!RowIsFinite(source, y, picking, sourceName, error)) return false;
+      anyUnsafe = true;
+    }
+    largestSquare = std::max(largestSquare, rowLargest[std::size_t(y)]);
+  }
+
+  // The largest magnitude by the library, among the few samples that could have it and the
+  // unsafe ones.
+  const double candidate = largestSquare * kLargestCandidate;
+  double largest = 0.0;
+  for (int y = 0; y < shownRows; ++y) {
+    const bool candidateRow = largestSquare > 0.0 && rowLargest[std::size_t(y)] >= candidate;
+    if (!candidateRow && !rowUnsafe[std::size_t(y)]) continue;
+    const double* row = source.Row(y, buffer);
+    for (int x = 0; x < shownCols; ++x) {
+      const double re = row[2 * x];
+      const double im = row[2 * x + 1];
+      const double square = re * re + im * im;
+      if ((largestSquare > 0.0 && square >= candidate) || !IsSafe(re, im, square))
+        largest = std::max(largest, std::hypot(re, im));
+    }
+  }
+  // Magnitudes beyond the double range: the library's way with its scaled components.
+  if (anyUnsafe && largest > std::numeric_limits<double>::max() / kFullAmplitude) {
+    ConvertByLibrary(source, picking, out);
+    FillExtent(picking, out);
+    return true;
+  }
+
+  const double scale = largest >= kLeastSafeMagnitude ? kFullAmplitude / largest : 0.0;
+  // The steps of a block of rows, then the block's samples column by column: the store holds a
+  // column's samples side by side, so that each column gets one short run of writes.
+  constexpr int kBlock = 8;
+  alignas(64) std::uint32_t steps[kBlock][kFieldSize];
+  std::array<bool, kBlock> byLibrary{};
+  for (int y0 = 0; y0 < shownRows; y0 += kBlock) {
+    const int rows = std::min(kBlock, shownRows - y0);
+    for (int k = 0; k < rows; ++k)
+      byLibrary[std::size_t(k)] =
+          FastRowSteps(source.Row(y0 + k, buffer), shownCols, scale, steps[k]);
+    for (int x = 0; x < shownCols; ++x) {
+      ApSample* column = &out->samples[std::size_t(x)][std::size_t(y0)];
+      for (int k = 0; k < rows; ++k)
+        column[k] = ApSample{static_cast<std::uint8_t>(steps[k][x]),
+                             static_cast<std::uint8_t>(steps[k][x] >> 8)};
+    }
+    for (int k = 0; k < rows; ++k) {
+      if (!byLibrary[std::size_t(k)]) continue;
+      for (int x = 0; x < shownCols; ++x) {
+        if ((steps[k][x] & kByLibrary) == 0) continue;
+        const std::complex<double> s = source.At(x, y0 + k);
+        out->samples[std::size_t(x)][std::size_t(y0 + k)] =
+            ApSample{AmplitudeStep(std::hypot(s.real(), s.imag()), largest), PhaseStep(s)};
+      }
+    }
+  }
+  FillExtent(picking, out);
+  return true;
+}
+
+}  // namespace
+
+DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols) {
+  DisplayPicking p;
+  p.cols = FitAxis(cols);
+  p.rows = FitAxis(rows);
+  p.colIndex = PickedIndices(p.cols, cols);
+  p.rowIndex = PickedIndices(p.rows, rows);
+  return p;
+}
+
+bool FillFromComplex(const ComplexGrid& z, const DisplayPicking& picking,
+                     const std::string& sourceName, LoadedField* out, std::string* error) {
+  return Convert(GridSource(z, picking.ShownCols()), picking, sourceName, out, error);
+}
+
+bool FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& picking,
+                              const std::string& sourceName, LoadedField* out, std::string* error) {
+  const GridSource source(z, picking.ShownCols());
+  for (int y = 0; y < picking.ShownRows(); ++y)
+    if (!RowIsFinite(source, y, picking, sourceName, error)) return false;
+  ConvertByLibrary(source, picking, out);
+  FillExtent(picking, out);
+  return true;
+}
+
+float SinglePhaseSteps(float re, float im) {
+  return FastPhaseSteps<float>(re, im, float(kPhaseSteps) + 0.5f);
+}
+
+std::size_t ElementBytes(ElementType type) {
+  switch (type) {
+    case ElementType::kF4:
+      return 4;
+    case ElementType::kF8:
+    case ElementType::kC8:
+      return 8;
+    case ElementType::kC16:
+      return 16;
+  }
+  return 0;
+}
+
+const char* ElementTypeName(ElementType type) {
+  switch (type) {
+    case ElementType::kF4:
+      return "float32";
+    case ElementType::kF8:
+      return "float64";
+    case ElementType::kC8:
+      return "complex64";
+    case ElementType::kC16:
+      return "complex128";
+  }
+  return "?";
+}
+
+std::complex<double> DecodeElement(const std::uint8_t* p, ElementType type, bool byteSwapped) {
+  switch (type) {
+    case ElementType::kF4:
+      return {LoadScalar<float, std::uint32_t>(p, byteSwapped), 0.0};
+    case ElementType::kF8:
+      return {LoadScalar<double, std::uint64_t>(p, byteSwapped), 0.0};
+    case ElementType::kC8:
+      return {LoadScalar<float, std::uint32_t>(p, byteSwapped),
+              LoadScalar<float, std::uint32_t>(p + 4, byteSwapped)};
+    case ElementType::kC16:
+      return {LoadScalar<double, std::uint64_t>(p, byteSwapped),
+              LoadScalar<double, std::uint64_t>(p + 8, byteSwapped)};
+  }
+  return {};
+}
+
+namespace {
+
+// The picked samples of an array in memory, read where they lie. A row of native complex128
+// elements side by side is handed out in place; any other row is decoded into the buffer.
+class ArraySource {
+ public:
+  ArraySource(const ArrayView& view, const DisplayPicking& picking)
+      : view_(view), cols_(picking.ShownCols()) {
+    // Unsigned products wrap like the address arithmetic itself, so negative strides work.
+    const auto rowStride = static_cast<std::uint64_t>(view.rowStride);
+    const auto colStride = static_cast<std::uint64_t>(view.colStride);
+    for (int y = 0; y < picking.ShownRows(); ++y)
+      rowOffset_[std::size_t(y)] = picking.rowIndex[std::size_t(y)] * rowStride;
+    for (int x = 0; x < cols_; ++x)
+      colOffset_[std::size_t(x)] = picking.colIndex[std::size_t(x)] * colStride;
+    inPlace_ = view.type == ElementType::kC16 && !view.byteSwapped &&
+               view.colStride == std::int64_t(sizeof(std::complex<double>)) &&
+               picking.cols.scale == 1.0f &&
+               (reinterpret_cast<std::uintptr_t>(view.data) | rowStride) % alignof(double) == 0;
+  }
+
+  std::complex<double> At(int x, int y) const {
+    return DecodeElement(Element(x, y), view_.type, view_.byteSwapped);
+  }
+
+  const double* Row(int y, double* buffer) const {
+    if (inPlace_) return reinterpret_cast<const double*>(Element(0, y));
+    switch (view_.type) {
+      case ElementType::kF4:
+        return DecodeRow<ElementType::kF4>(y, buffer);
+      case ElementType::kF8:
+        return DecodeRow<ElementType::kF8>(y, buffer);
+      case ElementType::kC8:
+        return DecodeRow<ElementType::kC8>(y, buffer);
+      case ElementType::kC16:
+        return DecodeRow<ElementType::kC16>(y, buffer);
+    }
+    return buffer;
+  }
+
+ private:
+  const std::uint8_t* Element(int x, int y) const {
+    const auto base = reinterpret_cast<std::uintptr_t>(view_.data);
+    return reinterpret_cast<const std::uint8_t*>(
+        base + std::uintptr_t(rowOffset_[std::size_t(y)] + colOffset_[std::size_t(x)]));
+  }
+
+  // The element type and the byte order fixed, so that the loop holds no switch.
+  template <ElementType kType, bool kSwapped>
+  const double* Decode(int y, double* buffer) const {
+    for (int x = 0; x < cols_; ++x) {
+      const std::complex<double> s = DecodeElement(Element(x, y), kType, kSwapped);
+      buffer[2 * x] = s.real();
+      buffer[2 * x + 1] = s.imag();
+    }
+    return buffer;
+  }
+  template <ElementType kType>
+  const double* DecodeRow(int y, double* buffer) const {
+    return view_.byteSwapped ? Decode<kType, true>(y, buffer) : Decode<kType, false>(y, buffer);
+  }
+
+  const ArrayView& view_;
+  int cols_;
+  bool inPlace_ = false;
+  std::array<std::uint64_t, kFieldSize> rowOffset_{};
+  std::array<std::uint64_t, kFieldSize> colOffset_{};
+};
+
+}  // namespace
+
+bool ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out,
+                   std::string* error) {
+  if (view.rows == 0 || view.cols == 0)
+    return Refuse(error, sourceName,
+                  "the array is " + std::to_string(view.rows) + " x " + std::to_string(view.cols) +
+                      ", which holds no samples");
+  const DisplayPicking picking = PickDisplay(view.rows, view.cols);
+  return Convert(ArraySource(view, picking), picking, sourceName, out, error);
+}
+
+}  // namespace orvanel

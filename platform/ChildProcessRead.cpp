@@ -1,0 +1,287 @@
+#include "platform/ChildProcessRead.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// Set in builds with a sanitizer only. Its death callback belongs to the parent (libFuzzer saves
+// the input it was running as a crash); in the child, dying is an answer and nobody's crash.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
+
+namespace orvanel {
+
+namespace {
+
+constexpr std::uint8_t kBegin[4] = {'O', 'R', 'V', 'F'};
+constexpr std::uint8_t kEnd[4] = {'D', 'O', 'N', 'E'};
+// A note or an error message longer than this is no answer of a reader.
+constexpr std::uint64_t kMaxText = std::uint64_t(1) << 20;
+// Nor is an answer longer than a field and its note.
+constexpr std::uint64_t kMaxAnswerText = sizeof(FieldGrid) + kMaxText + 64;
+constexpr std::size_t kMaxAnswer = kMaxAnswerText + kMaxText + 64;
+
+class Writer {
+ public:
+  void Put(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  }
+  void PutText(const std::string& text) {
+    const std::uint64_t n = text.size();
+    Put(&n, sizeof n);
+    Put(text.data(), text.size());
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  bool Get(void* p, std::size_t n) {
+    if (n > bytes_.size() - at_) return false;
+    std::memcpy(p, bytes_.data() + at_, n);
+    at_ += n;
+    return true;
+  }
+  bool GetText(std::string* text, std::uint64_t most = kMaxText) {
+    std::uint64_t n = 0;
+    if (!Get(&n, sizeof n) || n > most || n > bytes_.size() - at_) return false;
+    text->assign(bytes_.data() + at_, static_cast<std::size_t>(n));
+    at_ += static_cast<std::size_t>(n);
+    return true;
+  }
+  bool AtEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+// What crosses the pipe: a mark, success or not, the answer or the refusal, a mark.
+std::vector<std::uint8_t> Encode(bool ok, const std::string& answer, const std::string& error) {
+  Writer w;
+  w.Put(kBegin, sizeof kBegin);
+  const std::uint8_t success = ok ? 1 : 0;
+  w.Put(&success, 1);
+  w.PutText(ok ? answer : error);
+  w.Put(kEnd, sizeof kEnd);
+  return std::move(w.bytes);
+}
+
+// The child's answer, when it is complete.
+bool Decode(const std::vector<std::uint8_t>& bytes, bool* ok, std::string* answer,
+            std::string* error) {
+  Reader r(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::uint8_t mark[4], success = 0;
+  if (!r.Get(mark, 4) || std::memcmp(mark, kBegin, 4) != 0 || !r.Get(&success, 1) || success > 1)
+    return false;
+  std::string text;
+  if (!r.GetText(&text, success == 1 ? kMaxAnswerText : kMaxText)) return false;
+  if (!r.Get(mark, 4) || std::memcmp(mark, kEnd, 4) != 0 || !r.AtEnd()) return false;
+  *ok = success == 1;
+  if (*ok)
+    *answer = std::move(text);
+  else if (error)
+    *error = std::move(text);
+  return true;
+}
+
+std::string EncodeField(const LoadedField& field) {
+  Writer w;
+  w.Put(&field.samples, sizeof field.samples);
+  w.Put(&field.lastCol, 1);
+  w.Put(&field.lastRow, 1);
+  w.Put(&field.scaleX, sizeof field.scaleX);
+  w.Put(&field.scaleY, sizeof field.scaleY);
+  const std::uint8_t hasMap = field.mapHeader.has_value() ? 1 : 0;
+  const MapSize map = field.mapHeader.value_or(MapSize{});
+  w.Put(&hasMap, 1);
+  w.Put(&map.width, sizeof map.width);
+  w.Put(&map.height, sizeof map.height);
+  w.PutText(field.note);
+  return std::string(w.bytes.begin(), w.bytes.end());
+}
+
+// The field is built aside and moved to *out only when the whole answer is sound.
+bool DecodeField(const std::string& bytes, LoadedField* out) {
+  Reader r(bytes);
+  auto field = std::make_unique<LoadedField>();
+  std::uint8_t hasMap = 0;
+  MapSize map;
+  if (!r.Get(&field->samples, sizeof field->samples) || !r.Get(&field->lastCol, 1) ||
+      !r.Get(&field->lastRow, 1) || !r.Get(&field->scaleX, sizeof field->scaleX) ||
+      !r.Get(&field->scaleY, sizeof field->scaleY) || !r.Get(&hasMap, 1) || hasMap > 1 ||
+      !r.Get(&map.width, sizeof map.width) || !r.Get(&map.height, sizeof map.height) ||
+      !r.GetText(&field->note) || !r.AtEnd())
+    return false;
+  if (hasMap == 1) field->mapHeader = map;
+  *out = *field;
+  return true;
+}
+
+bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+[[noreturn]] void RunChild(int fd, const ChildTask& task, pid_t parent) {
+  // A child whose parent has gone (killed, or ended without waiting) would read on for nobody:
+  // it is killed with the thread that started it. The parent may have gone before this line.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) _exit(1);
+  // The parent's handlers (removing its temporaries on an interrupt, reporting its crashes)
+  // are not the child's business: a signal simply ends it, and the parent tells why.
+  struct sigaction dflt {};
+  dflt.sa_handler = SIG_DFL;
+  sigemptyset(&dflt.sa_mask);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                      SIGABRT, SIGXCPU, SIGXFSZ})
+    sigaction(s, &dflt, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(nullptr);
+  // An expected crash leaves no core file behind.
+  const struct rlimit noCore {};
+  setrlimit(RLIMIT_CORE, &noCore);
+  // The library's diagnostics would only repeat, at length, what the refusal says.
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (devNull >= 0) {
+    ::dup2(devNull, STDERR_FILENO);
+    ::close(devNull);
+  }
+  try {
+    std::string answer, error;
+    const bool ok = task(&answer, &error);
+    _exit(WriteAll(fd, Encode(ok, answer, error)) ? 0 : 1);
+  } catch (...) {
+    _exit(1);
+  }
+}
+
+std::string HowItEnded(int status) {
+  if (WIFSIGNALED(status)) {
+    const int s = WTERMSIG(status);
+    const char* name = strsignal(s);
+    return "killed by signal " + std::to_string(s) +
+           (name != nullptr ? std::string(", ") + name : "");
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    return "it exited with status " + std::to_string(WEXITSTATUS(status));
+  return "it gave no complete answer";
+}
+
+}  // namespace
+
+bool RunInChildProcess(const ChildTask& task, std::chrono::seconds limit,
+                       const std::string& failure, std::string* answer, std::string* error,
+                       const CancelCheck& cancelled) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = failure + " (" + why + ")";
+    return false;
+  };
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("no pipe: ") + std::strerror(errno));
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int e = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return fail(std::string("cannot start a process: ") + std::strerror(e));
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    RunChild(fds[1], task, parent);
+  }
+  ::close(fds[1]);
+
+  std::vector<std::uint8_t> received;
+  std::uint8_t chunk[1 << 16];
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool late = false, ended = false, stopped = false;
+  for (;;) {
+    if (cancelled && cancelled()) {
+      stopped = true;
+      break;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      late = true;
+      break;
+    }
+    // Woken at least every poll interval to ask whether the read is still wanted.
+    const std::int64_t wait =
+        cancelled ? std::min<std::int64_t>(left.count(), kCancelPollInterval.count())
+                  : std::min<std::int64_t>(left.count(), 1 << 30);
+    pollfd ready{fds[0], POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(wait));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0) break;
+    if (polled == 0) continue;  // the deadline and the cancel are checked above
+    const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    ended = n == 0;
+    if (n <= 0) break;
+    received.insert(received.end(), chunk, chunk + n);
+    // An answer this long is no answer; closing the pipe ends a child that keeps writing.
+    if (received.size() > kMaxAnswer) break;
+  }
+  ::close(fds[0]);
+  // A child that has not closed its end of the pipe is still at work, or stuck: it is not
+  // waited for.
+  if (!ended) ::kill(pid, SIGKILL);
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (stopped) return fail("cancelled");
+  // With SIGCHLD ignored the child is reaped unseen (ECHILD): its answer alone then tells.
+  const bool exitedCleanly = waited != pid || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  bool ok = false;
+  std::string text;
+  if (exitedCleanly && received.size() <= kMaxAnswer && Decode(received, &ok, &text, error)) {
+    if (ok && answer) *answer = std::move(text);
+    return ok;
+  }
+  if (late) return fail("it gave no answer within " + std::to_string(limit.count()) + " s");
+  return fail(waited == pid ? HowItEnded(status) : "it gave no complete answer");
+}
+
+bool ReadInChildProcess(const FieldReader& read, std::chrono::seconds limit,
+                        const std::string& failure, LoadedField* out, std::string* error,
+                        const CancelCheck& cancelled) {
+  std::string answer;
+  const ChildTask task = [&read](std::string* encoded, std::string* problem) {
+    auto loaded = std::make_unique<LoadedField>();
+    if (!read(loaded.get(), problem)) return false;
+    *encoded = EncodeField(*loaded);
+    return true;
+  };
+  if (!RunInChildProcess(task, limit, failure, &answer, error, cancelled)) return false;
+  if (!DecodeField(answer, out)) {
+    if (error) *error = failure + " (it gave no complete answer)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orvanel

@@ -1,0 +1,25 @@
+#pragma once
+// libspng (and zlib behind it) loaded when the first PNG is saved, not at every start.
+
+#include <spng.h>
+
+#include <string>
+
+#include "platform/libraries/SharedLibrary.h"
+
+namespace orvanel {
+
+#define ORVANEL_SPNG_FUNCTIONS(X) \
+  X(spng_ctx_new)                 \
+  X(spng_ctx_free)                \
+  X(spng_set_option) X(spng_set_ihdr) X(spng_encode_image) X(spng_get_png_buffer) X(spng_strerror)
+
+// The functions of libspng that the PNG encoder calls, under their own names.
+struct SpngLibrary {
+  ORVANEL_SPNG_FUNCTIONS(ORVANEL_LIBRARY_POINTER)
+};
+
+// The library, loaded once; null with *error saying why when it cannot be loaded.
+const SpngLibrary* Spng(std::string* error);
+
+}  // namespace orvanel
