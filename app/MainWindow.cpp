@@ -37,6 +37,7 @@
 #include "app/SavePictureDialog.h"
 #include "app/UiText.h"
 #include "formats/FileKind.h"
+#include "formats/tables/ReImImport.h"
 
 using orvanel::PictureControl;
 using orvanel::View;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "formats/ArrayView.h"
 #include "model/SampleConversion.h"
 
 namespace orvanel {

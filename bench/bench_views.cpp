@@ -14,6 +14,7 @@
 
 #include "bench/BenchSupport.h"
 #include "model/FieldStore.h"
+#include "model/Legend.h"
 #include "render/ColourTables.h"
 #include "render/Views.h"
 

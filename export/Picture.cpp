@@ -1,9 +1,11 @@
 #include "export/Picture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "export/Png.h"
-#include "formats/FileNames.h"
+#include "platform/FileNames.h"
 
 namespace orvanel {
 
@@ -51,6 +53,21 @@ bool EncodeColourPicture(PictureFormat format, const TColor* pixels, int rasterW
     return false;
   }
   return true;
+}
+
+std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
+  if (path == "-") return path;  // standard output has no name to extend
+  // A name that exists is the file the user means (/dev/null, a file named without extension):
+  // it is written, or refused, as it is.
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) return path;
+  return ExtensionStart(path) < path.size() ? path : path + "." + extension;
+}
+
+std::string PictureFileName(const std::string& chosen, PictureFormat format) {
+  const std::string ext = LowerExtension(chosen);
+  if (ext == ".bmp" || ext == ".png") return chosen;
+  return chosen + (format == PictureFormat::kPng ? ".png" : ".bmp");
 }
 
 }  // namespace orvanel

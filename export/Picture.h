@@ -33,4 +33,14 @@ bool EncodeColourPicture(PictureFormat format, const Raster<W, H>& raster, int w
                              error);
 }
 
+// The batch renderer's default extension: a name without one gets it, unless a file of that
+// name exists ("-", standard output, stays).
+std::string WithDefaultExtension(const std::string& path, const std::string& extension);
+
+// The name File, Save writes a picture of the given format under: a name ending in .bmp or .png
+// (any letter case) as chosen, any other name with the format's extension appended, so that a
+// save never puts a picture in place of a file of another kind ("beam.npy" becomes
+// "beam.npy.png").
+std::string PictureFileName(const std::string& chosen, PictureFormat format);
+
 }  // namespace orvanel

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "formats/FileKind.h"
-#include "formats/FileNames.h"
 #include "formats/map/MapFile.h"
 #include "formats/matlab/MatFile.h"
 #include "formats/numpy/NpyFile.h"
 #include "formats/numpy/NpzFile.h"
-#include "viewer/Viewer.h"
+#include "formats/tables/TablePair.h"
+#include "platform/FileNames.h"
 
 namespace orvanel {
 
@@ -107,6 +107,30 @@ OpenResult ReadForOpen(const OpenRequest& request, const CancelCheck& cancelled)
   result.field = std::make_unique<LoadedField>();
   result.error.clear();
   return finish(ReadAs(reading, request, variable, result.field.get(), &result.error, cancelled));
+}
+
+bool IsFieldFileName(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  return ext == ".apm" || ext == ".npy" || ext == ".npz" || ext == ".mat";
+}
+
+bool IsTableName(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  return ext == ".re" || ext == ".im";
+}
+
+bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
+                   std::string* error) {
+  OpenRequest request;
+  request.path = path;
+  request.variable = variable;
+  OpenResult result = ReadForOpen(request);
+  if (result.status != OpenResult::Status::kLoaded) {
+    if (error) *error = result.error;
+    return false;
+  }
+  *out = *result.field;
+  return true;
 }
 
 }  // namespace orvanel

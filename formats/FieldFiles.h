@@ -58,4 +58,13 @@ OpenResult ReadForOpen(const OpenRequest& request, const CancelCheck& cancelled 
 // The entries of a list that are fields.
 std::vector<FieldEntry> FieldsOf(const std::vector<FieldEntry>& entries);
 
+// True for the name of a Re/Im table (.re or .im, any letter case).
+bool IsTableName(const std::string& path);
+// True for the names of the field files (.apm, .npy, .npz, .mat, any letter case).
+bool IsFieldFileName(const std::string& path);
+// A field file by its content or, where that tells nothing, its name (see ReadingFor): variable
+// names the array of an .npz or .mat file, "" for the first field; an unknown file is a map.
+bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
+                   std::string* error);
+
 }  // namespace orvanel

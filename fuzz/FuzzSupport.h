@@ -8,6 +8,7 @@
 
 #include "formats/ByteSource.h"
 #include "model/FieldStore.h"
+#include "model/Legend.h"
 #include "model/LoadedField.h"
 #include "render/Raster.h"
 #include "support/ShortReadSource.h"

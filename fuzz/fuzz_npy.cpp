@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/ArrayView.h"
 #include "formats/numpy/NpyFile.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -37,14 +37,4 @@ struct FieldStore {
   std::int32_t MarkerY = 0;
 };
 
-// Fills LegendMap with one helical dislocation centred on [32][32]: rings of radius 0..31.5
-// pixels sampled at every phase step, the last write to a sample winning.
-void BuildLegend(LegendGrid& legend);
-
-// The legend as BuildLegend makes it in an empty grid: every viewer starts from a copy. It was
-// made while the program was built (tools/MakeTables.cpp), by this BuildLegend, so that a start
-// reads it instead of computing it.
-const LegendGrid& BuiltLegend();
-extern const LegendGrid kBuiltLegend;
-
 }  // namespace orvanel

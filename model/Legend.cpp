@@ -1,7 +1,7 @@
+#include "model/Legend.h"
+
 #include <array>
 #include <cmath>
-
-#include "model/FieldStore.h"
 
 namespace orvanel {
 

@@ -27,22 +27,6 @@ bool Refuse(std::string* error, const std::string& sourceName, const std::string
   return false;
 }
 
-template <typename T, typename Bits>
-T LoadScalar(const std::uint8_t* p, bool byteSwapped) {
-  static_assert(sizeof(T) == sizeof(Bits));
-  Bits bits;
-  std::memcpy(&bits, p, sizeof bits);
-  if (byteSwapped) {
-    Bits swapped = 0;
-    for (std::size_t i = 0; i < sizeof bits; ++i) {
-      swapped = static_cast<Bits>((swapped << 8) | (bits & 0xFF));
-      bits = static_cast<Bits>(bits >> 8);
-    }
-    bits = swapped;
-  }
-  return std::bit_cast<T>(bits);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The definition: the library's hypot and atan2 for every sample.
 
@@ -61,8 +45,7 @@ std::uint8_t AmplitudeStep(double magnitude, double largest) {
 }
 
 // The refusal of the first NaN or infinite sample of display row y, if it has one.
-template <typename Source>
-bool RowIsFinite(const Source& source, int y, const DisplayPicking& picking,
+bool RowIsFinite(const PickedSamples& source, int y, const DisplayPicking& picking,
                  const std::string& sourceName, std::string* error) {
   for (int x = 0; x < picking.ShownCols(); ++x) {
     const std::complex<double> s = source.At(x, y);
@@ -77,8 +60,8 @@ bool RowIsFinite(const Source& source, int y, const DisplayPicking& picking,
 }
 
 // Every sample by the library, once every shown sample is known to be finite.
-template <typename Source>
-void ConvertByLibrary(const Source& source, const DisplayPicking& picking, LoadedField* out) {
+void ConvertByLibrary(const PickedSamples& source, const DisplayPicking& picking,
+                      LoadedField* out) {
   const int shownCols = picking.ShownCols();
   const int shownRows = picking.ShownRows();
   std::vector<double> magnitude(std::size_t(shownCols) * std::size_t(shownRows));
@@ -263,13 +246,14 @@ ORVANEL_VECTOR_CLONES bool FastRowSteps(const double* pairs, int n, double scale
   return any != 0;
 }
 
-// A sample source hands out a display row as n (re, im) pairs and single samples by display
-// position. The picked samples of a grid, [x][y]:
-class GridSource {
+// The picked samples of a grid, [x][y].
+class GridSource final : public PickedSamples {
  public:
   GridSource(const ComplexGrid& z, int cols) : z_(z), cols_(cols) {}
-  std::complex<double> At(int x, int y) const { return z_[std::size_t(x)][std::size_t(y)]; }
-  const double* Row(int y, double* buffer) const {
+  std::complex<double> At(int x, int y) const override {
+    return z_[std::size_t(x)][std::size_t(y)];
+  }
+  const double* Row(int y, double* buffer) const override {
     for (int x = 0; x < cols_; ++x) {
       const std::complex<double> s = At(x, y);
       buffer[2 * x] = s.real();
@@ -283,9 +267,10 @@ class GridSource {
   int cols_;
 };
 
-template <typename Source>
-bool Convert(const Source& source, const DisplayPicking& picking, const std::string& sourceName,
-             LoadedField* out, std::string* error) {
+}  // namespace
+
+bool ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
+                   const std::string& sourceName, LoadedField* out, std::string* error) {
   const int shownCols = picking.ShownCols();
   const int shownRows = picking.ShownRows();
   alignas(64) double buffer[2 * kFieldSize];
@@ -359,8 +344,6 @@ bool Convert(const Source& source, const DisplayPicking& picking, const std::str
   return true;
 }
 
-}  // namespace
-
 DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols) {
   DisplayPicking p;
   p.cols = FitAxis(cols);
@@ -372,7 +355,7 @@ DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols) {
 
 bool FillFromComplex(const ComplexGrid& z, const DisplayPicking& picking,
                      const std::string& sourceName, LoadedField* out, std::string* error) {
-  return Convert(GridSource(z, picking.ShownCols()), picking, sourceName, out, error);
+  return ConvertPicked(GridSource(z, picking.ShownCols()), picking, sourceName, out, error);
 }
 
 bool FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& picking,
@@ -387,130 +370,6 @@ bool FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& pickin
 
 float SinglePhaseSteps(float re, float im) {
   return FastPhaseSteps<float>(re, im, float(kPhaseSteps) + 0.5f);
-}
-
-std::size_t ElementBytes(ElementType type) {
-  switch (type) {
-    case ElementType::kF4:
-      return 4;
-    case ElementType::kF8:
-    case ElementType::kC8:
-      return 8;
-    case ElementType::kC16:
-      return 16;
-  }
-  return 0;
-}
-
-const char* ElementTypeName(ElementType type) {
-  switch (type) {
-    case ElementType::kF4:
-      return "float32";
-    case ElementType::kF8:
-      return "float64";
-    case ElementType::kC8:
-      return "complex64";
-    case ElementType::kC16:
-      return "complex128";
-  }
-  return "?";
-}
-
-std::complex<double> DecodeElement(const std::uint8_t* p, ElementType type, bool byteSwapped) {
-  switch (type) {
-    case ElementType::kF4:
-      return {LoadScalar<float, std::uint32_t>(p, byteSwapped), 0.0};
-    case ElementType::kF8:
-      return {LoadScalar<double, std::uint64_t>(p, byteSwapped), 0.0};
-    case ElementType::kC8:
-      return {LoadScalar<float, std::uint32_t>(p, byteSwapped),
-              LoadScalar<float, std::uint32_t>(p + 4, byteSwapped)};
-    case ElementType::kC16:
-      return {LoadScalar<double, std::uint64_t>(p, byteSwapped),
-              LoadScalar<double, std::uint64_t>(p + 8, byteSwapped)};
-  }
-  return {};
-}
-
-namespace {
-
-// The picked samples of an array in memory, read where they lie. A row of native complex128
-// elements side by side is handed out in place; any other row is decoded into the buffer.
-class ArraySource {
- public:
-  ArraySource(const ArrayView& view, const DisplayPicking& picking)
-      : view_(view), cols_(picking.ShownCols()) {
-    // Unsigned products wrap like the address arithmetic itself, so negative strides work.
-    const auto rowStride = static_cast<std::uint64_t>(view.rowStride);
-    const auto colStride = static_cast<std::uint64_t>(view.colStride);
-    for (int y = 0; y < picking.ShownRows(); ++y)
-      rowOffset_[std::size_t(y)] = picking.rowIndex[std::size_t(y)] * rowStride;
-    for (int x = 0; x < cols_; ++x)
-      colOffset_[std::size_t(x)] = picking.colIndex[std::size_t(x)] * colStride;
-    inPlace_ = view.type == ElementType::kC16 && !view.byteSwapped &&
-               view.colStride == std::int64_t(sizeof(std::complex<double>)) &&
-               picking.cols.scale == 1.0f &&
-               (reinterpret_cast<std::uintptr_t>(view.data) | rowStride) % alignof(double) == 0;
-  }
-
-  std::complex<double> At(int x, int y) const {
-    return DecodeElement(Element(x, y), view_.type, view_.byteSwapped);
-  }
-
-  const double* Row(int y, double* buffer) const {
-    if (inPlace_) return reinterpret_cast<const double*>(Element(0, y));
-    switch (view_.type) {
-      case ElementType::kF4:
-        return DecodeRow<ElementType::kF4>(y, buffer);
-      case ElementType::kF8:
-        return DecodeRow<ElementType::kF8>(y, buffer);
-      case ElementType::kC8:
-        return DecodeRow<ElementType::kC8>(y, buffer);
-      case ElementType::kC16:
-        return DecodeRow<ElementType::kC16>(y, buffer);
-    }
-    return buffer;
-  }
-
- private:
-  const std::uint8_t* Element(int x, int y) const {
-    const auto base = reinterpret_cast<std::uintptr_t>(view_.data);
-    return reinterpret_cast<const std::uint8_t*>(
-        base + std::uintptr_t(rowOffset_[std::size_t(y)] + colOffset_[std::size_t(x)]));
-  }
-
-  // The element type and the byte order fixed, so that the loop holds no switch.
-  template <ElementType kType, bool kSwapped>
-  const double* Decode(int y, double* buffer) const {
-    for (int x = 0; x < cols_; ++x) {
-      const std::complex<double> s = DecodeElement(Element(x, y), kType, kSwapped);
-      buffer[2 * x] = s.real();
-      buffer[2 * x + 1] = s.imag();
-    }
-    return buffer;
-  }
-  template <ElementType kType>
-  const double* DecodeRow(int y, double* buffer) const {
-    return view_.byteSwapped ? Decode<kType, true>(y, buffer) : Decode<kType, false>(y, buffer);
-  }
-
-  const ArrayView& view_;
-  int cols_;
-  bool inPlace_ = false;
-  std::array<std::uint64_t, kFieldSize> rowOffset_{};
-  std::array<std::uint64_t, kFieldSize> colOffset_{};
-};
-
-}  // namespace
-
-bool ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out,
-                   std::string* error) {
-  if (view.rows == 0 || view.cols == 0)
-    return Refuse(error, sourceName,
-                  "the array is " + std::to_string(view.rows) + " x " + std::to_string(view.cols) +
-                      ", which holds no samples");
-  const DisplayPicking picking = PickDisplay(view.rows, view.cols);
-  return Convert(ArraySource(view, picking), picking, sourceName, out, error);
 }
 
 }  // namespace orvanel

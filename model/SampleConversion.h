@@ -1,7 +1,7 @@
 #pragma once
 // From complex samples to the display: the picking of a rows x cols array onto the 256 x 256
 // grid and the conversion of the picked samples to amplitude and phase, shared by the NumPy and
-// MATLAB readers and by anything that holds an array in memory.
+// MATLAB readers and by anything that holds an array in memory (formats/ArrayView.h).
 //
 // amplitude = Round(255 * |z| / M), M the largest |z| over the shown samples (every amplitude 0
 // when M = 0); phase = Round(arg(z) * 120 / pi) mod 240, arg in (-pi, pi], z = 0 at phase 0.
@@ -53,32 +53,18 @@ bool FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& pickin
 // 2.5e-5 for z = 0 and for every z whose larger component is from 2^-60 to 256 in size.
 float SinglePhaseSteps(float re, float im);
 
-// The element types the readers take: float32, float64, complex64, complex128.
-enum class ElementType { kF4, kF8, kC8, kC16 };
-std::size_t ElementBytes(ElementType type);
-// NumPy's name of the type: "float32", "float64", "complex64", "complex128".
-const char* ElementTypeName(ElementType type);
-
-// One element at p (ElementBytes(type) bytes, any alignment) as a complex number; byteSwapped
-// when the bytes are in the other order than this machine's. A real element has imaginary 0.
-std::complex<double> DecodeElement(const std::uint8_t* p, ElementType type, bool byteSwapped);
-
-// A 2-D array in memory: element (r, c) starts at data + r * rowStride + c * colStride (strides
-// in bytes, either sign, any alignment), so a NumPy buffer of any layout is read without a copy.
-struct ArrayView {
-  const void* data = nullptr;
-  std::uint64_t rows = 0;
-  std::uint64_t cols = 0;
-  std::int64_t rowStride = 0;
-  std::int64_t colStride = 0;
-  ElementType type = ElementType::kC16;
-  bool byteSwapped = false;
+// Picked samples as the conversion reads them, wherever they lie: display row y as the (re, im)
+// pairs of the shown columns (in buffer, which holds 2 * kFieldSize doubles, or in place), and
+// one sample by display position.
+class PickedSamples {
+ public:
+  virtual ~PickedSamples() = default;
+  virtual const double* Row(int y, double* buffer) const = 0;
+  virtual std::complex<double> At(int x, int y) const = 0;
 };
 
-// Picks and converts an array in memory like the file readers do. Refuses (false, *error
-// prefixed with sourceName, *out untouched) an empty array or a shown NaN or infinite sample.
-// The caller vouches that every element of the view lies in memory it may read.
-bool ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out,
-                   std::string* error);
+// The conversion of FillFromComplex, of picked samples held anywhere.
+bool ConvertPicked(const PickedSamples& samples, const DisplayPicking& picking,
+                   const std::string& sourceName, LoadedField* out, std::string* error);
 
 }  // namespace orvanel

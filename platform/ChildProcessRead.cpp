@@ -26,52 +26,15 @@ namespace {
 
 constexpr std::uint8_t kBegin[4] = {'O', 'R', 'V', 'F'};
 constexpr std::uint8_t kEnd[4] = {'D', 'O', 'N', 'E'};
-// A note or an error message longer than this is no answer of a reader.
+// An error message longer than this is no answer of a task.
 constexpr std::uint64_t kMaxText = std::uint64_t(1) << 20;
-// Nor is an answer longer than a field and its note.
-constexpr std::uint64_t kMaxAnswerText = sizeof(FieldGrid) + kMaxText + 64;
+// Nor is an answer longer than this (a field and its note take about 1.2 MiB at the most).
+constexpr std::uint64_t kMaxAnswerText = std::uint64_t(2) << 20;
 constexpr std::size_t kMaxAnswer = kMaxAnswerText + kMaxText + 64;
-
-class Writer {
- public:
-  void Put(const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    bytes.insert(bytes.end(), b, b + n);
-  }
-  void PutText(const std::string& text) {
-    const std::uint64_t n = text.size();
-    Put(&n, sizeof n);
-    Put(text.data(), text.size());
-  }
-  std::vector<std::uint8_t> bytes;
-};
-
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-  bool Get(void* p, std::size_t n) {
-    if (n > bytes_.size() - at_) return false;
-    std::memcpy(p, bytes_.data() + at_, n);
-    at_ += n;
-    return true;
-  }
-  bool GetText(std::string* text, std::uint64_t most = kMaxText) {
-    std::uint64_t n = 0;
-    if (!Get(&n, sizeof n) || n > most || n > bytes_.size() - at_) return false;
-    text->assign(bytes_.data() + at_, static_cast<std::size_t>(n));
-    at_ += static_cast<std::size_t>(n);
-    return true;
-  }
-  bool AtEnd() const { return at_ == bytes_.size(); }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-};
 
 // What crosses the pipe: a mark, success or not, the answer or the refusal, a mark.
 std::vector<std::uint8_t> Encode(bool ok, const std::string& answer, const std::string& error) {
-  Writer w;
+  ByteWriter w;
   w.Put(kBegin, sizeof kBegin);
   const std::uint8_t success = ok ? 1 : 0;
   w.Put(&success, 1);
@@ -83,7 +46,7 @@ std::vector<std::uint8_t> Encode(bool ok, const std::string& answer, const std::
 // The child's answer, when it is complete.
 bool Decode(const std::vector<std::uint8_t>& bytes, bool* ok, std::string* answer,
             std::string* error) {
-  Reader r(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  ByteReader r(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   std::uint8_t mark[4], success = 0;
   if (!r.Get(mark, 4) || std::memcmp(mark, kBegin, 4) != 0 || !r.Get(&success, 1) || success > 1)
     return false;
@@ -95,39 +58,6 @@ bool Decode(const std::vector<std::uint8_t>& bytes, bool* ok, std::string* answe
     *answer = std::move(text);
   else if (error)
     *error = std::move(text);
-  return true;
-}
-
-std::string EncodeField(const LoadedField& field) {
-  Writer w;
-  w.Put(&field.samples, sizeof field.samples);
-  w.Put(&field.lastCol, 1);
-  w.Put(&field.lastRow, 1);
-  w.Put(&field.scaleX, sizeof field.scaleX);
-  w.Put(&field.scaleY, sizeof field.scaleY);
-  const std::uint8_t hasMap = field.mapHeader.has_value() ? 1 : 0;
-  const MapSize map = field.mapHeader.value_or(MapSize{});
-  w.Put(&hasMap, 1);
-  w.Put(&map.width, sizeof map.width);
-  w.Put(&map.height, sizeof map.height);
-  w.PutText(field.note);
-  return std::string(w.bytes.begin(), w.bytes.end());
-}
-
-// The field is built aside and moved to *out only when the whole answer is sound.
-bool DecodeField(const std::string& bytes, LoadedField* out) {
-  Reader r(bytes);
-  auto field = std::make_unique<LoadedField>();
-  std::uint8_t hasMap = 0;
-  MapSize map;
-  if (!r.Get(&field->samples, sizeof field->samples) || !r.Get(&field->lastCol, 1) ||
-      !r.Get(&field->lastRow, 1) || !r.Get(&field->scaleX, sizeof field->scaleX) ||
-      !r.Get(&field->scaleY, sizeof field->scaleY) || !r.Get(&hasMap, 1) || hasMap > 1 ||
-      !r.Get(&map.width, sizeof map.width) || !r.Get(&map.height, sizeof map.height) ||
-      !r.GetText(&field->note) || !r.AtEnd())
-    return false;
-  if (hasMap == 1) field->mapHeader = map;
-  *out = *field;
   return true;
 }
 
@@ -188,6 +118,32 @@ std::string HowItEnded(int status) {
 }
 
 }  // namespace
+
+void ByteWriter::Put(const void* p, std::size_t n) {
+  const auto* b = static_cast<const std::uint8_t*>(p);
+  bytes.insert(bytes.end(), b, b + n);
+}
+
+void ByteWriter::PutText(const std::string& text) {
+  const std::uint64_t n = text.size();
+  Put(&n, sizeof n);
+  Put(text.data(), text.size());
+}
+
+bool ByteReader::Get(void* p, std::size_t n) {
+  if (n > bytes_.size() - at_) return false;
+  std::memcpy(p, bytes_.data() + at_, n);
+  at_ += n;
+  return true;
+}
+
+bool ByteReader::GetText(std::string* text, std::uint64_t most) {
+  std::uint64_t n = 0;
+  if (!Get(&n, sizeof n) || n > most || n > bytes_.size() - at_) return false;
+  text->assign(bytes_.data() + at_, static_cast<std::size_t>(n));
+  at_ += static_cast<std::size_t>(n);
+  return true;
+}
 
 bool RunInChildProcess(const ChildTask& task, std::chrono::seconds limit,
                        const std::string& failure, std::string* answer, std::string* error,
@@ -264,24 +220,6 @@ bool RunInChildProcess(const ChildTask& task, std::chrono::seconds limit,
   }
   if (late) return fail("it gave no answer within " + std::to_string(limit.count()) + " s");
   return fail(waited == pid ? HowItEnded(status) : "it gave no complete answer");
-}
-
-bool ReadInChildProcess(const FieldReader& read, std::chrono::seconds limit,
-                        const std::string& failure, LoadedField* out, std::string* error,
-                        const CancelCheck& cancelled) {
-  std::string answer;
-  const ChildTask task = [&read](std::string* encoded, std::string* problem) {
-    auto loaded = std::make_unique<LoadedField>();
-    if (!read(loaded.get(), problem)) return false;
-    *encoded = EncodeField(*loaded);
-    return true;
-  };
-  if (!RunInChildProcess(task, limit, failure, &answer, error, cancelled)) return false;
-  if (!DecodeField(answer, out)) {
-    if (error) *error = failure + " (it gave no complete answer)";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace orvanel

@@ -1,32 +1,32 @@
 #pragma once
-// A read done in a child process, for libraries that cannot be kept from crashing on a
-// malformed file by any check that is reasonable to make first (HDF5, under v7.3 MATLAB files).
-// The child runs the reader and sends back the loaded field or the refusal through a pipe; a
-// crash, an abort or a kill ends only the child, and the read is refused cleanly.
+// A task done in a child process, for libraries that cannot be kept from crashing on a malformed
+// file by any check that is reasonable to make first (HDF5, under v7.3 MATLAB files). The child
+// runs the task and sends back its answer or its refusal through a pipe; a crash, an abort or a
+// kill ends only the child, and the task fails cleanly.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
-
-#include "model/LoadedField.h"
+#include <string_view>
+#include <vector>
 
 namespace orvanel {
 
-using FieldReader = std::function<bool(LoadedField* out, std::string* error)>;
 // Asked now and then during a long read: true when the user no longer wants it (Cancel in the
 // window, Ctrl+C in Python). Empty: never.
 using CancelCheck = std::function<bool()>;
 // How often a read in a child process asks its CancelCheck.
 inline constexpr std::chrono::milliseconds kCancelPollInterval{50};
 
-// Runs read in a forked child and returns what it returned: true with *out as it filled it, or
-// false with its *error. When the child ends without a complete answer, returns false with
-// *error = failure + " (" + how it ended + ")", e.g. "x.mat: the HDF5 library failed on this file
-// (killed by signal 11, Segmentation fault)"; a child that has not answered within limit (a
-// library caught in a loop) is killed: "... (it gave no answer within 10 s)". *out is written
-// only on success.
+// Runs task in a forked child, and returns what it returned: true with *answer as it filled it
+// (at most 2 MiB), or false with its *error. When the child ends without a complete answer,
+// returns false with *error = failure + " (" + how it ended + ")", e.g. "x.mat: the HDF5 library
+// failed on this file (killed by signal 11, Segmentation fault)"; a child that has not answered
+// within limit (a library caught in a loop) is killed: "... (it gave no answer within 10 s)".
 //
-// The child is a fork without exec, so read must use nothing but memory, files and the library
+// The child is a fork without exec, so task must use nothing but memory, files and the library
 // it reads with: no other thread of the parent exists in the child, and a lock such a thread
 // held at the fork stays taken there (glibc keeps malloc and stdio usable). The child's
 // standard error goes to /dev/null, its signals of termination to their default action, and it
@@ -35,15 +35,30 @@ inline constexpr std::chrono::milliseconds kCancelPollInterval{50};
 //
 // cancelled is asked every kCancelPollInterval while the child works; when it says true, the
 // child is killed at once and the read fails with *error = failure + " (cancelled)".
-bool ReadInChildProcess(const FieldReader& read, std::chrono::seconds limit,
-                        const std::string& failure, LoadedField* out, std::string* error,
-                        const CancelCheck& cancelled = {});
-
-// The same for any answer that fits in bytes: the child's task fills *answer (at most a few MiB)
-// or *error, and the parent gets back exactly that, or a failure as above.
 using ChildTask = std::function<bool(std::string* answer, std::string* error)>;
 bool RunInChildProcess(const ChildTask& task, std::chrono::seconds limit,
                        const std::string& failure, std::string* answer, std::string* error,
                        const CancelCheck& cancelled = {});
+
+// An answer as bytes, put together in order and read back in the same order.
+class ByteWriter {
+ public:
+  void Put(const void* p, std::size_t n);
+  void PutText(const std::string& text);  // its length, then its bytes
+  std::vector<std::uint8_t> bytes;
+};
+
+class ByteReader {
+ public:
+  explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
+  // False, taking nothing, when fewer than n bytes (or a text longer than most) remain.
+  bool Get(void* p, std::size_t n);
+  bool GetText(std::string* text, std::uint64_t most);
+  bool AtEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
 
 }  // namespace orvanel

@@ -123,8 +123,4 @@ void IgnoreFileSizeSignal();
 // Makes a write to a pipe without a reader an ordinary error ("Broken pipe").
 void IgnoreBrokenPipeSignal();
 
-// For main(): on SIGINT, SIGTERM, SIGHUP or SIGQUIT, removes the temporaries of the writes in
-// flight, then dies of the signal as it would have. A signal the process ignores stays ignored.
-void InstallInterruptCleanup();
-
 }  // namespace orvanel

@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "analysis/Vortices.h"
+#include "formats/ArrayView.h"
 #include "formats/ByteSource.h"
 #include "formats/numpy/NpyFile.h"
 #include "formats/tables/ReImImport.h"
 #include "model/SampleConversion.h"
 #include "platform/SafeWrite.h"
 #include "render/Raster.h"
-#include "render/VortexMarks.h"
 #include "viewer/Batch.h"
 #include "viewer/Viewer.h"
 
@@ -390,9 +390,9 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
       // The marks go on a copy, as the viewer draws them for File, Save.
       const FieldStore& store = viewer->Store;
       marked = std::make_unique<MainRasterT>(viewer->Rasters.MainRaster);
-      DrawVortexMarks(*marked,
-                      bench.Finder().Find(store.FieldMap, store.LastCol, store.LastRow, rule),
-                      store.LastCol, store.LastRow);
+      DrawVortexMarks(
+          *marked, MarksOf(bench.Finder().Find(store.FieldMap, store.LastCol, store.LastRow, rule)),
+          store.LastCol, store.LastRow);
     }
   }
   watch.RaiseIfInterrupted();

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "model/FieldStore.h"
+#include "model/Legend.h"
 
 namespace orvanel {
 
@@ -19,7 +20,7 @@ using IntensityLevels = std::array<std::array<std::uint8_t, 256>, 256>;
 IntensityLevels BuildIntensityLevels(bool re2, bool im2);
 
 // The levels with both boxes ticked, as a viewer starts, made when the program was built (the
-// legend, kBuiltLegend, is declared with the field store).
+// legend, kBuiltLegend, is declared in model/Legend.h).
 extern const IntensityLevels kBuiltIntensityLevels;
 
 }  // namespace orvanel

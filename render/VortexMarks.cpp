@@ -40,7 +40,7 @@ struct Clip {
 };
 
 // A pixel is on the ring when its centre lies within half a pixel of the ring's middle.
-bool OnRing(const Vortex& v, int x, int y) {
+bool OnRing(const VortexMark& v, int x, int y) {
   constexpr double kInner = (kVortexRingRadius - 0.5) * (kVortexRingRadius - 0.5);
   constexpr double kOuter = (kVortexRingRadius + 0.5) * (kVortexRingRadius + 0.5);
   const double dx = x - v.x;
@@ -49,17 +49,17 @@ bool OnRing(const Vortex& v, int x, int y) {
   return d2 >= kInner && d2 < kOuter;
 }
 
-bool WithinReach(const Vortex& v, int width, int height) {
+bool WithinReach(const VortexMark& v, int width, int height) {
   return v.charge != 0 && v.x > -kReach && v.x < width + kReach && v.y > -kReach &&
          v.y < height + kReach;
 }
 
-TColor ColourOf(const Vortex& v) {
+TColor ColourOf(const VortexMark& v) {
   return v.charge > 0 ? kPositiveVortexColor : kNegativeVortexColor;
 }
 
 template <typename Visit>
-void ForEachRingPixel(const Vortex& v, Visit visit) {
+void ForEachRingPixel(const VortexMark& v, Visit visit) {
   const int left = static_cast<int>(std::floor(v.x)) - kVortexRingRadius - 1;
   const int top = static_cast<int>(std::floor(v.y)) - kVortexRingRadius - 1;
   for (int y = top; y <= top + 2 * kVortexRingRadius + 3; ++y)
@@ -74,7 +74,7 @@ void Put(Raster<W, H>& picture, const Clip& clip, int x, int y, TColor colour) {
 
 // The magnitude right of the ring, or left of it where the extent ends first, on a dark box.
 template <int W, int H>
-void DrawLabel(Raster<W, H>& picture, const Clip& clip, const Vortex& v) {
+void DrawLabel(Raster<W, H>& picture, const Clip& clip, const VortexMark& v) {
   const std::string digits = std::to_string(std::llabs(static_cast<long long>(v.charge)));
   const int width = static_cast<int>(digits.size()) * (kGlyphWidth + kGlyphGap) - kGlyphGap;
   const int centreX = static_cast<int>(Round(v.x));
@@ -96,11 +96,11 @@ void DrawLabel(Raster<W, H>& picture, const Clip& clip, const Vortex& v) {
 }  // namespace
 
 template <int W, int H>
-void DrawVortexMarks(Raster<W, H>& picture, std::span<const Vortex> vortices, int lastCol,
+void DrawVortexMarks(Raster<W, H>& picture, std::span<const VortexMark> vortices, int lastCol,
                      int lastRow) {
   const Clip clip{std::min(lastCol, W - 1), std::min(lastRow, H - 1)};
   if (clip.lastX < 0 || clip.lastY < 0) return;
-  for (const Vortex& v : vortices) {
+  for (const VortexMark& v : vortices) {
     if (!WithinReach(v, W, H)) continue;
     ForEachRingPixel(v, [&](int x, int y) {
       constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
@@ -109,16 +109,16 @@ void DrawVortexMarks(Raster<W, H>& picture, std::span<const Vortex> vortices, in
           Put(picture, clip, x + step[0], y + step[1], kVortexOutlineColor);
     });
   }
-  for (const Vortex& v : vortices) {
+  for (const VortexMark& v : vortices) {
     if (!WithinReach(v, W, H)) continue;
     ForEachRingPixel(v, [&](int x, int y) { Put(picture, clip, x, y, ColourOf(v)); });
   }
-  for (const Vortex& v : vortices)
+  for (const VortexMark& v : vortices)
     if (WithinReach(v, W, H) && std::abs(static_cast<long long>(v.charge)) > 1)
       DrawLabel(picture, clip, v);
 }
 
-template void DrawVortexMarks(MainRasterT&, std::span<const Vortex>, int, int);
-template void DrawVortexMarks(LegendRasterT&, std::span<const Vortex>, int, int);
+template void DrawVortexMarks(MainRasterT&, std::span<const VortexMark>, int, int);
+template void DrawVortexMarks(LegendRasterT&, std::span<const VortexMark>, int, int);
 
 }  // namespace orvanel

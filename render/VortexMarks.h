@@ -6,25 +6,32 @@
 
 #include <span>
 
-#include "analysis/Vortices.h"
 #include "render/Raster.h"
 
 namespace orvanel {
+
+// Where a mark goes and what it says: a vortex's centre in display coordinates (sample (i, j) at
+// (i, j)) and its charge.
+struct VortexMark {
+  double x = 0.0;
+  double y = 0.0;
+  int charge = 0;
+};
 
 constexpr TColor kPositiveVortexColor = MakeColor(0, 255, 0);
 constexpr TColor kNegativeVortexColor = MakeColor(255, 0, 255);
 constexpr TColor kVortexOutlineColor = MakeColor(0, 0, 0);
 constexpr int kVortexRingRadius = 4;  // pixels from the centre to the middle of the ring
 
-// Draws the marks of the vortices (display coordinates) onto picture, which the caller owns: the
+// Draws the marks of the vortices onto picture, which the caller owns: the
 // viewer hands it a copy of a view. Only pixels in columns 0..lastCol and rows 0..lastRow that lie
 // in the picture change. All outlines go down first, then the rings, then the digits, so that a
 // neighbour's outline never cuts a ring.
 template <int W, int H>
-void DrawVortexMarks(Raster<W, H>& picture, std::span<const Vortex> vortices, int lastCol,
+void DrawVortexMarks(Raster<W, H>& picture, std::span<const VortexMark> vortices, int lastCol,
                      int lastRow);
 
-extern template void DrawVortexMarks(MainRasterT&, std::span<const Vortex>, int, int);
-extern template void DrawVortexMarks(LegendRasterT&, std::span<const Vortex>, int, int);
+extern template void DrawVortexMarks(MainRasterT&, std::span<const VortexMark>, int, int);
+extern template void DrawVortexMarks(LegendRasterT&, std::span<const VortexMark>, int, int);
 
 }  // namespace orvanel

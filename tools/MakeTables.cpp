@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "model/Legend.h"
 #include "render/BuiltTables.h"
 
 namespace {

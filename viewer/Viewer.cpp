@@ -1,7 +1,6 @@
 #include "viewer/Viewer.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +8,6 @@
 #include <memory>
 #include <new>
 
-#include "formats/FileNames.h"
 #include "formats/map/MapFile.h"
 #include "formats/matlab/MatFile.h"
 #include "formats/numpy/NpyFile.h"
@@ -17,8 +15,10 @@
 #include "formats/tables/MathcadCopies.h"
 #include "formats/tables/MathcadFilter.h"
 #include "formats/tables/ReImImport.h"
+#include "formats/tables/TablePair.h"
+#include "model/Legend.h"
 #include "model/SampleConversion.h"
-#include "render/VortexMarks.h"
+#include "platform/FileNames.h"
 #include "viewer/FieldCommit.h"
 
 namespace orvanel {
@@ -142,7 +142,7 @@ void Viewer::ShowMain() {
   if (MarkVortices) {
     // The marks go on the shown copy only: MainRaster, the readout and File, Save never see them.
     Vortices = FieldVortices();
-    DrawVortexMarks(Image1Picture, Vortices, Store.LastCol, Store.LastRow);
+    DrawVortexMarks(Image1Picture, MarksOf(Vortices), Store.LastCol, Store.LastRow);
   }
   if (host_) host_->PictureShown(PictureControl::Image1);
 }
@@ -359,7 +359,7 @@ bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>*
   if (withVortexMarks) {
     // Coloured marks need a colour file, whatever the view.
     auto marked = std::make_unique<MainRasterT>(Rasters.MainRaster);
-    DrawVortexMarks(*marked, FieldVortices(), Store.LastCol, Store.LastRow);
+    DrawVortexMarks(*marked, MarksOf(FieldVortices()), Store.LastCol, Store.LastRow);
     return EncodeColourPicture(format, *marked, width, height, bytes, error);
   }
   if (IsChecked(View::Intensity) || IsChecked(View::Hologram)) {
@@ -371,64 +371,6 @@ bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>*
     return EncodeGreyPicture(format, GrayPixels, width, height, bytes, error);
   }
   return EncodeColourPicture(format, Rasters.MainRaster, width, height, bytes, error);
-}
-
-bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* out,
-                      std::string* error) {
-  if (!mathcad) return ReadReImFiles(pickedName, out, error);
-  // The filter runs on the picked name as it stands and on its .im partner; the import then
-  // reads the two copies, exactly the bytes the filter has just written.
-  const TableNames sources{pickedName, FindTableFile(ReplaceExtension(pickedName, ".im"))};
-  std::vector<std::uint8_t> real;
-  std::vector<std::uint8_t> imaginary;
-  if (!MathcadFilterPair(sources.real, sources.imaginary, &real, &imaginary, error)) return false;
-  MemorySource realCopy(real);
-  MemorySource imaginaryCopy(imaginary);
-  return ReadReIm(&realCopy, &imaginaryCopy, out, error,
-                  {MathcadOutputName(sources.real), MathcadOutputName(sources.imaginary)});
-}
-
-bool IsFieldFileName(const std::string& path) {
-  const std::string ext = LowerExtension(path);
-  return ext == ".apm" || ext == ".npy" || ext == ".npz" || ext == ".mat";
-}
-
-bool IsTableName(const std::string& path) {
-  const std::string ext = LowerExtension(path);
-  return ext == ".re" || ext == ".im";
-}
-
-bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   std::string* error) {
-  OpenRequest request;
-  request.path = path;
-  request.variable = variable;
-  OpenResult result = ReadForOpen(request);
-  if (result.status != OpenResult::Status::kLoaded) {
-    if (error) *error = result.error;
-    return false;
-  }
-  *out = *result.field;
-  return true;
-}
-
-std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
-  if (path == "-") return path;  // standard output has no name to extend
-  // A name that exists is the file the user means (/dev/null, a file named without extension):
-  // it is written, or refused, as it is.
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0) return path;
-  return ExtensionStart(path) < path.size() ? path : path + "." + extension;
-}
-
-bool IsRoutineNote(const std::string& note) {
-  return note.rfind("Read with LF line ends: ", 0) == 0 && note.find('\n') == std::string::npos;
-}
-
-std::string PictureFileName(const std::string& chosen, PictureFormat format) {
-  const std::string ext = LowerExtension(chosen);
-  if (ext == ".bmp" || ext == ".png") return chosen;
-  return chosen + (format == PictureFormat::kPng ? ".png" : ".bmp");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -679,5 +621,12 @@ void Viewer::ShowOutOfZone() {
 }
 
 void Viewer::FormMouseMove() { ShowOutOfZone(); }
+
+std::vector<VortexMark> MarksOf(std::span<const Vortex> vortices) {
+  std::vector<VortexMark> marks;
+  marks.reserve(vortices.size());
+  for (const Vortex& v : vortices) marks.push_back({v.x, v.y, v.charge});
+  return marks;
+}
 
 }  // namespace orvanel

@@ -9,12 +9,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "analysis/Vortices.h"
 #include "export/Bmp.h"
 #include "export/Picture.h"
+#include "formats/ArrayView.h"
 #include "formats/FieldFiles.h"
 #include "model/FieldStore.h"
 #include "model/LoadedField.h"
@@ -22,6 +24,7 @@
 #include "render/ColourTables.h"
 #include "render/Raster.h"
 #include "render/Views.h"
+#include "render/VortexMarks.h"
 
 namespace orvanel {
 
@@ -246,32 +249,7 @@ class Viewer {
   std::vector<Vortex> fieldVortices_;
 };
 
-// File, Open Re, Im after the dialog: the tables of a picked real-part name, in the Mathcad
-// mode first converted into their copies .re1 and .im1, which are then read.
-bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* out,
-                      std::string* error);
-
-// True for the name of a Re/Im table (.re or .im, any letter case).
-bool IsTableName(const std::string& path);
-// True for the names of the field files (.apm, .npy, .npz, .mat, any letter case).
-bool IsFieldFileName(const std::string& path);
-// A field file by its content or, where that tells nothing, its name (see ReadingFor): variable
-// names the array of an .npz or .mat file, "" for the first field; an unknown file is a map.
-bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   std::string* error);
-
-// A note that tells only what is normal for the input: a table with LF line ends, as NumPy and
-// the editors of Linux and macOS write them. It deserves a quiet line, not a warning.
-bool IsRoutineNote(const std::string& note);
-
-// The batch renderer's default extension: a name without one gets it, unless a file of that
-// name exists ("-", standard output, stays).
-std::string WithDefaultExtension(const std::string& path, const std::string& extension);
-
-// The name File, Save writes a picture of the given format under: a name ending in .bmp or .png
-// (any letter case) as chosen, any other name with the format's extension appended, so that a
-// save never puts a picture in place of a file of another kind ("beam.npy" becomes
-// "beam.npy.png").
-std::string PictureFileName(const std::string& chosen, PictureFormat format);
+// The marks of found vortices, to draw over a picture.
+std::vector<VortexMark> MarksOf(std::span<const Vortex> vortices);
 
 }  // namespace orvanel

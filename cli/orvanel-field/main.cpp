@@ -15,9 +15,10 @@
 
 #include "cli/common/Arguments.h"
 #include "cli/orvanel-field/FieldModel.h"
-#include "formats/FileNames.h"
 #include "formats/map/MapFile.h"
 #include "formats/numpy/NpyFile.h"
+#include "platform/FileNames.h"
+#include "platform/InterruptCleanup.h"
 #include "platform/SafeWrite.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "formats/ByteSource.h"
 #include "formats/map/MapFile.h"
 #include "formats/tables/ReImImport.h"
+#include "platform/InterruptCleanup.h"
 #include "platform/SafeWrite.h"
 #include "viewer/Batch.h"
 #include "viewer/Viewer.h"

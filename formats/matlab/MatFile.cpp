@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "formats/ByteSource.h"
+#include "formats/FieldReadInChild.h"
 #include "formats/Printable.h"
 #include "formats/matlab/MatStructure.h"
 #include "model/SampleConversion.h"
-#include "platform/ChildProcessRead.h"
 #include "platform/libraries/MatioLibrary.h"
 
 namespace orvanel {

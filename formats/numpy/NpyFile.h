@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/ArrayView.h"
 #include "formats/ByteSource.h"
 #include "model/LoadedField.h"
 #include "model/SampleConversion.h"

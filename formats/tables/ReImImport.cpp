@@ -321,4 +321,8 @@ bool ReadReImFiles(const std::string& pickedName, LoadedField* out, std::string*
   return ReadReIm(real.get(), imaginary.get(), out, error, names);
 }
 
+bool IsRoutineNote(const std::string& note) {
+  return note.rfind("Read with LF line ends: ", 0) == 0 && note.find('\n') == std::string::npos;
+}
+
 }  // namespace orvanel

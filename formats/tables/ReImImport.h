@@ -6,9 +6,9 @@
 #include <string>
 
 #include "formats/ByteSource.h"
-#include "formats/FileNames.h"
 #include "model/FieldStore.h"
 #include "model/LoadedField.h"
+#include "platform/FileNames.h"
 
 namespace orvanel {
 
@@ -81,5 +81,9 @@ bool ReadReImFiles(const std::string& pickedName, LoadedField* out, std::string*
 // files on a case-sensitive file system: a name that does not exist is then looked up in its
 // folder without regard to case (the first match in name order wins).
 std::string FindTableFile(const std::string& name);
+
+// A note that tells only what is normal for the input: a table with LF line ends, as NumPy and
+// the editors of Linux and macOS write them. It deserves a quiet line, not a warning.
+bool IsRoutineNote(const std::string& note);
 
 }  // namespace orvanel

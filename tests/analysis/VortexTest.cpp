@@ -14,6 +14,7 @@
 #include "analysis/Vortices.h"
 #include "cli/orvanel-field/FieldModel.h"
 #include "model/FieldStore.h"
+#include "model/Legend.h"
 #include "model/Picking.h"
 
 namespace orvanel {

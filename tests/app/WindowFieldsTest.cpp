@@ -15,6 +15,7 @@
 
 #include "WindowFixture.h"
 #include "formats/numpy/NpyFile.h"
+#include "formats/tables/ReImImport.h"
 #include "render/VortexMarks.h"
 
 namespace {

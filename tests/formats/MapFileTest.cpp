@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/map/MapFile.h"
+#include "model/Legend.h"
 #include "support/Files.h"
 #include "support/Maps.h"
 #include "support/ShortReadSource.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ArrayView.h"
 #include "formats/FieldList.h"
 #include "formats/matlab/MatFile.h"
 #include "formats/matlab/MatStructure.h"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ArrayView.h"
 #include "formats/numpy/NpyFile.h"
 #include "model/SampleConversion.h"
 #include "support/Files.h"

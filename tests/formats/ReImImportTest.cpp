@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/tables/ReImImport.h"
+#include "formats/tables/TablePair.h"
 #include "support/Files.h"
 #include "support/Stores.h"
 #include "viewer/FieldCommit.h"

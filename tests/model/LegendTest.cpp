@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/FieldStore.h"
+#include "model/Legend.h"
 
 namespace orvanel {
 namespace {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ArrayView.h"
 #include "model/SampleConversion.h"
 
 namespace orvanel {

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/InterruptCleanup.h"
 #include "platform/SafeWrite.h"
 #include "support/Files.h"
 #include "support/FolderSnapshot.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/Legend.h"
 #include "render/Views.h"
 #include "support/Stores.h"
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/Legend.h"
 #include "render/ColourTables.h"
 #include "render/Views.h"
 #include "support/Stores.h"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "model/Legend.h"
 #include "render/BuiltTables.h"
 #include "render/ColourTables.h"
 #include "render/FastFringes.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/Legend.h"
 #include "render/Views.h"
 #include "support/Viewer.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "formats/tables/ReImImport.h"
 #include "render/Views.h"
 #include "support/Viewer.h"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/map/MapFile.h"
+#include "model/Legend.h"
 #include "render/Views.h"
 #include "support/Stores.h"
 #include "support/Viewer.h"

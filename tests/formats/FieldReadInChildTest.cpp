@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ChildProcessRead.h"
+#include "formats/FieldReadInChild.h"
 
 namespace orvanel {
 namespace {

@@ -1,0 +1,42 @@
+#pragma once
+// Arrays of complex or real numbers as files and memory hold them: the element types Orvanel
+// shows, one element decoded from its bytes, and a 2-D array in memory read where it lies.
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "model/LoadedField.h"
+
+namespace orvanel {
+
+// The element types the readers take: float32, float64, complex64, complex128.
+enum class ElementType { kF4, kF8, kC8, kC16 };
+std::size_t ElementBytes(ElementType type);
+// NumPy's name of the type: "float32", "float64", "complex64", "complex128".
+const char* ElementTypeName(ElementType type);
+
+// One element at p (ElementBytes(type) bytes, any alignment) as a complex number; byteSwapped
+// when the bytes are in the other order than this machine's. A real element has imaginary 0.
+std::complex<double> DecodeElement(const std::uint8_t* p, ElementType type, bool byteSwapped);
+
+// A 2-D array in memory: element (r, c) starts at data + r * rowStride + c * colStride (strides
+// in bytes, either sign, any alignment), so a NumPy buffer of any layout is read without a copy.
+struct ArrayView {
+  const void* data = nullptr;
+  std::uint64_t rows = 0;
+  std::uint64_t cols = 0;
+  std::int64_t rowStride = 0;
+  std::int64_t colStride = 0;
+  ElementType type = ElementType::kC16;
+  bool byteSwapped = false;
+};
+
+// Picks and converts an array in memory like the file readers do. Refuses (false, *error
+// prefixed with sourceName, *out untouched) an empty array or a shown NaN or infinite sample.
+// The caller vouches that every element of the view lies in memory it may read.
+bool ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out,
+                   std::string* error);
+
+}  // namespace orvanel

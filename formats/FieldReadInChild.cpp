@@ -1,0 +1,65 @@
+#include "formats/FieldReadInChild.h"
+
+#include <memory>
+
+namespace orvanel {
+
+namespace {
+
+// A note longer than this is no answer of a reader.
+constexpr std::uint64_t kMaxNote = std::uint64_t(1) << 20;
+
+std::string EncodeField(const LoadedField& field) {
+  ByteWriter w;
+  w.Put(&field.samples, sizeof field.samples);
+  w.Put(&field.lastCol, 1);
+  w.Put(&field.lastRow, 1);
+  w.Put(&field.scaleX, sizeof field.scaleX);
+  w.Put(&field.scaleY, sizeof field.scaleY);
+  const std::uint8_t hasMap = field.mapHeader.has_value() ? 1 : 0;
+  const MapSize map = field.mapHeader.value_or(MapSize{});
+  w.Put(&hasMap, 1);
+  w.Put(&map.width, sizeof map.width);
+  w.Put(&map.height, sizeof map.height);
+  w.PutText(field.note);
+  return std::string(w.bytes.begin(), w.bytes.end());
+}
+
+// The field is built aside and moved to *out only when the whole answer is sound.
+bool DecodeField(const std::string& bytes, LoadedField* out) {
+  ByteReader r(bytes);
+  auto field = std::make_unique<LoadedField>();
+  std::uint8_t hasMap = 0;
+  MapSize map;
+  if (!r.Get(&field->samples, sizeof field->samples) || !r.Get(&field->lastCol, 1) ||
+      !r.Get(&field->lastRow, 1) || !r.Get(&field->scaleX, sizeof field->scaleX) ||
+      !r.Get(&field->scaleY, sizeof field->scaleY) || !r.Get(&hasMap, 1) || hasMap > 1 ||
+      !r.Get(&map.width, sizeof map.width) || !r.Get(&map.height, sizeof map.height) ||
+      !r.GetText(&field->note, kMaxNote) || !r.AtEnd())
+    return false;
+  if (hasMap == 1) field->mapHeader = map;
+  *out = *field;
+  return true;
+}
+
+}  // namespace
+
+bool ReadInChildProcess(const FieldReader& read, std::chrono::seconds limit,
+                        const std::string& failure, LoadedField* out, std::string* error,
+                        const CancelCheck& cancelled) {
+  std::string answer;
+  const ChildTask task = [&read](std::string* encoded, std::string* problem) {
+    auto loaded = std::make_unique<LoadedField>();
+    if (!read(loaded.get(), problem)) return false;
+    *encoded = EncodeField(*loaded);
+    return true;
+  };
+  if (!RunInChildProcess(task, limit, failure, &answer, error, cancelled)) return false;
+  if (!DecodeField(answer, out)) {
+    if (error) *error = failure + " (it gave no complete answer)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orvanel
