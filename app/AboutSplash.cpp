@@ -44,7 +44,7 @@ TScrnFrm::TScrnFrm(const orvanel::ColourTables& tables, QWidget* parent)
   Image1 = new PictureBox(this);
   Image1->setObjectName("Image1");
   Image1->setGeometry(0, 0, 441, 273);
-  Image1->SetPicture(orvanel::SplashPicture(tables.YuvTable, ORVANEL_VERSION));
+  Image1->SetPicture(orvanel::SplashPicture(tables.yuv, ORVANEL_VERSION));
   setAccessibleName(QString("Orvanel ") + ORVANEL_VERSION);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

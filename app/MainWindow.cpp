@@ -476,7 +476,7 @@ void TForm1::Sync() {
   std::string title = viewer_.Caption;
   if (viewer_.MarkVortices) title += " \u2014 " + viewer_.VortexSummary();
   setWindowTitle(QString::fromStdString(title));
-  save1->setEnabled(viewer_.Store.MapLoaded);
+  save1->setEnabled(viewer_.Store.mapLoaded);
   if (MarkVortices->isChecked() != viewer_.MarkVortices) {
     const QSignalBlocker block(MarkVortices);
     MarkVortices->setChecked(viewer_.MarkVortices);

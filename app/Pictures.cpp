@@ -12,12 +12,12 @@ namespace orvanel {
 
 namespace {
 
-TColor YuvColour(const YuvTableT& yuv, int amplitude, int phase) {
+Rgb YuvColour(const YuvTable& yuv, int amplitude, int phase) {
   return yuv[std::size_t(std::clamp(amplitude, 0, kAmplitudeLevels - 1))]
             [std::size_t(((phase % kPhaseSteps) + kPhaseSteps) % kPhaseSteps)];
 }
 
-QRgb ToQRgb(TColor c) { return qRgb(int(RedOf(c)), int(GreenOf(c)), int(BlueOf(c))); }
+QRgb ToQRgb(Rgb c) { return qRgb(int(RedOf(c)), int(GreenOf(c)), int(BlueOf(c))); }
 
 // The splash palette: 8 amplitude levels x 30 phase bands of the YUV palette (the bands of the
 // dynamic view), then 16 greys for the lettering.
@@ -32,7 +32,7 @@ int SplashAmplitude(int level) { return (level + 1) * 255 / kSplashAmplitudeLeve
 
 }  // namespace
 
-QImage LegendIcon(const LegendGrid& legend, const YuvTableT& yuv) {
+QImage LegendIcon(const LegendGrid& legend, const YuvTable& yuv) {
   QImage icon(kIconSize, kIconSize, QImage::Format_ARGB32);
   icon.fill(Qt::transparent);
   // The disc spans columns and rows 1..63 of the legend, so the 64-pixel square from the
@@ -48,7 +48,7 @@ QImage LegendIcon(const LegendGrid& legend, const YuvTableT& yuv) {
   return icon;
 }
 
-QImage SplashPicture(const YuvTableT& yuv, const QString& version) {
+QImage SplashPicture(const YuvTable& yuv, const QString& version) {
   QVector<QRgb> colours;
   for (int level = 0; level < kSplashAmplitudeLevels; ++level) {
     for (int band = 0; band < kSplashPhaseBands; ++band) {

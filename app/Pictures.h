@@ -17,7 +17,7 @@ QImage ToQImage(const Raster<W, H>& raster) {
   for (int y = 0; y < H; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < W; ++x) {
-      const TColor c = raster.Pixel(x, y);
+      const Rgb c = raster.Pixel(x, y);
       line[x] = qRgb(int(RedOf(c)), int(GreenOf(c)), int(BlueOf(c)));
     }
   }
@@ -26,11 +26,11 @@ QImage ToQImage(const Raster<W, H>& raster) {
 
 constexpr int kIconSize = 64;
 // The legend disc in the YUV amplitude-phase palette, transparent around it.
-QImage LegendIcon(const LegendGrid& legend, const YuvTableT& yuv);
+QImage LegendIcon(const LegendGrid& legend, const YuvTable& yuv);
 
 constexpr int kSplashPictureWidth = 395;
 constexpr int kSplashPictureHeight = 220;
 // The credits: a vortex in the YUV palette beside the program's name and version, 256 colours.
-QImage SplashPicture(const YuvTableT& yuv, const QString& version);
+QImage SplashPicture(const YuvTable& yuv, const QString& version);
 
 }  // namespace orvanel

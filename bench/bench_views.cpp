@@ -28,12 +28,12 @@ std::uint8_t VariedPhase(int x, int y) {
 
 std::unique_ptr<FieldStore> FullVariedStore() {
   auto store = std::make_unique<FieldStore>();
-  store->LastCol = kFieldSize - 1;
-  store->LastRow = kFieldSize - 1;
+  store->lastCol = kFieldSize - 1;
+  store->lastRow = kFieldSize - 1;
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y)
-      store->FieldMap[x][y] = {VariedAmplitude(x, y), VariedPhase(x, y)};
-  BuildLegend(store->LegendMap);
+      store->fieldMap[x][y] = {VariedAmplitude(x, y), VariedPhase(x, y)};
+  BuildLegend(store->legendMap);
   return store;
 }
 
@@ -56,7 +56,7 @@ void BM_Redraw(benchmark::State& state, View view) {
     const auto start = std::chrono::steady_clock::now();
     settings.animStep = static_cast<std::uint8_t>((settings.animStep + 1) % 30);
     DrawView(view, *store, *rasters, settings, [] {});
-    benchmark::DoNotOptimize(rasters->MainRaster.pixels.data());
+    benchmark::DoNotOptimize(rasters->field.pixels.data());
     benchmark::ClobberMemory();
     best = std::min(
         best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -31,24 +31,24 @@ std::unique_ptr<FieldStore> SixVortexStore() {
   const fieldgen::FieldModel model(description);
   const double largest = model.MaxMagnitude();
   auto store = std::make_unique<FieldStore>();
-  store->LastCol = kFieldSize - 1;
-  store->LastRow = kFieldSize - 1;
+  store->lastCol = kFieldSize - 1;
+  store->lastRow = kFieldSize - 1;
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y)
-      store->FieldMap[x][y] = fieldgen::ToSample(model.At(x, y), largest);
-  BuildLegend(store->LegendMap);
+      store->fieldMap[x][y] = fieldgen::ToSample(model.At(x, y), largest);
+  BuildLegend(store->legendMap);
   return store;
 }
 
 void BM_FindVortices(benchmark::State& state) {
   auto store = SixVortexStore();
   for (auto _ : state) {
-    std::vector<Vortex> found = FindVortices(store->FieldMap, store->LastCol, store->LastRow);
+    std::vector<Vortex> found = FindVortices(store->fieldMap, store->lastCol, store->lastRow);
     benchmark::DoNotOptimize(found.data());
     benchmark::ClobberMemory();
   }
   state.counters["vortices"] =
-      double(FindVortices(store->FieldMap, store->LastCol, store->LastRow).size());
+      double(FindVortices(store->fieldMap, store->lastCol, store->lastRow).size());
 }
 
 void BM_IntensityRedraw(benchmark::State& state) {
@@ -57,7 +57,7 @@ void BM_IntensityRedraw(benchmark::State& state) {
   const ViewSettings settings;
   for (auto _ : state) {
     DrawView(View::Intensity, *store, *rasters, settings);
-    benchmark::DoNotOptimize(rasters->MainRaster.pixels.data());
+    benchmark::DoNotOptimize(rasters->field.pixels.data());
     benchmark::ClobberMemory();
   }
 }

@@ -67,7 +67,7 @@ void WriteHeaders(LittleEndianWriter& w, const BmpLayout& layout) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeGreyBmp(const GrayPixelsT& gray, std::uint16_t width,
+std::vector<std::uint8_t> EncodeGreyBmp(const GreyLevels& grey, std::uint16_t width,
                                         std::uint16_t height) {
   // The grey writer stores whole groups of 4 pixels only, so its rows never need padding.
   const std::uint32_t w4 = std::min<std::uint32_t>(width, kFieldSize) & ~3u;
@@ -86,12 +86,12 @@ std::vector<std::uint8_t> EncodeGreyBmp(const GrayPixelsT& gray, std::uint16_t w
     w.U8(0);
   }
   for (std::uint32_t row = h4; row-- > 0;) {
-    for (std::uint32_t x = 0; x < w4; ++x) w.U8(gray[x][row]);
+    for (std::uint32_t x = 0; x < w4; ++x) w.U8(grey[x][row]);
   }
   return bytes;
 }
 
-std::vector<std::uint8_t> EncodeColourBmp(const TColor* pixels, int rasterWidth, int width,
+std::vector<std::uint8_t> EncodeColourBmp(const Rgb* pixels, int rasterWidth, int width,
                                           int height) {
   width = std::clamp(width, 0, std::max(rasterWidth, 0));
   height = std::max(height, 0);
@@ -104,7 +104,7 @@ std::vector<std::uint8_t> EncodeColourBmp(const TColor* pixels, int rasterWidth,
   WriteHeaders(w, {kHeadersSize + imageSize, kHeadersSize, width, height, 24, imageSize,
                    kColourPixelsPerMetre});
   for (int row = height - 1; row >= 0; --row) {
-    const TColor* line = pixels + std::size_t(row) * std::size_t(rasterWidth);
+    const Rgb* line = pixels + std::size_t(row) * std::size_t(rasterWidth);
     for (int x = 0; x < width; ++x) {
       w.U8(std::uint8_t(BlueOf(line[x])));
       w.U8(std::uint8_t(GreenOf(line[x])));
@@ -115,12 +115,12 @@ std::vector<std::uint8_t> EncodeColourBmp(const TColor* pixels, int rasterWidth,
   return bytes;
 }
 
-bool WriteGrayBmp(const std::string& fileName, const GrayPixelsT& gray, std::uint16_t width,
+bool WriteGreyBmp(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
                   std::uint16_t height, std::string* error) {
-  return SaveFileAtomically(fileName, EncodeGreyBmp(gray, width, height), error);
+  return SaveFileAtomically(fileName, EncodeGreyBmp(grey, width, height), error);
 }
 
-bool WriteColourBmp(const std::string& fileName, const TColor* pixels, int rasterWidth, int width,
+bool WriteColourBmp(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
                     int height, std::string* error) {
   return SaveFileAtomically(fileName, EncodeColourBmp(pixels, rasterWidth, width, height), error);
 }

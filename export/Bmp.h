@@ -17,22 +17,22 @@
 
 namespace orvanel {
 
-// Grey levels read back from MainRaster, indexed [column][row] like FieldMap.
-using GrayPixelsT = std::array<std::array<std::uint8_t, kFieldSize>, kFieldSize>;
+// Grey levels read back from the field raster, indexed [column][row] like fieldMap.
+using GreyLevels = std::array<std::array<std::uint8_t, kFieldSize>, kFieldSize>;
 
 // The grey file: width and height rounded down to multiples of 4, 256-entry grey palette,
 // rows bottom-up without padding.
-std::vector<std::uint8_t> EncodeGreyBmp(const GrayPixelsT& gray, std::uint16_t width,
+std::vector<std::uint8_t> EncodeGreyBmp(const GreyLevels& grey, std::uint16_t width,
                                         std::uint16_t height);
-bool WriteGrayBmp(const std::string& fileName, const GrayPixelsT& gray, std::uint16_t width,
+bool WriteGreyBmp(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
                   std::uint16_t height, std::string* error);
 
 // The colour file: the top-left width x height pixels of a row-major picture whose rows are
 // rasterWidth pixels long, 24 bits, rows bottom-up, each padded to a multiple of 4 bytes.
 // A width beyond rasterWidth is cut to it; the picture must hold at least height rows.
-std::vector<std::uint8_t> EncodeColourBmp(const TColor* pixels, int rasterWidth, int width,
+std::vector<std::uint8_t> EncodeColourBmp(const Rgb* pixels, int rasterWidth, int width,
                                           int height);
-bool WriteColourBmp(const std::string& fileName, const TColor* pixels, int rasterWidth, int width,
+bool WriteColourBmp(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
                     int height, std::string* error);
 
 template <int W, int H>

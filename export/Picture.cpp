@@ -24,7 +24,7 @@ PictureFormat PictureFormatFor(const std::string& fileName) {
   return LowerExtension(fileName) == ".png" ? PictureFormat::kPng : PictureFormat::kBmp;
 }
 
-bool EncodeGreyPicture(PictureFormat format, const GrayPixelsT& grey, int width, int height,
+bool EncodeGreyPicture(PictureFormat format, const GreyLevels& grey, int width, int height,
                        std::vector<std::uint8_t>* bytes, std::string* error) {
   if (width < kGreyGroup || height < kGreyGroup) {
     if (error) *error = "the picture is too small to save " + SizeText(width, height);
@@ -40,7 +40,7 @@ bool EncodeGreyPicture(PictureFormat format, const GrayPixelsT& grey, int width,
   return true;
 }
 
-bool EncodeColourPicture(PictureFormat format, const TColor* pixels, int rasterWidth, int width,
+bool EncodeColourPicture(PictureFormat format, const Rgb* pixels, int rasterWidth, int width,
                          int height, std::vector<std::uint8_t>* bytes, std::string* error) {
   if (width < 1 || height < 1) {
     if (error) *error = "the picture is too small to save " + SizeText(width, height);

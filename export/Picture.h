@@ -19,11 +19,11 @@ PictureFormat PictureFormatFor(const std::string& fileName);
 
 // The grey levels [column][row] of the top-left width x height picture. False with *error
 // "the picture is too small to save (W x H)" when the file would hold no pixel.
-bool EncodeGreyPicture(PictureFormat format, const GrayPixelsT& grey, int width, int height,
+bool EncodeGreyPicture(PictureFormat format, const GreyLevels& grey, int width, int height,
                        std::vector<std::uint8_t>* bytes, std::string* error);
 
 // The top-left width x height pixels of a row-major picture whose rows are rasterWidth long.
-bool EncodeColourPicture(PictureFormat format, const TColor* pixels, int rasterWidth, int width,
+bool EncodeColourPicture(PictureFormat format, const Rgb* pixels, int rasterWidth, int width,
                          int height, std::vector<std::uint8_t>* bytes, std::string* error);
 
 template <int W, int H>

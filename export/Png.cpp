@@ -62,8 +62,8 @@ std::vector<std::uint8_t> EncodeSamples(const std::vector<std::uint8_t>& samples
   return std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
-std::vector<std::uint8_t> GreyPng(const GrayPixelsT& grey, std::uint16_t width,
-                                  std::uint16_t height, std::string* reason) {
+std::vector<std::uint8_t> GreyPng(const GreyLevels& grey, std::uint16_t width, std::uint16_t height,
+                                  std::string* reason) {
   // The same part of the picture as the grey BMP, whose rows hold whole groups of 4 pixels.
   const std::uint32_t w4 = std::min<std::uint32_t>(width, kFieldSize) & ~3u;
   const std::uint32_t h4 = std::min<std::uint32_t>(height, kFieldSize) & ~3u;
@@ -74,14 +74,14 @@ std::vector<std::uint8_t> GreyPng(const GrayPixelsT& grey, std::uint16_t width,
   return EncodeSamples(samples, w4, h4, SPNG_COLOR_TYPE_GRAYSCALE, reason);
 }
 
-std::vector<std::uint8_t> ColourPng(const TColor* pixels, int rasterWidth, int width, int height,
+std::vector<std::uint8_t> ColourPng(const Rgb* pixels, int rasterWidth, int width, int height,
                                     std::string* reason) {
   width = std::clamp(width, 0, std::max(rasterWidth, 0));
   height = std::max(height, 0);
   std::vector<std::uint8_t> samples;
   samples.reserve(std::size_t(width) * std::size_t(height) * kRgbBytes);
   for (int row = 0; row < height; ++row) {
-    const TColor* line = pixels + std::size_t(row) * std::size_t(rasterWidth);
+    const Rgb* line = pixels + std::size_t(row) * std::size_t(rasterWidth);
     for (int x = 0; x < width; ++x) {
       samples.push_back(std::uint8_t(RedOf(line[x])));
       samples.push_back(std::uint8_t(GreenOf(line[x])));
@@ -103,26 +103,26 @@ bool SaveEncoded(const std::string& fileName, const std::vector<std::uint8_t>& p
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeGreyPng(const GrayPixelsT& grey, std::uint16_t width,
+std::vector<std::uint8_t> EncodeGreyPng(const GreyLevels& grey, std::uint16_t width,
                                         std::uint16_t height) {
   std::string ignored;
   return GreyPng(grey, width, height, &ignored);
 }
 
-std::vector<std::uint8_t> EncodeColourPng(const TColor* pixels, int rasterWidth, int width,
+std::vector<std::uint8_t> EncodeColourPng(const Rgb* pixels, int rasterWidth, int width,
                                           int height) {
   std::string ignored;
   return ColourPng(pixels, rasterWidth, width, height, &ignored);
 }
 
-bool WriteGreyPng(const std::string& fileName, const GrayPixelsT& grey, std::uint16_t width,
+bool WriteGreyPng(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
                   std::uint16_t height, std::string* error) {
   std::string reason;
   const std::vector<std::uint8_t> png = GreyPng(grey, width, height, &reason);
   return SaveEncoded(fileName, png, reason, error);
 }
 
-bool WriteColourPng(const std::string& fileName, const TColor* pixels, int rasterWidth, int width,
+bool WriteColourPng(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
                     int height, std::string* error) {
   std::string reason;
   const std::vector<std::uint8_t> png = ColourPng(pixels, rasterWidth, width, height, &reason);

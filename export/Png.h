@@ -18,17 +18,17 @@ namespace orvanel {
 
 // The grey file of the grey levels [column][row], with the size rule of the grey BMP: width and
 // height rounded down to multiples of 4, within the 256 x 256 grid.
-std::vector<std::uint8_t> EncodeGreyPng(const GrayPixelsT& grey, std::uint16_t width,
+std::vector<std::uint8_t> EncodeGreyPng(const GreyLevels& grey, std::uint16_t width,
                                         std::uint16_t height);
-bool WriteGreyPng(const std::string& fileName, const GrayPixelsT& grey, std::uint16_t width,
+bool WriteGreyPng(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
                   std::uint16_t height, std::string* error);
 
 // The colour file of the top-left width x height pixels of a row-major picture whose rows are
 // rasterWidth pixels long. A width beyond rasterWidth is cut to it; the picture must hold at
 // least height rows.
-std::vector<std::uint8_t> EncodeColourPng(const TColor* pixels, int rasterWidth, int width,
+std::vector<std::uint8_t> EncodeColourPng(const Rgb* pixels, int rasterWidth, int width,
                                           int height);
-bool WriteColourPng(const std::string& fileName, const TColor* pixels, int rasterWidth, int width,
+bool WriteColourPng(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
                     int height, std::string* error);
 
 template <int W, int H>

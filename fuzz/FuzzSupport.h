@@ -32,19 +32,19 @@ struct FuzzScene {
 inline const FuzzScene& EarlierScene() {
   static const std::unique_ptr<FuzzScene> scene = [] {
     auto s = std::make_unique<FuzzScene>();
-    BuildLegend(s->store.LegendMap);
+    BuildLegend(s->store.legendMap);
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) {
-        s->store.FieldMap[x][y] = ApSample{static_cast<std::uint8_t>(x * 7 + y),
+        s->store.fieldMap[x][y] = ApSample{static_cast<std::uint8_t>(x * 7 + y),
                                            static_cast<std::uint8_t>((x + 3 * y) % kPhaseSteps)};
-        s->rasters.MainRaster.SetPixel(x, y, MakeColor(x, y, 99));
+        s->rasters.field.SetPixel(x, y, MakeRgb(x, y, 99));
       }
-    s->store.LastCol = 39;
-    s->store.LastRow = 29;
-    s->store.MapHeader = MapSize{40, 30};
-    s->store.ScaleX = 1.0f;
-    s->store.ScaleY = 1.0f;
-    s->store.MapLoaded = true;
+    s->store.lastCol = 39;
+    s->store.lastRow = 29;
+    s->store.mapHeader = MapSize{40, 30};
+    s->store.scaleX = 1.0f;
+    s->store.scaleY = 1.0f;
+    s->store.mapLoaded = true;
     return s;
   }();
   return *scene;
@@ -68,17 +68,17 @@ ORVANEL_FUZZ_NO_COVERAGE inline const FuzzScene& CommitAndCheck(const LoadedFiel
   *scene = before;
   CommitLoadedField(scene->store, scene->rasters, loaded);
   const FieldStore& after = scene->store;
-  ORVANEL_FUZZ_CHECK(after.LastCol == loaded.lastCol && after.LastRow == loaded.lastRow);
-  ORVANEL_FUZZ_CHECK(SameBytes(after.LegendMap, before.store.LegendMap));
+  ORVANEL_FUZZ_CHECK(after.lastCol == loaded.lastCol && after.lastRow == loaded.lastRow);
+  ORVANEL_FUZZ_CHECK(SameBytes(after.legendMap, before.store.legendMap));
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y) {
-      if (x <= after.LastCol && y <= after.LastRow) {
-        ORVANEL_FUZZ_CHECK(after.FieldMap[x][y] == loaded.samples[x][y]);
+      if (x <= after.lastCol && y <= after.lastRow) {
+        ORVANEL_FUZZ_CHECK(after.fieldMap[x][y] == loaded.samples[x][y]);
         continue;
       }
-      ORVANEL_FUZZ_CHECK(scene->rasters.MainRaster.Pixel(x, y) == kWhite);
-      ORVANEL_FUZZ_CHECK(after.FieldMap[x][y].amplitude == 0);
-      ORVANEL_FUZZ_CHECK(after.FieldMap[x][y].phase == before.store.FieldMap[x][y].phase);
+      ORVANEL_FUZZ_CHECK(scene->rasters.field.Pixel(x, y) == kWhite);
+      ORVANEL_FUZZ_CHECK(after.fieldMap[x][y].amplitude == 0);
+      ORVANEL_FUZZ_CHECK(after.fieldMap[x][y].phase == before.store.fieldMap[x][y].phase);
     }
   return *scene;
 }

@@ -31,14 +31,14 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckLoad(ByteSource& source, const std::uint8_t* 
   ORVANEL_FUZZ_CHECK(loaded->lastCol == (w > kFieldSize ? kFieldSize - 1 : w - 1));
   ORVANEL_FUZZ_CHECK(loaded->lastRow == (h > kFieldSize ? kFieldSize - 1 : h - 1));
   const FuzzScene& scene = CommitAndCheck(*loaded);
-  ORVANEL_FUZZ_CHECK(scene.store.MapHeader == *loaded->mapHeader);
+  ORVANEL_FUZZ_CHECK(scene.store.mapHeader == *loaded->mapHeader);
   // A map that fits is placed 1:1, and every sample shown comes from bytes that were delivered.
   if (w <= kFieldSize && h <= kFieldSize) {
     ORVANEL_FUZZ_CHECK(size >= kMapHeaderBytes + 2 * std::size_t(w) * std::size_t(h));
     for (int x = 0; x < w; ++x)
       for (int y = 0; y < h; ++y) {
         const std::uint8_t* s = data + kMapHeaderBytes + 2 * (std::size_t(y) * w + x);
-        ORVANEL_FUZZ_CHECK(scene.store.FieldMap[x][y] == (ApSample{s[0], s[1]}));
+        ORVANEL_FUZZ_CHECK(scene.store.fieldMap[x][y] == (ApSample{s[0], s[1]}));
       }
   }
 }

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ORVANEL_FUZZ_CHECK(loaded->samples[x][y] == ApSample{});
   ORVANEL_FUZZ_CHECK(imaginary || loaded->note.find("Missing or unreadable") != std::string::npos);
   const FuzzScene& after = CommitAndCheck(*loaded);
-  ORVANEL_FUZZ_CHECK(after.store.MapHeader == before.store.MapHeader);
-  ORVANEL_FUZZ_CHECK(SameBytes(after.store.ScaleX, before.store.ScaleX));
-  ORVANEL_FUZZ_CHECK(SameBytes(after.store.ScaleY, before.store.ScaleY));
+  ORVANEL_FUZZ_CHECK(after.store.mapHeader == before.store.mapHeader);
+  ORVANEL_FUZZ_CHECK(SameBytes(after.store.scaleX, before.store.scaleX));
+  ORVANEL_FUZZ_CHECK(SameBytes(after.store.scaleY, before.store.scaleY));
   return 0;
 }

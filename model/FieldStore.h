@@ -21,20 +21,20 @@ struct MapSize {
 };
 
 struct FieldStore {
-  FieldGrid FieldMap{};
-  LegendGrid LegendMap{};
-  // The visible extent: columns 0..LastCol and rows 0..LastRow, both included.
-  std::uint8_t LastCol = 0;
-  std::uint8_t LastRow = 0;
-  MapSize MapHeader{};  // size of the last map file loaded
-  float ScaleX = 0.0f;  // resampling factors of the last map load, single precision on purpose
-  float ScaleY = 0.0f;
-  bool MapLoaded = false;
-  std::uint8_t PhaseOffset = 0;
-  std::uint8_t PrevPhaseOffset = 0;
-  std::uint8_t AnimStep = 0;  // 0..29
-  std::int32_t MarkerX = 0;
-  std::int32_t MarkerY = 0;
+  FieldGrid fieldMap{};
+  LegendGrid legendMap{};
+  // The visible extent: columns 0..lastCol and rows 0..lastRow, both included.
+  std::uint8_t lastCol = 0;
+  std::uint8_t lastRow = 0;
+  MapSize mapHeader{};  // size of the last map file loaded
+  float scaleX = 0.0f;  // resampling factors of the last map load, single precision on purpose
+  float scaleY = 0.0f;
+  bool mapLoaded = false;
+  std::uint8_t phaseOffset = 0;
+  std::uint8_t prevPhaseOffset = 0;
+  std::uint8_t animStep = 0;  // 0..29
+  std::int32_t markerX = 0;
+  std::int32_t markerY = 0;
 };
 
 }  // namespace orvanel

@@ -6,7 +6,7 @@
 
 namespace orvanel {
 
-// Fills LegendMap with one helical dislocation centred on [32][32]: rings of radius 0..31.5
+// Fills legendMap with one helical dislocation centred on [32][32]: rings of radius 0..31.5
 // pixels sampled at every phase step, the last write to a sample winning.
 void BuildLegend(LegendGrid& legend);
 

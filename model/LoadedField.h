@@ -12,14 +12,14 @@
 namespace orvanel {
 
 struct LoadedField {
-  // [x][y] like FieldMap; only columns 0..lastCol and rows 0..lastRow are used.
+  // [x][y] like fieldMap; only columns 0..lastCol and rows 0..lastRow are used.
   FieldGrid samples{};
   std::uint8_t lastCol = 0;
   std::uint8_t lastRow = 0;
   // The picking factors from display to the input's own samples (1 where the input fits).
   float scaleX = 1.0f;
   float scaleY = 1.0f;
-  // The size of an amplitude-phase map file; a map load alone sets MapHeader, ScaleX, ScaleY.
+  // The size of an amplitude-phase map file; a map load alone sets mapHeader, scaleX, scaleY.
   std::optional<MapSize> mapHeader;
   // What the user should know about how the input was read (empty when nothing is odd).
   std::string note;

@@ -31,7 +31,7 @@ struct DisplayPicking {
 // rows and cols at least 1.
 DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols);
 
-// The picked samples in double precision, [x][y] like FieldMap. About 1 MiB: keep it on the heap.
+// The picked samples in double precision, [x][y] like fieldMap. About 1 MiB: keep it on the heap.
 using ComplexGrid = std::array<std::array<std::complex<double>, kFieldSize>, kFieldSize>;
 
 // Converts the picked samples (columns 0..ShownCols()-1, rows 0..ShownRows()-1 of z) and fills

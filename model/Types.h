@@ -14,8 +14,8 @@ struct ApSample {
 };
 static_assert(sizeof(ApSample) == 2);
 
-constexpr int kFieldSize = 256;    // FieldMap and MainRaster are kFieldSize x kFieldSize
-constexpr int kLegendSize = 65;    // LegendMap and LegendRaster
+constexpr int kFieldSize = 256;    // the field grid and its raster are kFieldSize x kFieldSize
+constexpr int kLegendSize = 65;    // the legend grid and its raster
 constexpr int kLegendCentre = 32;  // centre sample of the legend
 constexpr int kPhaseSteps = 240;   // phase steps in one turn
 constexpr long double kPiL = 3.141592653589793238462643383279502884L;

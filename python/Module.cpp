@@ -240,7 +240,7 @@ BatchSteps ToSteps(const std::string& viewName, bool re2, bool im2, int holx, in
 }
 
 // Grey levels of a raster: the grey views paint red, green and blue alike.
-py::array_t<std::uint8_t> GreyPixels(const MainRasterT& raster, int width, int height) {
+py::array_t<std::uint8_t> GreyPixels(const FieldRaster& raster, int width, int height) {
   py::array_t<std::uint8_t> pixels({py::ssize_t(height), py::ssize_t(width)});
   std::uint8_t* out = pixels.mutable_data();
   for (int y = 0; y < height; ++y)
@@ -254,7 +254,7 @@ py::array_t<std::uint8_t> ColourPixels(const Raster<W, H>& raster, int width, in
   std::uint8_t* out = pixels.mutable_data();
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const TColor c = raster.Pixel(x, y);
+      const Rgb c = raster.Pixel(x, y);
       *out++ = static_cast<std::uint8_t>(RedOf(c));
       *out++ = static_cast<std::uint8_t>(GreenOf(c));
       *out++ = static_cast<std::uint8_t>(BlueOf(c));
@@ -361,13 +361,13 @@ bool StartViewer(Viewer& viewer, const HeldArray& held, const BatchSteps& steps,
 // The picture as File, Save writes it (grey for the intensity and hologram views, colour
 // otherwise, colour with the vortex marks drawn on), read straight from the raster, whole: the
 // grey file's sides in multiples of 4 are the file's matter, not the picture's.
-py::object FieldPixels(const Viewer& viewer, const MainRasterT* marked) {
-  const int width = viewer.Store.LastCol + 1;
-  const int height = viewer.Store.LastRow + 1;
+py::object FieldPixels(const Viewer& viewer, const FieldRaster* marked) {
+  const int width = viewer.Store.lastCol + 1;
+  const int height = viewer.Store.lastRow + 1;
   if (marked) return ColourPixels(*marked, width, height);
   if (!viewer.IsChecked(View::Intensity) && !viewer.IsChecked(View::Hologram))
-    return ColourPixels(viewer.Rasters.MainRaster, width, height);
-  return GreyPixels(viewer.Rasters.MainRaster, width, height);
+    return ColourPixels(viewer.Rasters.field, width, height);
+  return GreyPixels(viewer.Rasters.field, width, height);
 }
 
 py::object Render(const py::object& field, const std::string& view, bool re2, bool im2, int holx,
@@ -378,7 +378,7 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
   const HeldArray held = HoldArray(field);
   BorrowedWorkbench bench;
   Viewer* viewer = nullptr;
-  std::unique_ptr<MainRasterT> marked;
+  std::unique_ptr<FieldRaster> marked;
   std::string error;
   SignalWatch watch;
   bool started = false;
@@ -389,18 +389,17 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
     if (started && markVortices) {
       // The marks go on a copy, as the viewer draws them for File, Save.
       const FieldStore& store = viewer->Store;
-      marked = std::make_unique<MainRasterT>(viewer->Rasters.MainRaster);
+      marked = std::make_unique<FieldRaster>(viewer->Rasters.field);
       DrawVortexMarks(
-          *marked, MarksOf(bench.Finder().Find(store.FieldMap, store.LastCol, store.LastRow, rule)),
-          store.LastCol, store.LastRow);
+          *marked, MarksOf(bench.Finder().Find(store.fieldMap, store.lastCol, store.lastRow, rule)),
+          store.lastCol, store.lastRow);
     }
   }
   watch.RaiseIfInterrupted();
   if (!started) Raise(PyExc_ValueError, error);
   py::object picture = FieldPixels(*viewer, marked.get());
   if (!legend) return picture;
-  return py::make_tuple(picture,
-                        ColourPixels(viewer->Rasters.LegendRaster, kLegendSize, kLegendSize));
+  return py::make_tuple(picture, ColourPixels(viewer->Rasters.legend, kLegendSize, kLegendSize));
 }
 
 py::array Vortices(const py::object& field, const py::object& dark) {
@@ -417,7 +416,7 @@ py::array Vortices(const py::object& field, const py::object& dark) {
     Viewer& viewer = bench.NewViewer();
     if (StartViewer(viewer, held, BatchSteps{}, rule, watch, &error)) {
       const FieldStore& store = viewer.Store;
-      found = &bench.Finder().Find(store.FieldMap, store.LastCol, store.LastRow, rule);
+      found = &bench.Finder().Find(store.fieldMap, store.lastCol, store.lastRow, rule);
       scaleX = viewer.FieldScaleX;
       scaleY = viewer.FieldScaleY;
     }
@@ -499,13 +498,13 @@ py::array_t<std::complex<double>> Load(const py::object& pathName,
     py::module_::import("warnings").attr("warn")(viewer.LastNote, py::arg("stacklevel") = 2);
 
   const FieldStore& store = viewer.Store;
-  const int cols = store.LastCol + 1;
-  const int rows = store.LastRow + 1;
+  const int cols = store.lastCol + 1;
+  const int rows = store.lastRow + 1;
   py::array_t<std::complex<double>> samples({rows, cols});
   auto out = samples.mutable_unchecked<2>();
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) {
-      const ApSample s = store.FieldMap[std::size_t(x)][std::size_t(y)];
+      const ApSample s = store.fieldMap[std::size_t(x)][std::size_t(y)];
       out(y, x) = std::polar(s.amplitude / 255.0, s.phase * kPi / (kPhaseSteps / 2));
     }
   return samples;

@@ -19,7 +19,7 @@ unsigned Channel(double v) { return static_cast<unsigned>(Round(v)); }
 
 // Where the processor has AVX2 (and so SSE4.1), each rounding is one instruction instead of a
 // library call.
-ORVANEL_VECTOR_CLONES void BuildYuvTable(YuvTableT& table) {
+ORVANEL_VECTOR_CLONES void BuildYuvTable(YuvTable& table) {
   for (int a = 0; a < kAmplitudeLevels; ++a) {
     const double amplitude = a;
     for (int p = 0; p < kPhaseSteps; ++p) {
@@ -36,13 +36,13 @@ ORVANEL_VECTOR_CLONES void BuildYuvTable(YuvTableT& table) {
       }
       // Green is scaled after the amplitude product, in double: 65 * 0.9 then stays an exact
       // 58.5 and goes to the even 58.
-      table[a][p] = MakeColor(Channel(amplitude * x), Channel((amplitude * y) * kGreenScale),
-                              Channel(amplitude * z));
+      table[a][p] = MakeRgb(Channel(amplitude * x), Channel((amplitude * y) * kGreenScale),
+                            Channel(amplitude * z));
     }
   }
 }
 
-void BuildRbPalette(RbPaletteT& palette) {
+void BuildRbPalette(RbPalette& palette) {
   for (int p = 0; p < kPhaseSteps; ++p) {
     // 25p / 48 is formed exactly, so p = 24, 72, ... land on halves and go to the even level.
     const int k = static_cast<int>(Round((25.0 * p) / 48.0));
@@ -63,15 +63,15 @@ void BuildRbPalette(RbPaletteT& palette) {
     } else {
       blue = 4 * (126 - k);
     }
-    palette[p] = MakeColor(red, green, blue);
+    palette[p] = MakeRgb(red, green, blue);
   }
 }
 
 const ColourTables& SharedColourTables() {
   static const ColourTables tables = [] {
     ColourTables t;
-    BuildYuvTable(t.YuvTable);
-    BuildRbPalette(t.RbPalette);
+    BuildYuvTable(t.yuv);
+    BuildRbPalette(t.rb);
     return t;
   }();
   return tables;

@@ -9,21 +9,21 @@ namespace orvanel {
 
 constexpr int kAmplitudeLevels = 256;
 
-// YuvTable[A][p]: colour of amplitude A and phase p in the YUV amplitude-phase palette.
+// yuv[A][p]: colour of amplitude A and phase p in the YUV amplitude-phase palette.
 // Row 255 is the UV phase palette.
-using YuvTableT = std::array<std::array<TColor, kPhaseSteps>, kAmplitudeLevels>;
-// RbPalette[p]: the RB phase palette.
-using RbPaletteT = std::array<TColor, kPhaseSteps>;
+using YuvTable = std::array<std::array<Rgb, kPhaseSteps>, kAmplitudeLevels>;
+// rb[p]: the RB phase palette.
+using RbPalette = std::array<Rgb, kPhaseSteps>;
 
-void BuildYuvTable(YuvTableT& table);
-void BuildRbPalette(RbPaletteT& palette);
+void BuildYuvTable(YuvTable& table);
+void BuildRbPalette(RbPalette& palette);
 
 struct ColourTables {
-  YuvTableT YuvTable;
-  RbPaletteT RbPalette;
+  YuvTable yuv;
+  RbPalette rb;
 };
 
-// The program's one set of tables, built on first use (YuvTable first, then RbPalette).
+// The program's one set of tables, built on first use (yuv first, then rb).
 const ColourTables& SharedColourTables();
 
 }  // namespace orvanel

@@ -51,7 +51,7 @@ double PhaseAngle(std::uint8_t phase) { return phase * kPhaseStep; }
 // denote, one turn lower, so that the 240-column tables are never read past their end.
 int TableColumn(std::uint8_t phase) { return phase % kPhaseSteps; }
 
-TColor GreyOf(double level) { return Grey(static_cast<unsigned>(Round(level))); }
+Rgb GreyOf(double level) { return Grey(static_cast<unsigned>(Round(level))); }
 
 double HologramLevel(ApSample s, double psi) {
   const double a = s.amplitude / 255.0;
@@ -134,14 +134,14 @@ template <typename ColourOf>
 void DrawLegendSquare(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
   for (int y = 0; y < kLegendSize; ++y)
     for (int x = 0; x < kLegendSize; ++x)
-      rasters.LegendRaster.SetPixel(x, y, colourOf(store.LegendMap[x][y]));
+      rasters.legend.SetPixel(x, y, colourOf(store.legendMap[x][y]));
 }
 
 template <typename ColourOf>
 void DrawLegendDisc(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
   for (int y = 0; y < kLegendSize; ++y)
     for (int x = 0; x < kLegendSize; ++x)
-      if (InLegendDisc(x, y)) rasters.LegendRaster.SetPixel(x, y, colourOf(store.LegendMap[x][y]));
+      if (InLegendDisc(x, y)) rasters.legend.SetPixel(x, y, colourOf(store.legendMap[x][y]));
 }
 
 // paint(x, y, sample) for the columns first..last of the extent, in strips, row by row.
@@ -149,15 +149,15 @@ template <typename Paint>
 void WalkColumns(const FieldStore& store, int first, int last, Paint paint) {
   for (int x0 = first; x0 <= last; x0 += kStripColumns) {
     const int x1 = std::min(x0 + kStripColumns - 1, last);
-    for (int y = 0; y <= store.LastRow; ++y)
-      for (int x = x0; x <= x1; ++x) paint(x, y, store.FieldMap[x][y]);
+    for (int y = 0; y <= store.lastRow; ++y)
+      for (int x = x0; x <= x1; ++x) paint(x, y, store.fieldMap[x][y]);
   }
 }
 
 template <typename ColourOf>
 void DrawField(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
-  WalkColumns(store, 0, store.LastCol, [&rasters, &colourOf](int x, int y, ApSample s) {
-    rasters.MainRaster.SetPixel(x, y, colourOf(s));
+  WalkColumns(store, 0, store.lastCol, [&rasters, &colourOf](int x, int y, ApSample s) {
+    rasters.field.SetPixel(x, y, colourOf(s));
   });
 }
 
@@ -246,7 +246,7 @@ void DrawFringes(const std::array<std::array<ApSample, N>, N>& grid, int lastCol
     std::int32_t grey = greys[x - x0][y];
     if (grey == kUnsettled)
       grey = static_cast<std::int32_t>(GreyOf(HologramLevel(grid[x][y], psiAt(x, y))));
-    raster.SetPixel(x, y, static_cast<TColor>(grey));
+    raster.SetPixel(x, y, static_cast<Rgb>(grey));
   };
   for (int x0 = 0; x0 <= lastCol; x0 += kStripColumns) {
     const int x1 = std::min(x0 + kStripColumns - 1, lastCol);
@@ -321,43 +321,43 @@ void DrawHologram(const FieldStore& store, RasterSet& rasters, const ViewSetting
     return a;
   }();
   DrawFringes(
-      store.LegendMap, kLegendSize - 1, kLegendSize - 1, legend.ones, legend.zeros, legend.cosRow,
-      legend.sinRow, [](int, int y) { return y * kLegendTiltPerRow; }, rasters.LegendRaster);
+      store.legendMap, kLegendSize - 1, kLegendSize - 1, legend.ones, legend.zeros, legend.cosRow,
+      legend.sinRow, [](int, int y) { return y * kLegendTiltPerRow; }, rasters.legend);
 
   // The tilt per pixel is held in single precision; that rounding shows in the fringes.
   const double kx = static_cast<float>(settings.holX * 2.0 * kPi / settings.imageWidth);
   const double ky = static_cast<float>(settings.holY * 2.0 * kPi / settings.imageHeight);
   const auto psiAt = [kx, ky](int x, int y) { return x * kx + y * ky; };
   const double widest =
-      PhaseAngle(kByteValues - 1) + store.LastCol * std::abs(kx) + store.LastRow * std::abs(ky);
+      PhaseAngle(kByteValues - 1) + store.lastCol * std::abs(kx) + store.lastRow * std::abs(ky);
   if (!(widest < kFastFringeArgumentLimit)) {
-    WalkColumns(store, 0, store.LastCol, [&](int x, int y, ApSample s) {
-      rasters.MainRaster.SetPixel(x, y, GreyOf(HologramLevel(s, psiAt(x, y))));
+    WalkColumns(store, 0, store.lastCol, [&](int x, int y, ApSample s) {
+      rasters.field.SetPixel(x, y, GreyOf(HologramLevel(s, psiAt(x, y))));
     });
     return;
   }
   // x kx and y ky are exact in double (a float times a number below 2^29).
   thread_local TiltAngles columns, rows;
-  columns.Take(kx, store.LastCol + 1);
-  rows.Take(ky, store.LastRow + 1);
-  DrawFringes(store.FieldMap, store.LastCol, store.LastRow, columns.cosines, columns.sines,
-              rows.cosines, rows.sines, psiAt, rasters.MainRaster);
+  columns.Take(kx, store.lastCol + 1);
+  rows.Take(ky, store.lastRow + 1);
+  DrawFringes(store.fieldMap, store.lastCol, store.lastRow, columns.cosines, columns.sines,
+              rows.cosines, rows.sines, psiAt, rasters.field);
 }
 
 void DrawPalette(const FieldStore& store, RasterSet& rasters, View view) {
   const ColourTables& tables = SharedColourTables();
   auto colourOf = [&tables, view](ApSample s) {
     const int p = TableColumn(s.phase);
-    if (view == View::RbPalette) return tables.RbPalette[p];
-    if (view == View::UvPalette) return tables.YuvTable[kAmplitudeLevels - 1][p];
-    return tables.YuvTable[s.amplitude][p];
+    if (view == View::RbPalette) return tables.rb[p];
+    if (view == View::UvPalette) return tables.yuv[kAmplitudeLevels - 1][p];
+    return tables.yuv[s.amplitude][p];
   };
   DrawLegendDisc(store, rasters, colourOf);
   DrawField(store, rasters, colourOf);
 }
 
 // The red or blue of a zero-line band at this phase; nothing where the grey intensity shows.
-std::optional<TColor> ZeroLineBand(std::uint8_t phase, int redBand) {
+std::optional<Rgb> ZeroLineBand(std::uint8_t phase, int redBand) {
   // Red where the imaginary part changes sign (phase 0, pi), blue where the real part does
   // (pi/2, 3pi/2). Bytes >= 240 stay grey.
   const auto inBand = [phase](int start) { return phase >= start && phase < start + kBandWidth; };
@@ -366,18 +366,18 @@ std::optional<TColor> ZeroLineBand(std::uint8_t phase, int redBand) {
   return std::nullopt;
 }
 
-// ZeroLineColor of every amplitude and phase byte as two lookups: the band colour of the phase,
+// ZeroLineColour of every amplitude and phase byte as two lookups: the band colour of the phase,
 // or (marked by kWhite, which no band has) the grey of the amplitude.
 struct ZeroLineColours {
   explicit ZeroLineColours(int redBand) : greys(SharedByteTables().intensityLevel) {
     for (int p = 0; p < kByteValues; ++p)
       bands[std::size_t(p)] = ZeroLineBand(static_cast<std::uint8_t>(p), redBand).value_or(kWhite);
   }
-  TColor operator()(ApSample s) const {
-    const TColor band = bands[s.phase];
+  Rgb operator()(ApSample s) const {
+    const Rgb band = bands[s.phase];
     return band != kWhite ? band : Grey(greys[s.amplitude]);
   }
-  std::array<TColor, kByteValues> bands;
+  std::array<Rgb, kByteValues> bands;
   const std::array<std::uint8_t, kByteValues>& greys;
 };
 
@@ -386,11 +386,11 @@ void DrawZeroLines(const FieldStore& store, RasterSet& rasters,
   DrawLegendDisc(store, rasters, ZeroLineColours(kLegendRedBand));
   const ZeroLineColours colourOf(kFieldRedBand);
   // The hook runs before every 25th column with the columns before it drawn and none after.
-  for (int x0 = 0; x0 <= store.LastCol; x0 += kZeroLineColumnStride) {
+  for (int x0 = 0; x0 <= store.lastCol; x0 += kZeroLineColumnStride) {
     if (beforeColumn) beforeColumn();
-    const int x1 = std::min(x0 + kZeroLineColumnStride - 1, int(store.LastCol));
+    const int x1 = std::min(x0 + kZeroLineColumnStride - 1, int(store.lastCol));
     WalkColumns(store, x0, x1, [&rasters, &colourOf](int x, int y, ApSample s) {
-      rasters.MainRaster.SetPixel(x, y, colourOf(s));
+      rasters.field.SetPixel(x, y, colourOf(s));
     });
   }
 }
@@ -407,11 +407,11 @@ void PaintAnimationFrame(const FieldStore& store, RasterSet& rasters, std::uint8
     else if (band == greyBand)
       raster.SetPixel(x, y, Grey(greys[s.amplitude]));
   };
-  WalkColumns(store, 0, store.LastCol,
-              [&rasters, &paint](int x, int y, ApSample s) { paint(rasters.MainRaster, x, y, s); });
+  WalkColumns(store, 0, store.lastCol,
+              [&rasters, &paint](int x, int y, ApSample s) { paint(rasters.field, x, y, s); });
   for (int y = 0; y < kLegendSize; ++y)
     for (int x = 0; x < kLegendSize; ++x)
-      if (InAnimationDisc(x, y)) paint(rasters.LegendRaster, x, y, store.LegendMap[x][y]);
+      if (InAnimationDisc(x, y)) paint(rasters.legend, x, y, store.legendMap[x][y]);
 }
 
 }  // namespace
@@ -436,7 +436,7 @@ std::uint8_t IntensityLevel(std::uint8_t amplitude) {
   return static_cast<std::uint8_t>(Round(a * a * 255.0));
 }
 
-TColor ZeroLineColor(std::uint8_t amplitude, std::uint8_t phase, int redBand) {
+Rgb ZeroLineColour(std::uint8_t amplitude, std::uint8_t phase, int redBand) {
   return ZeroLineBand(phase, redBand).value_or(Grey(IntensityLevel(amplitude)));
 }
 

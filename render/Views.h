@@ -1,7 +1,7 @@
 #pragma once
 // The seven views of the field behind one dispatch. A view reads the field store and writes
-// MainRaster (inside the extent only) and LegendRaster, and nothing else; stopping the timer and
-// showing the rasters is the viewer's job.
+// the field raster (inside the extent only) and the legend raster, and nothing else; stopping the
+// timer and showing the rasters is the viewer's job.
 
 #include <cstdint>
 #include <functional>
@@ -65,7 +65,7 @@ constexpr bool InAnimationDisc(int x, int y) {
 inline constexpr int kLegendRedBand = 6;
 inline constexpr int kFieldRedBand = 5;
 // The colour of a sample in the zero-line view; redBand is the width of the band at phase 0.
-TColor ZeroLineColor(std::uint8_t amplitude, std::uint8_t phase, int redBand);
+Rgb ZeroLineColour(std::uint8_t amplitude, std::uint8_t phase, int redBand);
 
 // Grey level Round(A^2 / 255) used by the zero-line and dynamic views.
 std::uint8_t IntensityLevel(std::uint8_t amplitude);

@@ -54,8 +54,8 @@ bool WithinReach(const VortexMark& v, int width, int height) {
          v.y < height + kReach;
 }
 
-TColor ColourOf(const VortexMark& v) {
-  return v.charge > 0 ? kPositiveVortexColor : kNegativeVortexColor;
+Rgb ColourOf(const VortexMark& v) {
+  return v.charge > 0 ? kPositiveVortexColour : kNegativeVortexColour;
 }
 
 template <typename Visit>
@@ -68,7 +68,7 @@ void ForEachRingPixel(const VortexMark& v, Visit visit) {
 }
 
 template <int W, int H>
-void Put(Raster<W, H>& picture, const Clip& clip, int x, int y, TColor colour) {
+void Put(Raster<W, H>& picture, const Clip& clip, int x, int y, Rgb colour) {
   if (clip.Contains(x, y)) picture.SetPixel(x, y, colour);
 }
 
@@ -82,7 +82,7 @@ void DrawLabel(Raster<W, H>& picture, const Clip& clip, const VortexMark& v) {
   if (left + width - 1 > clip.lastX) left = centreX - kVortexRingRadius - kLabelGap - width + 1;
   const int top = static_cast<int>(Round(v.y)) - kGlyphHeight / 2;
   for (int y = top - 1; y <= top + kGlyphHeight; ++y)
-    for (int x = left - 1; x <= left + width; ++x) Put(picture, clip, x, y, kVortexOutlineColor);
+    for (int x = left - 1; x <= left + width; ++x) Put(picture, clip, x, y, kVortexOutlineColour);
   for (std::size_t d = 0; d < digits.size(); ++d) {
     const auto& glyph = kDigits[std::size_t(digits[d] - '0')];
     const int glyphLeft = left + static_cast<int>(d) * (kGlyphWidth + kGlyphGap);
@@ -106,7 +106,7 @@ void DrawVortexMarks(Raster<W, H>& picture, std::span<const VortexMark> vortices
       constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
       for (const auto& step : kSteps)
         if (!OnRing(v, x + step[0], y + step[1]))
-          Put(picture, clip, x + step[0], y + step[1], kVortexOutlineColor);
+          Put(picture, clip, x + step[0], y + step[1], kVortexOutlineColour);
     });
   }
   for (const VortexMark& v : vortices) {
@@ -118,7 +118,7 @@ void DrawVortexMarks(Raster<W, H>& picture, std::span<const VortexMark> vortices
       DrawLabel(picture, clip, v);
 }
 
-template void DrawVortexMarks(MainRasterT&, std::span<const VortexMark>, int, int);
-template void DrawVortexMarks(LegendRasterT&, std::span<const VortexMark>, int, int);
+template void DrawVortexMarks(FieldRaster&, std::span<const VortexMark>, int, int);
+template void DrawVortexMarks(LegendRaster&, std::span<const VortexMark>, int, int);
 
 }  // namespace orvanel

@@ -18,9 +18,9 @@ struct VortexMark {
   int charge = 0;
 };
 
-constexpr TColor kPositiveVortexColor = MakeColor(0, 255, 0);
-constexpr TColor kNegativeVortexColor = MakeColor(255, 0, 255);
-constexpr TColor kVortexOutlineColor = MakeColor(0, 0, 0);
+constexpr Rgb kPositiveVortexColour = MakeRgb(0, 255, 0);
+constexpr Rgb kNegativeVortexColour = MakeRgb(255, 0, 255);
+constexpr Rgb kVortexOutlineColour = MakeRgb(0, 0, 0);
 constexpr int kVortexRingRadius = 4;  // pixels from the centre to the middle of the ring
 
 // Draws the marks of the vortices onto picture, which the caller owns: the
@@ -31,7 +31,7 @@ template <int W, int H>
 void DrawVortexMarks(Raster<W, H>& picture, std::span<const VortexMark> vortices, int lastCol,
                      int lastRow);
 
-extern template void DrawVortexMarks(MainRasterT&, std::span<const VortexMark>, int, int);
-extern template void DrawVortexMarks(LegendRasterT&, std::span<const VortexMark>, int, int);
+extern template void DrawVortexMarks(FieldRaster&, std::span<const VortexMark>, int, int);
+extern template void DrawVortexMarks(LegendRaster&, std::span<const VortexMark>, int, int);
 
 }  // namespace orvanel

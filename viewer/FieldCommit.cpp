@@ -5,7 +5,7 @@
 
 namespace orvanel {
 
-void FillMargins(MainRasterT& raster, std::uint8_t lastCol, std::uint8_t lastRow) {
+void FillMargins(FieldRaster& raster, std::uint8_t lastCol, std::uint8_t lastRow) {
   for (int y = lastRow + 1; y < kFieldSize; ++y)
     for (int x = 0; x < kFieldSize; ++x) raster.SetPixel(x, y, kWhite);
   for (int x = lastCol + 1; x < kFieldSize; ++x)
@@ -14,19 +14,19 @@ void FillMargins(MainRasterT& raster, std::uint8_t lastCol, std::uint8_t lastRow
 
 void CommitLoadedField(FieldStore& store, RasterSet& rasters, const LoadedField& loaded) {
   if (loaded.mapHeader) {
-    store.MapHeader = *loaded.mapHeader;
-    store.ScaleX = loaded.scaleX;
-    store.ScaleY = loaded.scaleY;
+    store.mapHeader = *loaded.mapHeader;
+    store.scaleX = loaded.scaleX;
+    store.scaleY = loaded.scaleY;
   }
-  store.LastCol = loaded.lastCol;
-  store.LastRow = loaded.lastRow;
-  FillMargins(rasters.MainRaster, store.LastCol, store.LastRow);
+  store.lastCol = loaded.lastCol;
+  store.lastRow = loaded.lastRow;
+  FillMargins(rasters.field, store.lastCol, store.lastRow);
   // Outside the field the amplitude is 0 and the phase byte stays as it was.
-  const std::size_t rows = std::size_t(store.LastRow) + 1;
+  const std::size_t rows = std::size_t(store.lastRow) + 1;
   for (int x = 0; x < kFieldSize; ++x) {
-    auto& column = store.FieldMap[std::size_t(x)];
+    auto& column = store.fieldMap[std::size_t(x)];
     std::size_t y = 0;
-    if (x <= store.LastCol) {
+    if (x <= store.lastCol) {
       const auto& loadedColumn = loaded.samples[std::size_t(x)];
       std::copy(loadedColumn.begin(), loadedColumn.begin() + std::ptrdiff_t(rows), column.begin());
       y = rows;

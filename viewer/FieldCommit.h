@@ -10,13 +10,13 @@
 
 namespace orvanel {
 
-// Paints white every MainRaster pixel outside the extent: first the rows below lastRow across
-// the full width, then the columns right of lastCol across the full height.
-void FillMargins(MainRasterT& raster, std::uint8_t lastCol, std::uint8_t lastRow);
+// Paints white every pixel of the field raster outside the extent: first the rows below lastRow
+// across the full width, then the columns right of lastCol across the full height.
+void FillMargins(FieldRaster& raster, std::uint8_t lastCol, std::uint8_t lastRow);
 
-// Sets LastCol and LastRow, copies the samples inside the extent into FieldMap, zeroes the
+// Sets lastCol and lastRow, copies the samples inside the extent into fieldMap, zeroes the
 // amplitudes outside it (their phase bytes stay as they were) and fills the margins. A map load
-// also sets MapHeader, ScaleX and ScaleY. MapLoaded, the caption and the timer are the caller's.
+// also sets mapHeader, scaleX and scaleY. mapLoaded, the caption and the timer are the caller's.
 void CommitLoadedField(FieldStore& store, RasterSet& rasters, const LoadedField& loaded);
 
 }  // namespace orvanel

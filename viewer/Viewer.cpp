@@ -100,7 +100,7 @@ void Viewer::operator delete(void* memory, std::size_t) { std::free(memory); }
 
 Viewer::Viewer(ViewerHost* host) : host_(host) {
   // The legend at start; the colour tables wait for the first view that needs them.
-  Store.LegendMap = BuiltLegend();
+  Store.legendMap = BuiltLegend();
 }
 
 void Viewer::Changed() {
@@ -126,7 +126,7 @@ ViewSettings Viewer::Settings() const {
   settings.im2 = Im2;
   settings.holX = HolX;
   settings.holY = HolY;
-  settings.animStep = Store.AnimStep;
+  settings.animStep = Store.animStep;
   return settings;
 }
 
@@ -137,19 +137,19 @@ void Viewer::Draw(View view) {
 }
 
 void Viewer::ShowMain() {
-  Image1Picture = Rasters.MainRaster;
+  Image1Picture = Rasters.field;
   Image1HasPicture = true;
   if (MarkVortices) {
-    // The marks go on the shown copy only: MainRaster, the readout and File, Save never see them.
+    // The marks go on the shown copy only: the raster, the readout and File, Save never see them.
     Vortices = FieldVortices();
-    DrawVortexMarks(Image1Picture, MarksOf(Vortices), Store.LastCol, Store.LastRow);
+    DrawVortexMarks(Image1Picture, MarksOf(Vortices), Store.lastCol, Store.lastRow);
   }
   if (host_) host_->PictureShown(PictureControl::Image1);
 }
 
 const std::vector<Vortex>& Viewer::FieldVortices() {
   if (vorticesOfChange_ != fieldChanges_ || !(vorticesRule_ == VortexRule)) {
-    fieldVortices_ = FindVortices(Store.FieldMap, Store.LastCol, Store.LastRow, VortexRule);
+    fieldVortices_ = FindVortices(Store.fieldMap, Store.lastCol, Store.lastRow, VortexRule);
     vorticesOfChange_ = fieldChanges_;
     vorticesRule_ = VortexRule;
   }
@@ -174,7 +174,7 @@ std::string Viewer::VortexSummary() const {
 }
 
 void Viewer::ShowLegend() {
-  Image2Picture = Rasters.LegendRaster;
+  Image2Picture = Rasters.legend;
   Image2HasPicture = true;
   if (host_) host_->PictureShown(PictureControl::Image2);
 }
@@ -201,7 +201,7 @@ bool Viewer::StartWithArray(const ArrayView& array, const std::string& name) {
 bool Viewer::ShowStartField() {
   // The intensity view is the checked one at start, whatever the other buttons say.
   IntensityClick();
-  Store.MapLoaded = true;
+  Store.mapLoaded = true;
   Changed();
   return true;
 }
@@ -227,11 +227,11 @@ void Viewer::TurnNewFieldByOffset() {
   // The legend carries every offset applied so far; a new field comes in turned by the offset
   // in effect, so that field, legend and the Phase box agree (and the next Apply turns the
   // field by the change of offset alone, as it does the legend).
-  if (Store.PhaseOffset == 0) return;
-  for (int x = 0; x <= Store.LastCol; ++x)
-    for (int y = 0; y <= Store.LastRow; ++y) {
-      ApSample& s = Store.FieldMap[std::size_t(x)][std::size_t(y)];
-      s.phase = static_cast<std::uint8_t>((s.phase + Store.PhaseOffset) % kPhaseSteps);
+  if (Store.phaseOffset == 0) return;
+  for (int x = 0; x <= Store.lastCol; ++x)
+    for (int y = 0; y <= Store.lastRow; ++y) {
+      ApSample& s = Store.fieldMap[std::size_t(x)][std::size_t(y)];
+      s.phase = static_cast<std::uint8_t>((s.phase + Store.phaseOffset) % kPhaseSteps);
     }
 }
 
@@ -284,7 +284,7 @@ bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy
       return ShowStartField();
     case OpenedBy::kMenu:
       ShowCheckedView();
-      Store.MapLoaded = true;
+      Store.mapLoaded = true;
       Changed();
       return true;
     case OpenedBy::kLoadOnly:
@@ -333,7 +333,7 @@ void Viewer::ShowCheckedView() {
 }
 
 bool Viewer::save1Click(const FileDialog& dialog) {
-  if (!Store.MapLoaded) return false;
+  if (!Store.mapLoaded) return false;
   const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
   if (!picked) return false;
   const std::string fileName = PictureFileName(*picked, PictureFormat::kBmp);
@@ -354,12 +354,12 @@ bool Viewer::save1Click(const FileDialog& dialog) {
 
 bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
                                 std::string* error, bool withVortexMarks) {
-  const int width = Store.LastCol + 1;
-  const int height = Store.LastRow + 1;
+  const int width = Store.lastCol + 1;
+  const int height = Store.lastRow + 1;
   if (withVortexMarks) {
     // Coloured marks need a colour file, whatever the view.
-    auto marked = std::make_unique<MainRasterT>(Rasters.MainRaster);
-    DrawVortexMarks(*marked, MarksOf(FieldVortices()), Store.LastCol, Store.LastRow);
+    auto marked = std::make_unique<FieldRaster>(Rasters.field);
+    DrawVortexMarks(*marked, MarksOf(FieldVortices()), Store.lastCol, Store.lastRow);
     return EncodeColourPicture(format, *marked, width, height, bytes, error);
   }
   if (IsChecked(View::Intensity) || IsChecked(View::Hologram)) {
@@ -367,10 +367,10 @@ bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>*
     for (int x = 0; x < width; ++x)
       for (int y = 0; y < height; ++y)
         GrayPixels[std::size_t(x)][std::size_t(y)] =
-            static_cast<std::uint8_t>(RedOf(Rasters.MainRaster.Pixel(x, y)));
+            static_cast<std::uint8_t>(RedOf(Rasters.field.Pixel(x, y)));
     return EncodeGreyPicture(format, GrayPixels, width, height, bytes, error);
   }
-  return EncodeColourPicture(format, Rasters.MainRaster, width, height, bytes, error);
+  return EncodeColourPicture(format, Rasters.field, width, height, bytes, error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -473,7 +473,7 @@ void Viewer::NulLineClick() { Redraw(View::ZeroLines); }
 void Viewer::DynamClick() { SetTimer(true); }
 
 void Viewer::Timer1Timer() {
-  Store.AnimStep = static_cast<std::uint8_t>(Store.AnimStep == 29 ? 0 : Store.AnimStep + 1);
+  Store.animStep = static_cast<std::uint8_t>(Store.animStep == 29 ? 0 : Store.animStep + 1);
   // The screen gets what the previous frame painted; this frame shows on the next tick.
   ShowMain();
   ShowLegend();
@@ -535,19 +535,19 @@ void Viewer::PhaseChange() {
 
 void Viewer::ApllyClick() {
   EndPhaseTyping();
-  Store.PrevPhaseOffset = Store.PhaseOffset;
+  Store.prevPhaseOffset = Store.phaseOffset;
   // The value stored is the value applied, the one the box shows.
   const int boxValue = PhaseValue();
-  Store.PhaseOffset = static_cast<std::uint8_t>(boxValue & 0xFF);
-  const std::uint8_t offset = Store.PhaseOffset;
-  const std::uint8_t previous = Store.PrevPhaseOffset;
-  for (int x = 0; x <= Store.LastCol; ++x)
-    for (int y = 0; y <= Store.LastRow; ++y) {
-      ApSample& s = Store.FieldMap[std::size_t(x)][std::size_t(y)];
+  Store.phaseOffset = static_cast<std::uint8_t>(boxValue & 0xFF);
+  const std::uint8_t offset = Store.phaseOffset;
+  const std::uint8_t previous = Store.prevPhaseOffset;
+  for (int x = 0; x <= Store.lastCol; ++x)
+    for (int y = 0; y <= Store.lastRow; ++y) {
+      ApSample& s = Store.fieldMap[std::size_t(x)][std::size_t(y)];
       s.phase = RotatedPhase(s.phase, offset, previous);
     }
   ++fieldChanges_;
-  for (auto& column : Store.LegendMap)
+  for (auto& column : Store.legendMap)
     for (ApSample& s : column) s.phase = RotatedPhase(s.phase, offset, previous);
 
   if (IsChecked(View::RbPalette)) FNNClick();
@@ -582,9 +582,9 @@ void Viewer::ShowReadout(ApSample sample) {
 }
 
 void Viewer::Image1MouseMove(int x, int y) {
-  if (!Store.MapLoaded) return;
+  if (!Store.mapLoaded) return;
   // A fresh copy wipes the previous marker; the control is told once, after the new marker.
-  Image2Picture = Rasters.LegendRaster;
+  Image2Picture = Rasters.legend;
   Image2HasPicture = true;
   if (x < 0 || x >= kFieldSize || y < 0 || y >= kFieldSize) {
     // A drag that has left the picture: there is no sample under the pointer.
@@ -592,12 +592,12 @@ void Viewer::Image1MouseMove(int x, int y) {
     ShowOutOfZone();
     return;
   }
-  const ApSample sample = Store.FieldMap[std::size_t(x)][std::size_t(y)];
-  const LegendPoint centre = LegendPointOf(sample, Store.PhaseOffset);
-  Store.MarkerX = centre.column;
-  Store.MarkerY = centre.row;
-  const int mx = Store.MarkerX;
-  const int my = Store.MarkerY;
+  const ApSample sample = Store.fieldMap[std::size_t(x)][std::size_t(y)];
+  const LegendPoint centre = LegendPointOf(sample, Store.phaseOffset);
+  Store.markerX = centre.column;
+  Store.markerY = centre.row;
+  const int mx = Store.markerX;
+  const int my = Store.markerY;
   const int marker[8][2] = {{mx + 1, my + 1}, {mx + 1, my},     {mx + 1, my - 1}, {mx - 1, my + 1},
                             {mx - 1, my},     {mx - 1, my - 1}, {mx, my + 1},     {mx, my - 1}};
   for (const auto& p : marker)
@@ -611,7 +611,7 @@ void Viewer::Image2MouseMove(int x, int y) {
     ShowOutOfZone();  // a drag that has left the legend: nothing under the pointer
     return;
   }
-  ShowReadout(Store.LegendMap[std::size_t(x)][std::size_t(y)]);
+  ShowReadout(Store.legendMap[std::size_t(x)][std::size_t(y)]);
 }
 
 void Viewer::ShowOutOfZone() {

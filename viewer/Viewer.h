@@ -83,12 +83,12 @@ class Viewer {
   static void operator delete(void* memory, std::size_t size);
 
   void SetHost(ViewerHost* host) { host_ = host; }
-  // What the views read from the controls now: Re2, Im2, HolX, HolY and AnimStep.
+  // What the views read from the controls now: Re2, Im2, HolX, HolY and animStep.
   ViewSettings Settings() const;
 
   // --- State (read by the window and the tests; change it through the handlers) ---
   FieldStore Store;
-  RasterSet Rasters;  // MainRaster and LegendRaster, white at start
+  RasterSet Rasters;  // the field and legend rasters, white at start
   // The colour tables of the palette views, built when first needed: a start that shows no
   // palette never pays for them.
   const ColourTables& Tables() const { return SharedColourTables(); }
@@ -104,11 +104,11 @@ class Viewer {
   std::string AmplitudeEditText = kOutOfZone;
   std::string PhaseEditText = kOutOfZone;
   // What the picture controls show: their own copies of the rasters.
-  MainRasterT Image1Picture;
-  LegendRasterT Image2Picture;
+  FieldRaster Image1Picture;
+  LegendRaster Image2Picture;
   bool Image1HasPicture = false;
   bool Image2HasPicture = false;
-  GrayPixelsT GrayPixels{};
+  GreyLevels GrayPixels{};
   std::string LastError;      // the last message passed to the host
   std::string LastNote;       // what the last load had to say about its input (empty: nothing odd)
   std::string FieldVariable;  // the array or variable of an .npz or .mat file to show (first: "")

@@ -173,7 +173,7 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
   }
   if (options.legend) {
     Pending p{*options.legend, {}};
-    if (!EncodeColourPicture(PictureFormatFor(p.path), viewer.Rasters.LegendRaster, kLegendSize,
+    if (!EncodeColourPicture(PictureFormatFor(p.path), viewer.Rasters.legend, kLegendSize,
                              kLegendSize, &p.bytes, &error))
       return Fail(p.path + ": " + error);
     pending.push_back(std::move(p));

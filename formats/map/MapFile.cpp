@@ -125,15 +125,15 @@ void EncodeMapRow(const ApSample* samples, std::size_t count, std::uint8_t* out)
 }
 
 std::vector<std::uint8_t> EncodeMap(const FieldStore& store) {
-  const std::size_t width = std::size_t(store.LastCol) + 1;
-  const std::size_t height = std::size_t(store.LastRow) + 1;
+  const std::size_t width = std::size_t(store.lastCol) + 1;
+  const std::size_t height = std::size_t(store.lastRow) + 1;
   std::vector<std::uint8_t> bytes(kMapHeaderBytes + kMapSampleBytes * width * height);
   const auto header =
       EncodeMapHeader({static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)});
   std::copy(header.begin(), header.end(), bytes.begin());
   std::vector<ApSample> row(width);
   for (std::size_t y = 0; y < height; ++y) {
-    for (std::size_t x = 0; x < width; ++x) row[x] = store.FieldMap[x][y];
+    for (std::size_t x = 0; x < width; ++x) row[x] = store.fieldMap[x][y];
     EncodeMapRow(row.data(), width, bytes.data() + kMapHeaderBytes + kMapSampleBytes * width * y);
   }
   return bytes;

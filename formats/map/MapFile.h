@@ -34,7 +34,7 @@ bool ReadMapFile(const std::string& path, LoadedField* out, std::string* error);
 std::array<std::uint8_t, kMapHeaderBytes> EncodeMapHeader(MapSize size);
 void EncodeMapRow(const ApSample* samples, std::size_t count, std::uint8_t* out);
 
-// The visible extent of FieldMap as a map of (LastCol + 1) x (LastRow + 1) samples.
+// The visible extent of fieldMap as a map of (lastCol + 1) x (lastRow + 1) samples.
 std::vector<std::uint8_t> EncodeMap(const FieldStore& store);
 
 }  // namespace orvanel

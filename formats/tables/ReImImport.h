@@ -62,7 +62,7 @@ bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, R
                      std::string* error);
 
 // The reading loop and the extent: fills *out with the samples (those that no table reaches
-// have amplitude 0 and phase 0) and LastCol, LastRow as the largest stored column and row. A
+// have amplitude 0 and phase 0) and lastCol, lastRow as the largest stored column and row. A
 // null source reads as an empty table. out->note gets a line for each finding that makes the
 // field likely not what was meant (a missing table, unequal tables, tokens that are not
 // numbers, a line of more than 256 numbers, LF line ends), naming the tables as names gives

@@ -146,23 +146,23 @@ TEST_F(WindowTest, MoveAndStopStepShowEachFrameOneTickLate) {
   reference.PlayClick();
   // The frame painted by Move is in the raster, not yet on screen.
   EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
-  EXPECT_FALSE(Shows("Image1", viewer.Rasters.MainRaster));
+  EXPECT_FALSE(Shows("Image1", viewer.Rasters.field));
 
   for (int tick = 0; tick < 3; ++tick) {
-    const orvanel::MainRasterT painted = viewer.Rasters.MainRaster;
-    const orvanel::LegendRasterT paintedLegend = viewer.Rasters.LegendRaster;
+    const orvanel::FieldRaster painted = viewer.Rasters.field;
+    const orvanel::LegendRaster paintedLegend = viewer.Rasters.legend;
     Tick();
     EXPECT_TRUE(Shows("Image1", painted));
     EXPECT_TRUE(Shows("Image2", paintedLegend));
     EXPECT_TRUE(Timer1()->isActive());
   }
 
-  const orvanel::MainRasterT painted = viewer.Rasters.MainRaster;
+  const orvanel::FieldRaster painted = viewer.Rasters.field;
   Click("Stop");
   EXPECT_FALSE(Timer1()->isActive());
   EXPECT_TRUE(Shows("Image1", painted));
   // Move in the stopped dynamic view adds one frame and leaves the timer off.
-  const orvanel::MainRasterT next = viewer.Rasters.MainRaster;
+  const orvanel::FieldRaster next = viewer.Rasters.field;
   Click("Play");
   EXPECT_FALSE(Timer1()->isActive());
   EXPECT_TRUE(Shows("Image1", next));
@@ -211,7 +211,7 @@ TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
   reference.SetPhaseText("6");
   reference.SetPhaseText("60");
   reference.ApllyClick();
-  EXPECT_EQ(viewer.Store.PhaseOffset, 60);
+  EXPECT_EQ(viewer.Store.phaseOffset, 60);
   EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
   EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
 
@@ -220,7 +220,7 @@ TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
   QTest::keyClicks(phase, "-10");
   Click("Aplly");
   EXPECT_EQ(phase->text(), "230");
-  EXPECT_EQ(viewer.Store.PhaseOffset, 230);
+  EXPECT_EQ(viewer.Store.phaseOffset, 230);
 
   // Apply in the running dynamic view stops the animation.
   Click("Dynam");

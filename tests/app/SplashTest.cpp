@@ -36,7 +36,7 @@ TEST_F(SplashTest, IsABorderlessBlackPictureOnTop) {
 TEST_F(SplashTest, ShowsTheVersion) {
   TScrnFrm* splash = ShowAbout();
   EXPECT_EQ(splash->accessibleName(), QString("Orvanel ") + ORVANEL_VERSION);
-  const orvanel::YuvTableT& yuv = viewer.Tables().YuvTable;
+  const orvanel::YuvTable& yuv = viewer.Tables().yuv;
   const QImage shown = splash->findChild<PictureBox*>("Image1")->Picture();
   EXPECT_EQ(shown, orvanel::SplashPicture(yuv, ORVANEL_VERSION));
   EXPECT_NE(shown, orvanel::SplashPicture(yuv, "9.9.9"));

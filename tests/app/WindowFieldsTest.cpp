@@ -75,9 +75,9 @@ TEST_F(WindowTest, NumPyArraysAndTablesOpenByMenuDropAndCommandLine) {
   }
   orvanel::Viewer tables;
   ASSERT_TRUE(tables.FormCreate(table));
-  EXPECT_EQ(tables.Store.LastCol, 1);
-  EXPECT_EQ(tables.Store.LastRow, 1);
-  EXPECT_EQ(tables.Store.FieldMap[1][0], (orvanel::ApSample{255, 60}));
+  EXPECT_EQ(tables.Store.lastCol, 1);
+  EXPECT_EQ(tables.Store.lastRow, 1);
+  EXPECT_EQ(tables.Store.fieldMap[1][0], (orvanel::ApSample{255, 60}));
 }
 
 TEST_F(WindowTest, SaveIsOffUntilAFieldIsLoadedAndSaysWhyItFails) {
@@ -163,12 +163,12 @@ TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
 TEST_F(WindowTest, MarkVorticesMarksTheShownPictureOnly) {
   const std::string npy = WriteVortexNpy(dir, "v.npy", 61, 61);
   StartWith(npy);
-  const orvanel::MainRasterT raster = viewer.Rasters.MainRaster;
+  const orvanel::FieldRaster raster = viewer.Rasters.field;
   QAction* mark = MenuItem("MarkVortices");
   ASSERT_TRUE(mark->isCheckable());
   mark->trigger();
   EXPECT_TRUE(viewer.MarkVortices);
-  EXPECT_TRUE(viewer.Rasters.MainRaster == raster);
+  EXPECT_TRUE(viewer.Rasters.field == raster);
   ASSERT_EQ(viewer.Vortices.size(), 1u);
   EXPECT_EQ(viewer.Vortices[0].charge, 1);
   EXPECT_NEAR(viewer.Vortices[0].x, 30, 1.0);
@@ -185,10 +185,10 @@ TEST_F(WindowTest, MarkVorticesMarksTheShownPictureOnly) {
   EXPECT_EQ(ringPixel(), qRgb(0, 255, 0));
   Click("FNN");
   EXPECT_EQ(ringPixel(), qRgb(0, 255, 0));
-  EXPECT_FALSE(Shows("Image1", viewer.Rasters.MainRaster));
+  EXPECT_FALSE(Shows("Image1", viewer.Rasters.field));
 
   mark->trigger();
-  EXPECT_TRUE(Shows("Image1", viewer.Rasters.MainRaster));
+  EXPECT_TRUE(Shows("Image1", viewer.Rasters.field));
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + npy);
 }
 

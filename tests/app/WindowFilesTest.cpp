@@ -131,7 +131,7 @@ TEST_F(WindowTest, TheSaveDialogNamesOnlyPicturesAndAsksBeforeReplacing) {
 
 TEST_F(WindowTest, ARefusedMapIsReportedAndTheFieldStays) {
   StartWith(WriteFixtureMap());
-  const orvanel::MainRasterT before = viewer.Image1Picture;
+  const orvanel::FieldRaster before = viewer.Image1Picture;
   const QString title = form.windowTitle();
   // The header promises 30 x 30 samples; the file holds three.
   const std::string shortMap = WriteMap("short.apm", 3, 1, [](int, int) {

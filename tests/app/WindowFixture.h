@@ -107,7 +107,7 @@ class WindowTest : public ::testing::Test {
       for (int y = 0; y < H; ++y) {
         const QRgb p = shown.pixel(x, y);
         onScreen.SetPixel(
-            x, y, orvanel::MakeColor(unsigned(qRed(p)), unsigned(qGreen(p)), unsigned(qBlue(p))));
+            x, y, orvanel::MakeRgb(unsigned(qRed(p)), unsigned(qGreen(p)), unsigned(qBlue(p))));
       }
     return orvanel::test::SameRaster(onScreen, raster) << " (" << name << ")";
   }

@@ -52,10 +52,10 @@ TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
   EXPECT_EQ(PhaseText(), "0/60 Pi");
   reference.Image1MouseMove(3, 2);
   EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
-  // The marker is a red ring around (MarkerX, MarkerY), here at the legend's bottom edge.
+  // The marker is a red ring around (markerX, markerY), here at the legend's bottom edge.
   const QImage legend = Control("Image2")->grab().toImage();
-  EXPECT_EQ(legend.pixel(viewer.Store.MarkerX - 1, viewer.Store.MarkerY), qRgb(255, 0, 0));
-  EXPECT_EQ(legend.pixel(viewer.Store.MarkerX, viewer.Store.MarkerY + 1), qRgb(255, 0, 0));
+  EXPECT_EQ(legend.pixel(viewer.Store.markerX - 1, viewer.Store.markerY), qRgb(255, 0, 0));
+  EXPECT_EQ(legend.pixel(viewer.Store.markerX, viewer.Store.markerY + 1), qRgb(255, 0, 0));
 
   MoveOver(Control("Image1"), {5, 1});
   EXPECT_EQ(AmplitudeText(), "0");

@@ -134,7 +134,7 @@ TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
 
   EXPECT_TRUE(ReadFileBytes(dir.File("out.bmp")) == SavedPicture(*v, dir));
   const Bytes legend = ReadFileBytes(dir.File("legend.bmp"));
-  EXPECT_TRUE(legend == EncodeColourBmp(v->Rasters.LegendRaster, kLegendSize, kLegendSize));
+  EXPECT_TRUE(legend == EncodeColourBmp(v->Rasters.legend, kLegendSize, kLegendSize));
   ASSERT_GE(legend.size(), 54u);
   EXPECT_EQ(BmpView{legend}.Width(), 65u);
   EXPECT_EQ(BmpView{legend}.Height(), 65u);
@@ -143,9 +143,9 @@ TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
   auto reloaded = std::make_unique<Scene>();
   std::string error;
   ASSERT_TRUE(LoadMapInto(*reloaded, dir.File("out.apm"), &error)) << error;
-  EXPECT_EQ(reloaded->LastCol, v->Store.LastCol);
-  EXPECT_EQ(reloaded->LastRow, v->Store.LastRow);
-  EXPECT_TRUE(reloaded->FieldMap == v->Store.FieldMap);
+  EXPECT_EQ(reloaded->lastCol, v->Store.lastCol);
+  EXPECT_EQ(reloaded->lastRow, v->Store.lastRow);
+  EXPECT_TRUE(reloaded->fieldMap == v->Store.fieldMap);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,9 +179,9 @@ TEST(RenderCli, ReadsTheMapsOfOrvanelField) {
   std::string error;
   ASSERT_TRUE(LoadMapInto(*loaded, map, &error)) << error;
   ASSERT_TRUE(LoadMapInto(*shown, dir.File("shown.apm"), &error)) << error;
-  EXPECT_EQ(shown->LastCol, 255);  // resampled to the display width
-  EXPECT_EQ(shown->LastRow, 199);
-  EXPECT_TRUE(shown->FieldMap == loaded->FieldMap);
+  EXPECT_EQ(shown->lastCol, 255);  // resampled to the display width
+  EXPECT_EQ(shown->lastRow, 199);
+  EXPECT_TRUE(shown->fieldMap == loaded->fieldMap);
 }
 
 struct TableRoundTrip {

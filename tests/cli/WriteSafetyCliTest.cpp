@@ -706,7 +706,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ToStandardOutput{"RenderPicture", kRender, {"in.apm", "-o", "OUT"}, "x.bmp"},
         ToStandardOutput{"RenderVortices", kRender, {"in.apm", "--vortices", "OUT"}, "v.csv"},
-        ToStandardOutput{"FieldMap", kField, {"--size", "64x64", "-o", "OUT"}, "m.apm"}),
+        ToStandardOutput{"fieldMap", kField, {"--size", "64x64", "-o", "OUT"}, "m.apm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

@@ -59,12 +59,12 @@ std::vector<HeaderField> HeaderFields(std::uint32_t fileSize, std::uint32_t pixe
 }
 
 TEST(GreyBmpLayout, HeadersPaletteAndRowsBottomUp) {
-  auto gray = std::make_unique<GrayPixelsT>();
+  auto grey = std::make_unique<GreyLevels>();
   for (int x = 0; x < kFieldSize; ++x)
-    for (int y = 0; y < kFieldSize; ++y) (*gray)[x][y] = std::uint8_t(x * 16 + y + 1);
+    for (int y = 0; y < kFieldSize; ++y) (*grey)[x][y] = std::uint8_t(x * 16 + y + 1);
 
   // 9 x 6 keeps 8 x 4: the ninth column and the last two rows are dropped.
-  const std::vector<std::uint8_t> bytes = EncodeGreyBmp(*gray, 9, 6);
+  const std::vector<std::uint8_t> bytes = EncodeGreyBmp(*grey, 9, 6);
   ASSERT_EQ(bytes.size(), 1078u + 8 * 4);
   ExpectHeader(bytes, HeaderFields(1078 + 32, 1078, 8, 4, 8, 32, 0));
 
@@ -96,8 +96,8 @@ class GreyBmpSize : public ::testing::TestWithParam<GreySize> {};
 
 TEST_P(GreyBmpSize, RoundsDownToMultiplesOfFour) {
   const GreySize c = GetParam();
-  const auto gray = std::make_unique<GrayPixelsT>();
-  const std::vector<std::uint8_t> bytes = EncodeGreyBmp(*gray, c.width, c.height);
+  const auto grey = std::make_unique<GreyLevels>();
+  const std::vector<std::uint8_t> bytes = EncodeGreyBmp(*grey, c.width, c.height);
   const std::uint32_t image = c.width4 * c.height4;
   EXPECT_EQ(bytes.size(), 1078u + image);
   ExpectHeader(bytes, HeaderFields(1078 + image, 1078, c.width4, c.height4, 8, image, 0));
@@ -114,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GreyBmpSize,
 
 TEST(ColourBmpLayout, HeadersAndPaddedRowsBottomUp) {
   Raster<4, 3> raster;  // white outside the exported 3 x 2 corner
-  raster.SetPixel(0, 0, MakeColor(0x01, 0x02, 0x03));
-  raster.SetPixel(1, 0, MakeColor(0x11, 0x12, 0x13));
-  raster.SetPixel(2, 0, MakeColor(0x21, 0x22, 0x23));
-  raster.SetPixel(0, 1, MakeColor(0x31, 0x32, 0x33));
-  raster.SetPixel(1, 1, MakeColor(0x41, 0x42, 0x43));
-  raster.SetPixel(2, 1, MakeColor(0x51, 0x52, 0x53));
+  raster.SetPixel(0, 0, MakeRgb(0x01, 0x02, 0x03));
+  raster.SetPixel(1, 0, MakeRgb(0x11, 0x12, 0x13));
+  raster.SetPixel(2, 0, MakeRgb(0x21, 0x22, 0x23));
+  raster.SetPixel(0, 1, MakeRgb(0x31, 0x32, 0x33));
+  raster.SetPixel(1, 1, MakeRgb(0x41, 0x42, 0x43));
+  raster.SetPixel(2, 1, MakeRgb(0x51, 0x52, 0x53));
 
   const std::vector<std::uint8_t> bytes = EncodeColourBmp(raster, 3, 2);
   ASSERT_EQ(bytes.size(), 54u + 2 * 12);
@@ -152,7 +152,7 @@ class ColourBmpSize : public ::testing::TestWithParam<ColourSize> {};
 
 TEST_P(ColourBmpSize, RowsPaddedToFourBytes) {
   const ColourSize c = GetParam();
-  const auto raster = std::make_unique<MainRasterT>();  // white: every pixel byte is 0xFF
+  const auto raster = std::make_unique<FieldRaster>();  // white: every pixel byte is 0xFF
   const std::vector<std::uint8_t> bytes = EncodeColourBmp(*raster, c.width, c.height);
   const std::uint32_t image = c.rowBytes * std::uint32_t(c.height);
   ASSERT_EQ(bytes.size(), 54u + image);

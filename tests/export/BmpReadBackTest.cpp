@@ -49,7 +49,7 @@ void PrintTo(const Picture& p, std::ostream* os) {
 
 // Every channel varies differently across the picture, so swapped channels, mirrored rows or a
 // wrong row length all show.
-TColor ColourAt(int x, int y) { return MakeColor(x, y, (x * 7 + y * 13) & 0xFF); }
+Rgb ColourAt(int x, int y) { return MakeRgb(x, y, (x * 7 + y * 13) & 0xFF); }
 std::uint8_t GreyAt(int x, int y) { return std::uint8_t((x * 3 + y * 5) & 0xFF); }
 
 // The expected dump: width, height, then RGB rows from the top.
@@ -59,7 +59,7 @@ std::vector<std::uint8_t> ExpectedDump(const Picture& p, int width, int height) 
     for (int shift = 0; shift < 32; shift += 8) dump.push_back(std::uint8_t(v >> shift));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const TColor c = p.kind == Kind::kGrey ? Grey(GreyAt(x, y)) : ColourAt(x, y);
+      const Rgb c = p.kind == Kind::kGrey ? Grey(GreyAt(x, y)) : ColourAt(x, y);
       dump.push_back(std::uint8_t(RedOf(c)));
       dump.push_back(std::uint8_t(GreenOf(c)));
       dump.push_back(std::uint8_t(BlueOf(c)));
@@ -84,15 +84,15 @@ TEST_P(BmpReadBack, DecodesToTheSavedPicture) {
   int width = picture.width;
   int height = picture.height;
   if (picture.kind == Kind::kGrey) {
-    auto gray = std::make_unique<GrayPixelsT>();
+    auto grey = std::make_unique<GreyLevels>();
     for (int x = 0; x < kFieldSize; ++x)
-      for (int y = 0; y < kFieldSize; ++y) (*gray)[x][y] = GreyAt(x, y);
-    ASSERT_TRUE(WriteGrayBmp(bmp, *gray, std::uint16_t(width), std::uint16_t(height), &error));
+      for (int y = 0; y < kFieldSize; ++y) (*grey)[x][y] = GreyAt(x, y);
+    ASSERT_TRUE(WriteGreyBmp(bmp, *grey, std::uint16_t(width), std::uint16_t(height), &error));
     // The grey file keeps the top-left part whose sides are multiples of 4.
     width &= ~3;
     height &= ~3;
   } else {
-    auto raster = std::make_unique<MainRasterT>();
+    auto raster = std::make_unique<FieldRaster>();
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) raster->SetPixel(x, y, ColourAt(x, y));
     ASSERT_TRUE(WriteColourBmp(bmp, *raster, width, height, &error)) << error;

@@ -72,8 +72,8 @@ void PrintTo(const PngCase& c, std::ostream* os) {
 
 // Every channel varies differently across the picture, so swapped channels, mirrored rows or a
 // wrong row length all show.
-TColor ColourAt(int x, int y) {
-  return MakeColor((x + 1) & 0xFF, (y + 50) & 0xFF, (x * 7 + y * 13 + 100) & 0xFF);
+Rgb ColourAt(int x, int y) {
+  return MakeRgb((x + 1) & 0xFF, (y + 50) & 0xFF, (x * 7 + y * 13 + 100) & 0xFF);
 }
 std::uint8_t GreyAt(int x, int y) { return std::uint8_t((x * 3 + y * 5 + x * y) & 0xFF); }
 
@@ -88,15 +88,15 @@ TEST_P(PngFile, HoldsThePixelsOfTheBmp) {
   std::string error;
   bool saved = false;
   if (c.kind == Kind::kGrey) {
-    const auto grey = std::make_unique<GrayPixelsT>();
+    const auto grey = std::make_unique<GreyLevels>();
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) (*grey)[x][y] = GreyAt(x, y);
     const auto w = std::uint16_t(c.width), h = std::uint16_t(c.height);
-    ASSERT_TRUE(WriteGrayBmp(bmp, *grey, w, h, &error)) << error;
+    ASSERT_TRUE(WriteGreyBmp(bmp, *grey, w, h, &error)) << error;
     saved = WriteGreyPng(png, *grey, w, h, &error);
     EXPECT_EQ(test::ReadFileBytes(png), saved ? EncodeGreyPng(*grey, w, h) : test::Bytes{});
   } else {
-    const auto raster = std::make_unique<MainRasterT>();
+    const auto raster = std::make_unique<FieldRaster>();
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) raster->SetPixel(x, y, ColourAt(x, y));
     ASSERT_TRUE(WriteColourBmp(bmp, *raster, c.width, c.height, &error)) << error;
@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PngSavers, ReportTheFileThatCannotBeWritten) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
-  const auto grey = std::make_unique<GrayPixelsT>();
-  const LegendRasterT legend;
+  const auto grey = std::make_unique<GreyLevels>();
+  const LegendRaster legend;
   const std::string missing = dir.File("missing/x.png");
   std::string error;
   EXPECT_FALSE(WriteGreyPng(missing, *grey, 8, 8, &error));

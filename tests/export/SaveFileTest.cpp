@@ -145,19 +145,19 @@ TEST(SaveFileAtomically, ReadOnlyFileIsNotReplaced) {
 TEST(BmpWriters, SaveTheEncodedFileOrReportTheName) {
   ScratchDir folder;
   ASSERT_TRUE(folder.ok());
-  const auto gray = std::make_unique<GrayPixelsT>();
-  (*gray)[1][2] = 200;
+  const auto grey = std::make_unique<GreyLevels>();
+  (*grey)[1][2] = 200;
   Raster<5, 3> raster;
   raster.SetPixel(1, 2, kRed);
 
   std::string error;
-  ASSERT_TRUE(WriteGrayBmp(folder.File("g.bmp"), *gray, 8, 4, &error)) << error;
-  EXPECT_EQ(ReadFileBytes(folder.File("g.bmp")), EncodeGreyBmp(*gray, 8, 4));
+  ASSERT_TRUE(WriteGreyBmp(folder.File("g.bmp"), *grey, 8, 4, &error)) << error;
+  EXPECT_EQ(ReadFileBytes(folder.File("g.bmp")), EncodeGreyBmp(*grey, 8, 4));
   ASSERT_TRUE(WriteColourBmp(folder.File("c.bmp"), raster, 5, 3, &error)) << error;
   EXPECT_EQ(ReadFileBytes(folder.File("c.bmp")), EncodeColourBmp(raster, 5, 3));
 
   const std::string missing = folder.File("missing/x.bmp");
-  EXPECT_FALSE(WriteGrayBmp(missing, *gray, 8, 4, &error));
+  EXPECT_FALSE(WriteGreyBmp(missing, *grey, 8, 4, &error));
   EXPECT_EQ(error, "Cannot create file " + missing + ": No such file or directory");
   error.clear();
   EXPECT_FALSE(WriteColourBmp(missing, raster, 5, 3, &error));

@@ -40,21 +40,21 @@ Scene BusyStore() {
   Scene store;
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y)
-      store.FieldMap[x][y] = {200, static_cast<std::uint8_t>((3 * x + y) % kPhaseSteps)};
-  BuildLegend(store.LegendMap);
-  store.LastCol = 17;
-  store.LastRow = 33;
-  store.MapHeader = {18, 34};
-  store.ScaleX = 0.5f;
-  store.ScaleY = 0.25f;
-  store.MapLoaded = true;
-  store.PhaseOffset = 12;
-  store.PrevPhaseOffset = 7;
-  store.AnimStep = 5;
-  store.MarkerX = 40;
-  store.MarkerY = 21;
-  store.MainRaster.Fill(Grey(17));
-  store.LegendRaster.Fill(Grey(99));
+      store.fieldMap[x][y] = {200, static_cast<std::uint8_t>((3 * x + y) % kPhaseSteps)};
+  BuildLegend(store.legendMap);
+  store.lastCol = 17;
+  store.lastRow = 33;
+  store.mapHeader = {18, 34};
+  store.scaleX = 0.5f;
+  store.scaleY = 0.25f;
+  store.mapLoaded = true;
+  store.phaseOffset = 12;
+  store.prevPhaseOffset = 7;
+  store.animStep = 5;
+  store.markerX = 40;
+  store.markerY = 21;
+  store.field.Fill(Grey(17));
+  store.legend.Fill(Grey(99));
   return store;
 }
 
@@ -72,21 +72,21 @@ testing::AssertionResult SameGrid(const Grid& actual, const Grid& expected) {
 }
 
 void ExpectSameStore(const Scene& actual, const Scene& expected) {
-  EXPECT_TRUE(SameGrid(actual.FieldMap, expected.FieldMap));
-  EXPECT_TRUE(SameGrid(actual.LegendMap, expected.LegendMap));
-  EXPECT_EQ(actual.LastCol, expected.LastCol);
-  EXPECT_EQ(actual.LastRow, expected.LastRow);
-  EXPECT_EQ(actual.MapHeader, expected.MapHeader);
-  EXPECT_EQ(actual.ScaleX, expected.ScaleX);
-  EXPECT_EQ(actual.ScaleY, expected.ScaleY);
-  EXPECT_EQ(actual.MapLoaded, expected.MapLoaded);
-  EXPECT_EQ(actual.PhaseOffset, expected.PhaseOffset);
-  EXPECT_EQ(actual.PrevPhaseOffset, expected.PrevPhaseOffset);
-  EXPECT_EQ(actual.AnimStep, expected.AnimStep);
-  EXPECT_EQ(actual.MarkerX, expected.MarkerX);
-  EXPECT_EQ(actual.MarkerY, expected.MarkerY);
-  EXPECT_TRUE(test::SameRaster(actual.MainRaster, expected.MainRaster));
-  EXPECT_TRUE(test::SameRaster(actual.LegendRaster, expected.LegendRaster));
+  EXPECT_TRUE(SameGrid(actual.fieldMap, expected.fieldMap));
+  EXPECT_TRUE(SameGrid(actual.legendMap, expected.legendMap));
+  EXPECT_EQ(actual.lastCol, expected.lastCol);
+  EXPECT_EQ(actual.lastRow, expected.lastRow);
+  EXPECT_EQ(actual.mapHeader, expected.mapHeader);
+  EXPECT_EQ(actual.scaleX, expected.scaleX);
+  EXPECT_EQ(actual.scaleY, expected.scaleY);
+  EXPECT_EQ(actual.mapLoaded, expected.mapLoaded);
+  EXPECT_EQ(actual.phaseOffset, expected.phaseOffset);
+  EXPECT_EQ(actual.prevPhaseOffset, expected.prevPhaseOffset);
+  EXPECT_EQ(actual.animStep, expected.animStep);
+  EXPECT_EQ(actual.markerX, expected.markerX);
+  EXPECT_EQ(actual.markerY, expected.markerY);
+  EXPECT_TRUE(test::SameRaster(actual.field, expected.field));
+  EXPECT_TRUE(test::SameRaster(actual.legend, expected.legend));
 }
 
 // The map index nearest to k * n / 255 in exact arithmetic; n / 255 never makes an exact half,
@@ -101,18 +101,18 @@ int NearestPick(int k, int n) {
 Scene ExpectedAfterLoad(const Scene& before, int w, int h, float scaleX, float scaleY, int lastCol,
                         int lastRow) {
   Scene after = before;
-  after.MapHeader = {static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)};
-  after.ScaleX = scaleX;
-  after.ScaleY = scaleY;
-  after.LastCol = static_cast<std::uint8_t>(lastCol);
-  after.LastRow = static_cast<std::uint8_t>(lastRow);
+  after.mapHeader = {static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)};
+  after.scaleX = scaleX;
+  after.scaleY = scaleY;
+  after.lastCol = static_cast<std::uint8_t>(lastCol);
+  after.lastRow = static_cast<std::uint8_t>(lastRow);
   for (int x = 0; x < kFieldSize; ++x) {
     for (int y = 0; y < kFieldSize; ++y) {
       if (x > lastCol || y > lastRow) {
-        after.FieldMap[x][y].amplitude = 0;
-        after.MainRaster.SetPixel(x, y, kWhite);
+        after.fieldMap[x][y].amplitude = 0;
+        after.field.SetPixel(x, y, kWhite);
       } else {
-        after.FieldMap[x][y] = Pattern(NearestPick(x, w), NearestPick(y, h));
+        after.fieldMap[x][y] = Pattern(NearestPick(x, w), NearestPick(y, h));
       }
     }
   }
@@ -124,7 +124,7 @@ struct LoadCase {
   int w, h;
   float scaleX, scaleY;
   int lastCol, lastRow;
-  int lastPickCol, lastPickRow;  // the map column and row shown at LastCol and LastRow
+  int lastPickCol, lastPickRow;  // the map column and row shown at lastCol and lastRow
   std::vector<int> firstCols;    // map columns shown at the first display columns
   std::vector<int> firstRows;
 };
@@ -146,12 +146,12 @@ TEST_P(MapFit, FitsAndPicks) {
 
   ExpectSameStore(store,
                   ExpectedAfterLoad(before, c.w, c.h, c.scaleX, c.scaleY, c.lastCol, c.lastRow));
-  EXPECT_EQ(store.FieldMap[c.lastCol][0], Pattern(c.lastPickCol, 0));
-  EXPECT_EQ(store.FieldMap[0][c.lastRow], Pattern(0, c.lastPickRow));
+  EXPECT_EQ(store.fieldMap[c.lastCol][0], Pattern(c.lastPickCol, 0));
+  EXPECT_EQ(store.fieldMap[0][c.lastRow], Pattern(0, c.lastPickRow));
   for (std::size_t k = 0; k < c.firstCols.size(); ++k)
-    EXPECT_EQ(store.FieldMap[k][0].amplitude, c.firstCols[k]) << "display column " << k;
+    EXPECT_EQ(store.fieldMap[k][0].amplitude, c.firstCols[k]) << "display column " << k;
   for (std::size_t k = 0; k < c.firstRows.size(); ++k)
-    EXPECT_EQ(store.FieldMap[0][k].phase, c.firstRows[k]) << "display row " << k;
+    EXPECT_EQ(store.fieldMap[0][k].phase, c.firstRows[k]) << "display row " << k;
 }
 
 const std::vector<int> kPicksOf300 = {0, 1, 2, 4, 5, 6, 7, 8, 9, 11};
@@ -181,7 +181,7 @@ TEST(MapLoad, SmallMapAfterFullMapLeavesNothingOutside) {
   Scene store = BusyStore();
   std::string error;
   ASSERT_TRUE(test::LoadMapInto(store, dir.File("full.apm"), &error)) << error;
-  store.MainRaster.Fill(Grey(60));  // the picture a view would have drawn of the full map
+  store.field.Fill(Grey(60));  // the picture a view would have drawn of the full map
   const Scene before = store;
 
   ASSERT_TRUE(test::LoadMapInto(store, dir.File("small.apm"), &error)) << error;
@@ -196,7 +196,7 @@ TEST(MapLoad, PhaseBytesAbove239AreCopied) {
   Scene store;
   std::string error;
   ASSERT_TRUE(test::LoadMapFrom(store, source, "phases", &error)) << error;
-  for (int x = 0; x < 16; ++x) EXPECT_EQ(store.FieldMap[x][0].phase, 240 + x);
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(store.fieldMap[x][0].phase, 240 + x);
 }
 
 TEST(MapLoad, EncodeGivesBackTheFileOfAFittingMap) {
@@ -312,16 +312,16 @@ TEST(MapLoad, LargeSparseMapReadsOnlyWhatItShows) {
   ASSERT_TRUE(test::LoadMapInto(store, path, &error)) << error;
   fs::remove(path);
 
-  EXPECT_EQ(store.MapHeader, (MapSize{kSide, kSide}));
-  EXPECT_EQ(store.ScaleX, 257.0f);
-  EXPECT_EQ(store.ScaleY, 257.0f);
-  EXPECT_EQ(store.LastCol, 255);
-  EXPECT_EQ(store.LastRow, 255);
+  EXPECT_EQ(store.mapHeader, (MapSize{kSide, kSide}));
+  EXPECT_EQ(store.scaleX, 257.0f);
+  EXPECT_EQ(store.scaleY, 257.0f);
+  EXPECT_EQ(store.lastCol, 255);
+  EXPECT_EQ(store.lastRow, 255);
   FieldGrid expected{};
   expected[1][1] = {11, 22};
   expected[254][254] = {33, 44};
   expected[255][255] = {55, 66};
-  EXPECT_TRUE(SameGrid(store.FieldMap, expected));
+  EXPECT_TRUE(SameGrid(store.fieldMap, expected));
 }
 
 }  // namespace

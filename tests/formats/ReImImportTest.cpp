@@ -118,7 +118,7 @@ TEST(ImportReIm, WorkedConversions) {
     auto store = std::make_unique<Scene>();
     std::string error;
     ASSERT_TRUE(Import(*store, c.re, c.im, &error)) << error;
-    ExpectSample(store->FieldMap, {0, 0, c.amplitude, c.phase});
+    ExpectSample(store->fieldMap, {0, 0, c.amplitude, c.phase});
   }
 }
 
@@ -142,8 +142,8 @@ TEST(ImportReIm, CarriageReturnLineFeedExample) {
 
   auto store = std::make_unique<Scene>();
   ASSERT_TRUE(Import(*store, real, imaginary, nullptr));
-  EXPECT_EQ(store->LastCol, 1);
-  EXPECT_EQ(store->LastRow, 1);
+  EXPECT_EQ(store->lastCol, 1);
+  EXPECT_EQ(store->lastRow, 1);
 }
 
 std::string Repeat(const std::string& text, int times) {
@@ -276,33 +276,33 @@ TEST(ImportReIm, LineStructure) {
 
 TEST(ImportReIm, ExtentCoversEveryStoredSampleAndBlanksTheRest) {
   auto store = std::make_unique<Scene>();
-  for (auto& column : store->FieldMap) column.fill(ApSample{7, 33});
-  store->MainRaster.Fill(kBlack);
-  store->MapHeader = {300, 100};
-  store->ScaleX = 1.5f;
-  store->ScaleY = 2.5f;
+  for (auto& column : store->fieldMap) column.fill(ApSample{7, 33});
+  store->field.Fill(kBlack);
+  store->mapHeader = {300, 100};
+  store->scaleX = 1.5f;
+  store->scaleY = 2.5f;
   std::string error;
   ASSERT_TRUE(Import(*store, "1 1 1\r\n1", "", &error)) << error;
-  EXPECT_EQ(store->LastCol, 2);
-  EXPECT_EQ(store->LastRow, 1);
+  EXPECT_EQ(store->lastCol, 2);
+  EXPECT_EQ(store->lastRow, 1);
   // inside the extent a sample that no value reaches is zero: nothing of the earlier field
-  ExpectSample(store->FieldMap, {2, 1, 0, 0});
-  ExpectSample(store->FieldMap, {1, 1, 0, 0});
-  ExpectSample(store->FieldMap, {0, 1, 255, 0});
+  ExpectSample(store->fieldMap, {2, 1, 0, 0});
+  ExpectSample(store->fieldMap, {1, 1, 0, 0});
+  ExpectSample(store->fieldMap, {0, 1, 255, 0});
   // outside it the amplitude is cleared and the phase kept
   for (const Stored& s : {Stored{3, 0, 0, 33}, Stored{0, 2, 0, 33}, Stored{255, 255, 0, 33}}) {
-    ExpectSample(store->FieldMap, s);
+    ExpectSample(store->fieldMap, s);
   }
   for (int x = 0; x < kFieldSize; ++x) {
     for (int y = 0; y < kFieldSize; ++y) {
-      const TColor want = x <= 2 && y <= 1 ? kBlack : kWhite;
-      ASSERT_EQ(store->MainRaster.Pixel(x, y), want) << "pixel (" << x << ", " << y << ")";
+      const Rgb want = x <= 2 && y <= 1 ? kBlack : kWhite;
+      ASSERT_EQ(store->field.Pixel(x, y), want) << "pixel (" << x << ", " << y << ")";
     }
   }
-  EXPECT_EQ(store->MapHeader, (MapSize{300, 100}));
-  EXPECT_EQ(store->ScaleX, 1.5f);
-  EXPECT_EQ(store->ScaleY, 2.5f);
-  EXPECT_FALSE(store->MapLoaded);
+  EXPECT_EQ(store->mapHeader, (MapSize{300, 100}));
+  EXPECT_EQ(store->scaleX, 1.5f);
+  EXPECT_EQ(store->scaleY, 2.5f);
+  EXPECT_FALSE(store->mapLoaded);
 }
 
 TEST(ImportReIm, NothingOfAnEarlierImportIsLeft) {
@@ -430,21 +430,21 @@ TEST(ImportReIm, OverflowLeavesTheStoreAsItWas) {
     auto store = std::make_unique<Scene>();
     for (int x = 0; x < kFieldSize; ++x) {
       for (int y = 0; y < kFieldSize; ++y) {
-        store->FieldMap[x][y] = ApSample{std::uint8_t(x ^ y), std::uint8_t(x + y)};
-        store->MainRaster.SetPixel(x, y, Grey(std::uint8_t(x * y)));
+        store->fieldMap[x][y] = ApSample{std::uint8_t(x ^ y), std::uint8_t(x + y)};
+        store->field.SetPixel(x, y, Grey(std::uint8_t(x * y)));
       }
     }
-    store->LastCol = 40;
-    store->LastRow = 30;
+    store->lastCol = 40;
+    store->lastRow = 30;
     const auto before = std::make_unique<Scene>(*store);
     std::string error;
     EXPECT_FALSE(Import(*store, c.real, c.imaginary, &error));
     EXPECT_EQ(error, c.message);
-    EXPECT_TRUE(store->FieldMap == before->FieldMap);
-    EXPECT_TRUE(store->MainRaster == before->MainRaster);
-    EXPECT_EQ(store->LastCol, 40);
-    EXPECT_EQ(store->LastRow, 30);
-    EXPECT_FALSE(store->MapLoaded);
+    EXPECT_TRUE(store->fieldMap == before->fieldMap);
+    EXPECT_TRUE(store->field == before->field);
+    EXPECT_EQ(store->lastCol, 40);
+    EXPECT_EQ(store->lastRow, 30);
+    EXPECT_FALSE(store->mapLoaded);
   }
 }
 

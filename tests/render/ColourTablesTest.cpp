@@ -5,12 +5,12 @@
 namespace orvanel {
 namespace {
 
-struct Rgb {
+struct Channels {
   unsigned red, green, blue;
 };
 
-::testing::AssertionResult SameColour(TColor got, Rgb want) {
-  if (got == MakeColor(want.red, want.green, want.blue)) return ::testing::AssertionSuccess();
+::testing::AssertionResult SameColour(Rgb got, Channels want) {
+  if (got == MakeRgb(want.red, want.green, want.blue)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "got (" << RedOf(got) << ", " << GreenOf(got) << ", " << BlueOf(got) << "), want ("
          << want.red << ", " << want.green << ", " << want.blue << ")";
@@ -19,7 +19,7 @@ struct Rgb {
 TEST(YuvTable, TellingEntries) {
   struct Case {
     int a, p;
-    Rgb colour;
+    Channels colour;
   };
   const Case cases[] = {
       {255, 0, {255, 230, 0}},  // 229.5 goes to the even 230
@@ -32,17 +32,17 @@ TEST(YuvTable, TellingEntries) {
       {10, 84, {9, 0, 10}},    // 1 - 4/80 as a float is below 0.95
       {80, 15, {80, 58, 15}},  // (80 * 0.8125) * 0.9 is exactly 58.5 in double
   };
-  const YuvTableT& table = SharedColourTables().YuvTable;
+  const YuvTable& table = SharedColourTables().yuv;
   for (const Case& c : cases)
     EXPECT_TRUE(SameColour(table[c.a][c.p], c.colour)) << "YuvTable[" << c.a << "][" << c.p << "]";
 }
 
 TEST(YuvTable, RowZeroIsBlackAndNoChannelExceedsTheAmplitude) {
-  const YuvTableT& table = SharedColourTables().YuvTable;
+  const YuvTable& table = SharedColourTables().yuv;
   for (int p = 0; p < kPhaseSteps; ++p) EXPECT_EQ(table[0][p], kBlack) << "p=" << p;
   for (unsigned a = 0; a < kAmplitudeLevels; ++a)
     for (int p = 0; p < kPhaseSteps; ++p) {
-      const TColor c = table[a][p];
+      const Rgb c = table[a][p];
       ASSERT_TRUE((c >> 24) == 0 && RedOf(c) <= a && GreenOf(c) <= a && BlueOf(c) <= a)
           << "YuvTable[" << a << "][" << p << "]";
     }
@@ -51,7 +51,7 @@ TEST(YuvTable, RowZeroIsBlackAndNoChannelExceedsTheAmplitude) {
 TEST(RbPalette, TellingEntries) {
   struct Case {
     int p;
-    Rgb colour;
+    Channels colour;
   };
   const Case cases[] = {
       {0, {0, 0, 0}},         {1, {4, 0, 0}},         {24, {48, 0, 0}},  // k = 12.5 -> 12
@@ -64,16 +64,16 @@ TEST(RbPalette, TellingEntries) {
       {182, {0, 0, 124}},     {216, {0, 0, 56}},  // k = 112.5 -> 112
       {239, {0, 0, 8}},
   };
-  const RbPaletteT& palette = SharedColourTables().RbPalette;
+  const RbPalette& palette = SharedColourTables().rb;
   for (const Case& c : cases) EXPECT_TRUE(SameColour(palette[c.p], c.colour)) << "p=" << c.p;
 }
 
 // The palette runs from black through red to one near-white just past half a turn, then through
 // blue back towards black: a level mapping shifted by one step moves the brightest entry.
 TEST(RbPalette, BrightestEntryIsTheNearWhiteJustPastHalfATurn) {
-  const RbPaletteT& palette = SharedColourTables().RbPalette;
+  const RbPalette& palette = SharedColourTables().rb;
   int brightest = 0;
-  const auto sum = [](TColor c) { return RedOf(c) + GreenOf(c) + BlueOf(c); };
+  const auto sum = [](Rgb c) { return RedOf(c) + GreenOf(c) + BlueOf(c); };
   for (int p = 0; p < kPhaseSteps; ++p) {
     EXPECT_EQ(palette[p] >> 24, 0u) << "p=" << p;
     if (sum(palette[p]) > sum(palette[brightest])) brightest = p;
@@ -83,12 +83,12 @@ TEST(RbPalette, BrightestEntryIsTheNearWhiteJustPastHalfATurn) {
 }
 
 TEST(ColourTables, SharedTablesAreTheBuiltOnes) {
-  static YuvTableT yuv;
-  static RbPaletteT rb;
+  static YuvTable yuv;
+  static RbPalette rb;
   BuildYuvTable(yuv);
   BuildRbPalette(rb);
-  EXPECT_EQ(SharedColourTables().YuvTable, yuv);
-  EXPECT_EQ(SharedColourTables().RbPalette, rb);
+  EXPECT_EQ(SharedColourTables().yuv, yuv);
+  EXPECT_EQ(SharedColourTables().rb, rb);
   EXPECT_EQ(&SharedColourTables(), &SharedColourTables());
 }
 

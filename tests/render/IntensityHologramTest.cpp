@@ -29,24 +29,24 @@ TEST(IntensityView, GreyLevelOfOneSample) {
   };
   for (const Case& c : cases) {
     auto store = NewStore(0, 0);
-    store->FieldMap[0][0] = {c.a, c.p};
+    store->fieldMap[0][0] = {c.a, c.p};
     Draw(*store, View::Intensity, test::IntensityBoxes(c.re2, c.im2));
-    EXPECT_EQ(store->MainRaster.Pixel(0, 0), Grey(c.level))
+    EXPECT_EQ(store->field.Pixel(0, 0), Grey(c.level))
         << "re2=" << c.re2 << " im2=" << c.im2 << " A=" << int(c.a) << " p=" << int(c.p);
   }
 }
 
 TEST(IntensityView, WholeLegendSquareIsDrawn) {
   auto store = NewStore();
-  BuildLegend(store->LegendMap);
+  BuildLegend(store->legendMap);
   Draw(*store, View::Intensity, test::IntensityBoxes(false, false));
-  LegendRasterT black;
+  LegendRaster black;
   black.Fill(kBlack);
-  EXPECT_TRUE(test::SameRaster(store->LegendRaster, black));
+  EXPECT_TRUE(test::SameRaster(store->legend, black));
 
   Draw(*store, View::Intensity, test::IntensityBoxes(true, true));
-  EXPECT_EQ(store->LegendRaster.Pixel(0, 0), kBlack);  // a corner no ring reaches
-  EXPECT_EQ(store->LegendRaster.Pixel(32, 64), Grey(255));
+  EXPECT_EQ(store->legend.Pixel(0, 0), kBlack);  // a corner no ring reaches
+  EXPECT_EQ(store->legend.Pixel(32, 64), Grey(255));
 }
 
 TEST(HologramView, UntiltedReferenceGivesTheFieldsOwnFringe) {
@@ -61,10 +61,9 @@ TEST(HologramView, UntiltedReferenceGivesTheFieldsOwnFringe) {
   };
   for (const Case& c : cases) {
     auto store = NewStore(0, 0);
-    store->FieldMap[0][0] = {c.a, c.p};
+    store->fieldMap[0][0] = {c.a, c.p};
     Draw(*store, View::Hologram, test::HologramTilt(0, 0));
-    EXPECT_EQ(store->MainRaster.Pixel(0, 0), Grey(c.level))
-        << "A=" << int(c.a) << " p=" << int(c.p);
+    EXPECT_EQ(store->field.Pixel(0, 0), Grey(c.level)) << "A=" << int(c.a) << " p=" << int(c.p);
   }
 }
 
@@ -81,7 +80,7 @@ TEST(HologramView, HalfTurnPerPixelAlternatesAlongTheTiltedAxisOnly) {
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) {
         const int step = c.alongColumns ? x : y;
-        ASSERT_EQ(store->MainRaster.Pixel(x, y), Grey(step % 2 == 0 ? 255 : 0))
+        ASSERT_EQ(store->field.Pixel(x, y), Grey(step % 2 == 0 ? 255 : 0))
             << "holX=" << c.holX << " holY=" << c.holY << " at (" << x << ", " << y << ")";
       }
   }
@@ -94,9 +93,9 @@ TEST(HologramView, TiltPerPixelIsHeldInSinglePrecision) {
   };
   for (const Case c : {Case{-50, 0, 149, 0}, Case{0, -50, 0, 149}}) {
     auto store = NewStore();
-    store->FieldMap[c.x][c.y] = {17, 52};
+    store->fieldMap[c.x][c.y] = {17, 52};
     Draw(*store, View::Hologram, test::HologramTilt(c.holX, c.holY));
-    EXPECT_EQ(store->MainRaster.Pixel(c.x, c.y), Grey(60)) << "holX=" << c.holX;
+    EXPECT_EQ(store->field.Pixel(c.x, c.y), Grey(60)) << "holX=" << c.holX;
   }
 }
 
@@ -104,7 +103,7 @@ TEST(HologramView, LegendReferenceIsTiltedAlongRowsOnly) {
   auto store = NewStore();
   FillLegend(*store, {255, 0});
   Draw(*store, View::Hologram, test::HologramTilt(0, 20));
-  const LegendRasterT first = store->LegendRaster;
+  const LegendRaster first = store->legend;
   for (int y = 0; y < kLegendSize; ++y)
     for (int x = 1; x < kLegendSize; ++x)
       ASSERT_EQ(first.Pixel(x, y), first.Pixel(0, y)) << "row " << y << " is not constant";
@@ -112,15 +111,15 @@ TEST(HologramView, LegendReferenceIsTiltedAlongRowsOnly) {
   EXPECT_EQ(first.Pixel(0, 3), Grey(74));  // psi = 2 rad: 63.75 (2 + 2 cos 2) = 74.44
 
   Draw(*store, View::Hologram, test::HologramTilt(-37, 50));
-  EXPECT_TRUE(test::SameRaster(store->LegendRaster, first));
+  EXPECT_TRUE(test::SameRaster(store->legend, first));
 }
 
 TEST(HologramView, LegendCornersAreGrey64) {
   auto store = NewStore();
-  BuildLegend(store->LegendMap);
+  BuildLegend(store->legendMap);
   Draw(*store, View::Hologram, test::HologramTilt(0, 20));
   for (auto [x, y] : {std::pair{0, 0}, {0, 64}, {64, 0}, {64, 64}})
-    EXPECT_EQ(store->LegendRaster.Pixel(x, y), Grey(64)) << x << ", " << y;
+    EXPECT_EQ(store->legend.Pixel(x, y), Grey(64)) << x << ", " << y;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 using test::NewStore;
 
-constexpr TColor kUntouched = MakeColor(1, 254, 77);
+constexpr Rgb kUntouched = MakeRgb(1, 254, 77);
 
 constexpr View kAllViews[] = {View::Intensity,  View::Hologram,  View::RbPalette, View::UvPalette,
                               View::YuvPalette, View::ZeroLines, View::Dynamic};
@@ -25,18 +25,18 @@ TEST(Views, DrawOnlyInsideTheExtent) {
     auto part = NewStore(99, 49);
     test::FillVariedField(*full);
     test::FillVariedField(*part);
-    full->MainRaster.Fill(kUntouched);
-    part->MainRaster.Fill(kUntouched);
-    full->AnimStep = part->AnimStep = 19;  // (99, 49) is in band 20, painted red
+    full->field.Fill(kUntouched);
+    part->field.Fill(kUntouched);
+    full->animStep = part->animStep = 19;  // (99, 49) is in band 20, painted red
     const ViewSettings settings = test::AnimationFrame(19);
     test::Draw(*full, view, settings);
     test::Draw(*part, view, settings);
-    MainRasterT want = full->MainRaster;
+    FieldRaster want = full->field;
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y)
         if (x > 99 || y > 49) want.SetPixel(x, y, kUntouched);
-    EXPECT_TRUE(test::SameRaster(part->MainRaster, want)) << "view " << int(view);
-    EXPECT_NE(part->MainRaster.Pixel(99, 49), kUntouched) << "view " << int(view);
+    EXPECT_TRUE(test::SameRaster(part->field, want)) << "view " << int(view);
+    EXPECT_NE(part->field.Pixel(99, 49), kUntouched) << "view " << int(view);
   }
 }
 
@@ -44,21 +44,21 @@ TEST(PaletteViews, FieldColours) {
   struct Case {
     View palette;
     std::uint8_t a, p;
-    TColor colour;
+    Rgb colour;
   };
   const Case cases[] = {
-      {View::RbPalette, 200, 121, MakeColor(252, 252, 252)},
+      {View::RbPalette, 200, 121, MakeRgb(252, 252, 252)},
       {View::RbPalette, 200, 0, kBlack},
-      {View::UvPalette, 1, 40, MakeColor(255, 115, 128)},  // amplitude ignored
-      {View::UvPalette, 255, 40, MakeColor(255, 115, 128)},
-      {View::YuvPalette, 1, 40, MakeColor(1, 0, 0)},
-      {View::YuvPalette, 128, 40, MakeColor(128, 58, 64)},
+      {View::UvPalette, 1, 40, MakeRgb(255, 115, 128)},  // amplitude ignored
+      {View::UvPalette, 255, 40, MakeRgb(255, 115, 128)},
+      {View::YuvPalette, 1, 40, MakeRgb(1, 0, 0)},
+      {View::YuvPalette, 128, 40, MakeRgb(128, 58, 64)},
   };
   for (const Case& c : cases) {
     auto store = NewStore(0, 0);
-    store->FieldMap[0][0] = {c.a, c.p};
+    store->fieldMap[0][0] = {c.a, c.p};
     test::Draw(*store, c.palette);
-    EXPECT_EQ(store->MainRaster.Pixel(0, 0), c.colour)
+    EXPECT_EQ(store->field.Pixel(0, 0), c.colour)
         << "palette " << int(c.palette) << " A=" << int(c.a) << " p=" << int(c.p);
   }
 }
@@ -67,12 +67,12 @@ TEST(PaletteViews, PhaseBytesPastOneTurnShowTheirPhaseOneTurnLower) {
   for (View palette : {View::RbPalette, View::UvPalette, View::YuvPalette}) {
     auto store = NewStore(15, 1);
     for (int k = 0; k < 16; ++k) {
-      store->FieldMap[k][0] = {200, static_cast<std::uint8_t>(k)};
-      store->FieldMap[k][1] = {200, static_cast<std::uint8_t>(240 + k)};
+      store->fieldMap[k][0] = {200, static_cast<std::uint8_t>(k)};
+      store->fieldMap[k][1] = {200, static_cast<std::uint8_t>(240 + k)};
     }
     test::Draw(*store, palette);
     for (int k = 0; k < 16; ++k)
-      EXPECT_EQ(store->MainRaster.Pixel(k, 1), store->MainRaster.Pixel(k, 0))
+      EXPECT_EQ(store->field.Pixel(k, 1), store->field.Pixel(k, 0))
           << "palette " << int(palette) << " p=" << 240 + k;
   }
 }
@@ -91,10 +91,10 @@ TEST(PaletteViews, LegendDiscBoundary) {
   for (View view : {View::RbPalette, View::UvPalette, View::YuvPalette, View::ZeroLines}) {
     auto store = NewStore();
     test::FillLegend(*store, {255, 30});  // a colour unlike kUntouched in every view
-    store->LegendRaster.Fill(kUntouched);
+    store->legend.Fill(kUntouched);
     test::Draw(*store, view);
     for (const Case& c : cases)
-      EXPECT_EQ(store->LegendRaster.Pixel(c.x, c.y) != kUntouched, c.drawn)
+      EXPECT_EQ(store->legend.Pixel(c.x, c.y) != kUntouched, c.drawn)
           << "view " << int(view) << " at (" << c.x << ", " << c.y << ")";
   }
 }
@@ -104,13 +104,13 @@ TEST(PaletteViews, RingOutsideTheDiscKeepsTheEarlierView) {
        {std::pair{View::Intensity, kBlack}, {View::Hologram, Grey(64)}})
     for (View view : {View::RbPalette, View::UvPalette, View::YuvPalette, View::ZeroLines}) {
       auto store = NewStore();
-      BuildLegend(store->LegendMap);
+      BuildLegend(store->legendMap);
       test::Draw(*store, earlier);
-      const LegendRasterT before = store->LegendRaster;
+      const LegendRaster before = store->legend;
       test::Draw(*store, view);
-      EXPECT_EQ(store->LegendRaster.Pixel(0, 0), cornerColour) << int(earlier) << int(view);
+      EXPECT_EQ(store->legend.Pixel(0, 0), cornerColour) << int(earlier) << int(view);
       for (auto [x, y] : {std::pair{0, 32}, {32, 0}, {64, 32}, {32, 64}, {64, 64}, {5, 10}})
-        EXPECT_EQ(store->LegendRaster.Pixel(x, y), before.Pixel(x, y))
+        EXPECT_EQ(store->legend.Pixel(x, y), before.Pixel(x, y))
             << int(earlier) << int(view) << " at (" << x << ", " << y << ")";
     }
 }
@@ -119,21 +119,21 @@ TEST(PaletteViews, RingOutsideTheDiscKeepsTheEarlierView) {
 TEST(PaletteViews, UnreachedLegendSampleInsideTheDisc) {
   struct Case {
     View view;
-    TColor colour;
+    Rgb colour;
   };
   const Case cases[] = {{View::ZeroLines, kRed},
                         {View::RbPalette, kBlack},
                         {View::YuvPalette, kBlack},
-                        {View::UvPalette, MakeColor(255, 230, 0)}};
+                        {View::UvPalette, MakeRgb(255, 230, 0)}};
   for (const Case& c : cases) {
     auto store = NewStore();
-    BuildLegend(store->LegendMap);
+    BuildLegend(store->legendMap);
     test::Draw(*store, c.view);
-    EXPECT_EQ(store->LegendRaster.Pixel(5, 15), c.colour) << "view " << int(c.view);
+    EXPECT_EQ(store->legend.Pixel(5, 15), c.colour) << "view " << int(c.view);
   }
 }
 
-TEST(ZeroLineColor, BandsAndGreys) {
+TEST(ZeroLineColour, BandsAndGreys) {
   enum Kind { Red, Blue, GreyLevel };
   struct Case {
     std::uint8_t a, p;
@@ -153,19 +153,19 @@ TEST(ZeroLineColor, BandsAndGreys) {
       {200, 255, 6, GreyLevel, 157},
   };
   for (const Case& c : cases) {
-    const TColor want = c.kind == Red ? kRed : c.kind == Blue ? kBlue : Grey(c.level);
-    EXPECT_EQ(ZeroLineColor(c.a, c.p, c.w), want)
+    const Rgb want = c.kind == Red ? kRed : c.kind == Blue ? kBlue : Grey(c.level);
+    EXPECT_EQ(ZeroLineColour(c.a, c.p, c.w), want)
         << "A=" << int(c.a) << " p=" << int(c.p) << " w=" << c.w;
   }
 }
 
 TEST(ZeroLineView, FirstRedBandIsNarrowerInTheFieldThanInTheLegend) {
   auto store = NewStore(0, 0);
-  store->FieldMap[0][0] = {200, 5};
-  store->LegendMap[32][32] = {200, 5};
+  store->fieldMap[0][0] = {200, 5};
+  store->legendMap[32][32] = {200, 5};
   test::Draw(*store, View::ZeroLines);
-  EXPECT_EQ(store->MainRaster.Pixel(0, 0), Grey(157));
-  EXPECT_EQ(store->LegendRaster.Pixel(32, 32), kRed);
+  EXPECT_EQ(store->field.Pixel(0, 0), Grey(157));
+  EXPECT_EQ(store->legend.Pixel(32, 32), kRed);
 }
 
 TEST(ZeroLineView, HookRunsBeforeEveryTwentyFifthColumn) {
@@ -183,15 +183,15 @@ TEST(ZeroLineView, HookRunsBeforeEveryTwentyFifthColumn) {
   for (const Case& c : cases) {
     auto store = NewStore(c.lastCol, 3);
     test::FillField(*store, {255, 30});
-    store->MainRaster.Fill(kUntouched);
+    store->field.Fill(kUntouched);
     // The column about to be drawn is the first one whose top pixel is still untouched.
     std::vector<int> seen;
     DrawView(View::ZeroLines, *store, *store, {}, [&] {
       int x = 0;
-      while (x < kFieldSize && store->MainRaster.Pixel(x, 0) != kUntouched) ++x;
+      while (x < kFieldSize && store->field.Pixel(x, 0) != kUntouched) ++x;
       seen.push_back(x);
     });
-    EXPECT_EQ(seen, c.columns) << "LastCol=" << c.lastCol;
+    EXPECT_EQ(seen, c.columns) << "lastCol=" << c.lastCol;
   }
 }
 

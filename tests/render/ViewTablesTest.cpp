@@ -26,7 +26,7 @@ constexpr double kPhaseStep = kPi / 120.0;
 
 // ---- The direct evaluation, pixel by pixel ----
 
-TColor DirectIntensity(ApSample s, bool re2, bool im2) {
+Rgb DirectIntensity(ApSample s, bool re2, bool im2) {
   const double re = re2 ? 1.0 : 0.0;
   const double im = im2 ? 1.0 : 0.0;
   const double phi = s.phase * kPhaseStep;
@@ -35,7 +35,7 @@ TColor DirectIntensity(ApSample s, bool re2, bool im2) {
   return Grey(static_cast<unsigned>(Round((real * real + imag * imag) * (1.0 / 255.0))));
 }
 
-TColor DirectHologram(ApSample s, double psi) {
+Rgb DirectHologram(ApSample s, double psi) {
   const double a = s.amplitude / 255.0;
   return Grey(static_cast<unsigned>(
       Round(63.75 * (1.0 + a * a + 2.0 * a * std::cos(s.phase * kPhaseStep - psi)))));
@@ -48,20 +48,20 @@ void DrawDirect(View view, const FieldStore& store, RasterSet& rasters,
   const double kx = static_cast<float>(settings.holX * 2.0 * kPi / settings.imageWidth);
   const double ky = static_cast<float>(settings.holY * 2.0 * kPi / settings.imageHeight);
   const int redBand = (settings.animStep + 1) % 30;
-  const auto colourOf = [&](ApSample s, int x, int y, bool legend, TColor old) -> TColor {
+  const auto colourOf = [&](ApSample s, int x, int y, bool legend, Rgb old) -> Rgb {
     switch (view) {
       case View::Intensity:
         return DirectIntensity(s, settings.re2, settings.im2);
       case View::Hologram:
         return DirectHologram(s, legend ? y * (2.0 / 3.0) : x * kx + y * ky);
       case View::RbPalette:
-        return tables.RbPalette[s.phase % kPhaseSteps];
+        return tables.rb[s.phase % kPhaseSteps];
       case View::UvPalette:
-        return tables.YuvTable[255][s.phase % kPhaseSteps];
+        return tables.yuv[255][s.phase % kPhaseSteps];
       case View::YuvPalette:
-        return tables.YuvTable[s.amplitude][s.phase % kPhaseSteps];
+        return tables.yuv[s.amplitude][s.phase % kPhaseSteps];
       case View::ZeroLines:
-        return ZeroLineColor(s.amplitude, s.phase, legend ? kLegendRedBand : kFieldRedBand);
+        return ZeroLineColour(s.amplitude, s.phase, legend ? kLegendRedBand : kFieldRedBand);
       case View::Dynamic:
         if (s.phase >> 3 == redBand) return kRed;
         if (s.phase >> 3 == settings.animStep) return Grey(IntensityLevel(s.amplitude));
@@ -69,18 +69,18 @@ void DrawDirect(View view, const FieldStore& store, RasterSet& rasters,
     }
     return old;
   };
-  for (int x = 0; x <= store.LastCol; ++x)
-    for (int y = 0; y <= store.LastRow; ++y)
-      rasters.MainRaster.SetPixel(
-          x, y, colourOf(store.FieldMap[x][y], x, y, false, rasters.MainRaster.Pixel(x, y)));
+  for (int x = 0; x <= store.lastCol; ++x)
+    for (int y = 0; y <= store.lastRow; ++y)
+      rasters.field.SetPixel(
+          x, y, colourOf(store.fieldMap[x][y], x, y, false, rasters.field.Pixel(x, y)));
   const bool square = view == View::Intensity || view == View::Hologram;
   for (int x = 0; x < kLegendSize; ++x)
     for (int y = 0; y < kLegendSize; ++y) {
       const bool drawn =
           square || (view == View::Dynamic ? InAnimationDisc(x, y) : InLegendDisc(x, y));
       if (drawn)
-        rasters.LegendRaster.SetPixel(
-            x, y, colourOf(store.LegendMap[x][y], x, y, true, rasters.LegendRaster.Pixel(x, y)));
+        rasters.legend.SetPixel(
+            x, y, colourOf(store.legendMap[x][y], x, y, true, rasters.legend.Pixel(x, y)));
     }
 }
 
@@ -89,12 +89,12 @@ void DrawDirect(View view, const FieldStore& store, RasterSet& rasters,
 void FillAllPairs(FieldStore& store, int shift) {
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y)
-      store.FieldMap[x][y] = {static_cast<std::uint8_t>(x + shift),
+      store.fieldMap[x][y] = {static_cast<std::uint8_t>(x + shift),
                               static_cast<std::uint8_t>(y + 3 * shift)};
   for (int x = 0; x < kLegendSize; ++x)
     for (int y = 0; y < kLegendSize; ++y) {
       const int k = (x * kLegendSize + y) * 17 + shift * kLegendSize * kLegendSize;
-      store.LegendMap[x][y] = {static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)};
+      store.legendMap[x][y] = {static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)};
     }
 }
 
@@ -104,9 +104,9 @@ void FillAllPairs(FieldStore& store, int shift) {
   auto direct = std::make_unique<Scene>(scene);
   DrawView(view, *fast, *fast, settings);
   DrawDirect(view, *direct, *direct, settings);
-  const auto field = test::SameRaster(fast->MainRaster, direct->MainRaster);
+  const auto field = test::SameRaster(fast->field, direct->field);
   if (!field) return ::testing::AssertionFailure() << "field: " << field.message();
-  const auto legend = test::SameRaster(fast->LegendRaster, direct->LegendRaster);
+  const auto legend = test::SameRaster(fast->legend, direct->legend);
   if (!legend) return ::testing::AssertionFailure() << "legend: " << legend.message();
   return ::testing::AssertionSuccess();
 }
@@ -137,7 +137,7 @@ TEST(ViewTables, EveryViewDrawsTheDirectPictureOfEveryAmplitudeAndPhase) {
       for (auto [lastCol, lastRow] : {std::pair{255, 255}, {99, 49}, {0, 254}}) {
         auto scene = NewStore(lastCol, lastRow);
         FillAllPairs(*scene, shift);
-        scene->MainRaster.Fill(MakeColor(1, 254, 77));
+        scene->field.Fill(MakeRgb(1, 254, 77));
         EXPECT_TRUE(DrawsAsDirect(c.view, *scene, c.settings))
             << "view " << ViewName(c.view) << " shift " << shift << " extent " << lastCol << " x "
             << lastRow;
@@ -190,7 +190,7 @@ TEST(ViewTables, HologramLevelsAtAHalfFollowTheLibrarysCosine) {
     auto scene = NewStore();
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y)
-        scene->FieldMap[x][y] = {255, static_cast<std::uint8_t>(60 * ((x + y) % 4))};
+        scene->fieldMap[x][y] = {255, static_cast<std::uint8_t>(60 * ((x + y) % 4))};
     test::FillLegend(*scene, {255, 60});
     EXPECT_TRUE(DrawsAsDirect(View::Hologram, *scene, test::HologramTilt(holX, holY)))
         << "holX " << holX << " holY " << holY;

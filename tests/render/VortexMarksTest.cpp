@@ -15,7 +15,7 @@
 namespace orvanel {
 namespace {
 
-constexpr TColor kBackground = Grey(128);
+constexpr Rgb kBackground = Grey(128);
 
 template <int W, int H>
 std::unique_ptr<Raster<W, H>> GreyPicture() {
@@ -27,7 +27,7 @@ std::unique_ptr<Raster<W, H>> GreyPicture() {
 // Along every direction out of the centre, some pixel between 3 and 5 pixels out has the
 // ring's colour; the centre keeps its own, and the pixel just beyond the ring is dark.
 template <int W, int H>
-void ExpectRing(const Raster<W, H>& picture, const VortexMark& v, TColor colour) {
+void ExpectRing(const Raster<W, H>& picture, const VortexMark& v, Rgb colour) {
   for (int degrees = 0; degrees < 360; degrees += 3) {
     const double angle = degrees * kPi / 180.0;
     bool crossed = false;
@@ -42,7 +42,7 @@ void ExpectRing(const Raster<W, H>& picture, const VortexMark& v, TColor colour)
   const int cx = static_cast<int>(std::floor(v.x));
   const int cy = static_cast<int>(std::floor(v.y));
   EXPECT_EQ(picture.Pixel(cx, cy), kBackground) << "the centre stays visible";
-  EXPECT_EQ(picture.Pixel(cx + kVortexRingRadius + 1, cy), kVortexOutlineColor);
+  EXPECT_EQ(picture.Pixel(cx + kVortexRingRadius + 1, cy), kVortexOutlineColour);
   EXPECT_EQ(picture.Pixel(cx + kVortexRingRadius, cy), colour);
   EXPECT_EQ(picture.Pixel(cx, cy + kVortexRingRadius), colour);
 }
@@ -51,19 +51,19 @@ TEST(VortexMarks, RingsHaveTheColourOfTheirSign) {
   auto picture = GreyPicture<kFieldSize, kFieldSize>();
   const std::vector<VortexMark> vortices = {{60.5, 60.5, 1}, {120.5, 80.5, -1}, {200, 30, 1}};
   DrawVortexMarks(*picture, vortices, kFieldSize - 1, kFieldSize - 1);
-  ExpectRing(*picture, vortices[0], kPositiveVortexColor);
-  ExpectRing(*picture, vortices[1], kNegativeVortexColor);
-  ExpectRing(*picture, vortices[2], kPositiveVortexColor);
+  ExpectRing(*picture, vortices[0], kPositiveVortexColour);
+  ExpectRing(*picture, vortices[1], kNegativeVortexColour);
+  ExpectRing(*picture, vortices[2], kPositiveVortexColour);
   EXPECT_EQ(picture->Pixel(90, 70), kBackground) << "between the marks";
 
   auto legend = GreyPicture<kLegendSize, kLegendSize>();
   const std::vector<VortexMark> centre = {{kLegendCentre, kLegendCentre, -1}};
   DrawVortexMarks(*legend, centre, kLegendSize - 1, kLegendSize - 1);
-  ExpectRing(*legend, centre[0], kNegativeVortexColor);
+  ExpectRing(*legend, centre[0], kNegativeVortexColour);
 }
 
 // The pixels of the mark's colour further out than the ring, as text rows ('#' or '.').
-std::vector<std::string> Label(const MainRasterT& picture, const VortexMark& v, TColor colour) {
+std::vector<std::string> Label(const FieldRaster& picture, const VortexMark& v, Rgb colour) {
   int left = kFieldSize, right = -1, top = kFieldSize, bottom = -1;
   for (int y = 0; y < kFieldSize; ++y)
     for (int x = 0; x < kFieldSize; ++x)
@@ -97,7 +97,7 @@ TEST(VortexMarks, ChargesBeyondOneCarryTheirDigits) {
     auto picture = GreyPicture<kFieldSize, kFieldSize>();
     const std::vector<VortexMark> one = {c.vortex};
     DrawVortexMarks(*picture, one, kFieldSize - 1, kFieldSize - 1);
-    const TColor colour = c.vortex.charge > 0 ? kPositiveVortexColor : kNegativeVortexColor;
+    const Rgb colour = c.vortex.charge > 0 ? kPositiveVortexColour : kNegativeVortexColour;
     EXPECT_EQ(Label(*picture, c.vortex, colour), c.label) << "charge " << c.vortex.charge;
   }
 }
@@ -120,10 +120,10 @@ TEST(VortexMarks, NothingOutsideTheExtentChanges) {
        true},
   };
   for (const Case& c : cases) {
-    auto picture = std::make_unique<MainRasterT>();
+    auto picture = std::make_unique<FieldRaster>();
     for (int y = 0; y < kFieldSize; ++y)
-      for (int x = 0; x < kFieldSize; ++x) picture->SetPixel(x, y, MakeColor(x, y, 77));
-    const auto before = std::make_unique<MainRasterT>(*picture);
+      for (int x = 0; x < kFieldSize; ++x) picture->SetPixel(x, y, MakeRgb(x, y, 77));
+    const auto before = std::make_unique<FieldRaster>(*picture);
     DrawVortexMarks(*picture, c.vortices, c.lastCol, c.lastRow);
     int changedInside = 0;
     int changedOutside = 0;

@@ -22,8 +22,8 @@ struct Scene : FieldStore, RasterSet {};
 
 inline std::unique_ptr<Scene> NewStore(int lastCol = kFieldSize - 1, int lastRow = kFieldSize - 1) {
   auto scene = std::make_unique<Scene>();
-  scene->LastCol = static_cast<std::uint8_t>(lastCol);
-  scene->LastRow = static_cast<std::uint8_t>(lastRow);
+  scene->lastCol = static_cast<std::uint8_t>(lastCol);
+  scene->lastRow = static_cast<std::uint8_t>(lastRow);
   return scene;
 }
 
@@ -68,16 +68,16 @@ inline void Draw(Scene& scene, View view, const ViewSettings& settings = {}) {
 inline void FillVariedField(FieldStore& store) {
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y)
-      store.FieldMap[x][y] = {static_cast<std::uint8_t>(x * 7 + y * 3),
+      store.fieldMap[x][y] = {static_cast<std::uint8_t>(x * 7 + y * 3),
                               static_cast<std::uint8_t>(x + y * 17)};
 }
 
 inline void FillField(FieldStore& store, ApSample s) {
-  for (auto& column : store.FieldMap) column.fill(s);
+  for (auto& column : store.fieldMap) column.fill(s);
 }
 
 inline void FillLegend(FieldStore& store, ApSample s) {
-  for (auto& column : store.LegendMap) column.fill(s);
+  for (auto& column : store.legendMap) column.fill(s);
 }
 
 }  // namespace orvanel::test

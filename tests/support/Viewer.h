@@ -74,9 +74,9 @@ struct BmpView {
            std::size_t(x) * std::size_t(Bits()) / 8;
   }
   std::uint8_t GreyLevel(int x, int y) const { return bytes[At(x, y)]; }
-  TColor Colour(int x, int y) const {
+  Rgb Colour(int x, int y) const {
     const std::size_t at = At(x, y);
-    return MakeColor(bytes[at + 2], bytes[at + 1], bytes[at]);
+    return MakeRgb(bytes[at + 2], bytes[at + 1], bytes[at]);
   }
 };
 

@@ -37,13 +37,13 @@ Bytes ReadBytes(const fs::path& path) { return test::ReadFileBytes(path.string()
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   test::WriteFileBytes(path.string(), bytes);
 }
-Bytes MapHeader(unsigned width, unsigned height) {
+Bytes mapHeader(unsigned width, unsigned height) {
   return test::ApmHeader(int(width), int(height));
 }
 
 // A map file of the given header, made sparse by ftruncate up to `size` bytes.
 void WriteSparseMap(const fs::path& path, unsigned width, unsigned height, std::uint64_t size) {
-  WriteBytes(path, MapHeader(width, height));
+  WriteBytes(path, mapHeader(width, height));
   ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0) << path;
 }
 
@@ -374,7 +374,7 @@ class BadInput : public testing::TestWithParam<BadInputCase> {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     // The good field: 100 x 50, so that the margins are in the picture as well.
-    Bytes map = MapHeader(100, 50);
+    Bytes map = mapHeader(100, 50);
     for (int row = 0; row < 50; ++row)
       for (int col = 0; col < 100; ++col) {
         map.push_back(std::uint8_t(2 * col + row));
@@ -412,8 +412,8 @@ TEST_P(BadInput, IsRefusedCleanlyOrReadByTheRules) {
   const auto before = std::make_unique<const FieldStore>(viewer_.Store);
   const auto rastersBefore = std::make_unique<const RasterSet>(viewer_.Rasters);
   const std::string captionBefore = viewer_.Caption;
-  const auto image1Before = std::make_unique<const MainRasterT>(viewer_.Image1Picture);
-  const LegendRasterT image2Before = viewer_.Image2Picture;
+  const auto image1Before = std::make_unique<const FieldRaster>(viewer_.Image1Picture);
+  const LegendRaster image2Before = viewer_.Image2Picture;
   const bool timerBefore = viewer_.Timer1Enabled;
   const auto filesBefore = saving ? Contents(folder_) : decltype(Contents(folder_)){};
   const Bytes goodOutput = ReadBytes(folder_ / "good.bmp");
@@ -441,16 +441,16 @@ TEST_P(BadInput, IsRefusedCleanlyOrReadByTheRules) {
   if (c.messageParts.empty()) {
     ASSERT_TRUE(succeeded) << viewer_.LastError;
     EXPECT_TRUE(host_.errors.empty());
-    EXPECT_TRUE(viewer_.Store.MapLoaded);
+    EXPECT_TRUE(viewer_.Store.mapLoaded);
     EXPECT_EQ(viewer_.Caption, "Orvanel " + path.string());
-    EXPECT_EQ(viewer_.Store.LastCol, c.lastCol);
-    EXPECT_EQ(viewer_.Store.LastRow, c.lastRow);
+    EXPECT_EQ(viewer_.Store.lastCol, c.lastCol);
+    EXPECT_EQ(viewer_.Store.lastRow, c.lastRow);
     for (const Sample& s : c.samples) {
-      const ApSample got = viewer_.Store.FieldMap[s.col][s.row];
-      EXPECT_EQ(got, s.value) << "FieldMap[" << s.col << "][" << s.row << "] is ("
+      const ApSample got = viewer_.Store.fieldMap[s.col][s.row];
+      EXPECT_EQ(got, s.value) << "fieldMap[" << s.col << "][" << s.row << "] is ("
                               << int(got.amplitude) << ", " << int(got.phase) << ")";
     }
-    EXPECT_TRUE(viewer_.Store.LegendMap == before->LegendMap);
+    EXPECT_TRUE(viewer_.Store.legendMap == before->legendMap);
     return;
   }
 
@@ -462,13 +462,13 @@ TEST_P(BadInput, IsRefusedCleanlyOrReadByTheRules) {
         << "message: " << viewer_.LastError << "\nexpected in it: " << Expand(part, path.string());
 
   const FieldStore& after = viewer_.Store;
-  EXPECT_TRUE(after.FieldMap == before->FieldMap);
-  EXPECT_TRUE(after.LegendMap == before->LegendMap);
-  EXPECT_EQ(after.LastCol, before->LastCol);
-  EXPECT_EQ(after.LastRow, before->LastRow);
-  EXPECT_EQ(after.MapHeader, before->MapHeader);
-  EXPECT_EQ(after.MapLoaded, before->MapLoaded);
-  EXPECT_TRUE(viewer_.Rasters.MainRaster == rastersBefore->MainRaster);
+  EXPECT_TRUE(after.fieldMap == before->fieldMap);
+  EXPECT_TRUE(after.legendMap == before->legendMap);
+  EXPECT_EQ(after.lastCol, before->lastCol);
+  EXPECT_EQ(after.lastRow, before->lastRow);
+  EXPECT_EQ(after.mapHeader, before->mapHeader);
+  EXPECT_EQ(after.mapLoaded, before->mapLoaded);
+  EXPECT_TRUE(viewer_.Rasters.field == rastersBefore->field);
   EXPECT_EQ(viewer_.Caption, captionBefore);
   EXPECT_TRUE(viewer_.Image1Picture == *image1Before);
   EXPECT_TRUE(viewer_.Image2Picture == image2Before);
@@ -492,11 +492,11 @@ TEST_F(BadInput, LargestMapLoadsWithoutTakingItsSizeInMemory) {
   const long peakBefore = PeakResidentKiB();
   ASSERT_TRUE(viewer_.open1Click([&] { return path.string(); })) << viewer_.LastError;
   EXPECT_LT(PeakResidentKiB() - peakBefore, 256 * 1024) << "KiB more at the peak";
-  EXPECT_EQ(viewer_.Store.LastCol, kFieldSize - 1);
-  EXPECT_EQ(viewer_.Store.LastRow, kFieldSize - 1);
-  EXPECT_EQ(viewer_.Store.MapHeader, (MapSize{65535, 65535}));
+  EXPECT_EQ(viewer_.Store.lastCol, kFieldSize - 1);
+  EXPECT_EQ(viewer_.Store.lastRow, kFieldSize - 1);
+  EXPECT_EQ(viewer_.Store.mapHeader, (MapSize{65535, 65535}));
   for (int x = 0; x < kFieldSize; ++x)
-    for (int y = 0; y < kFieldSize; ++y) ASSERT_EQ(viewer_.Store.FieldMap[x][y], (ApSample{0, 0}));
+    for (int y = 0; y < kFieldSize; ++y) ASSERT_EQ(viewer_.Store.fieldMap[x][y], (ApSample{0, 0}));
 }
 
 }  // namespace

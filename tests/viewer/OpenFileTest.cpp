@@ -37,11 +37,11 @@ Bytes Seed(const std::string& folder, const std::string& name) {
 }
 
 ::testing::AssertionResult SameField(const Viewer& a, const Viewer& b) {
-  if (a.Store.LastCol != b.Store.LastCol || a.Store.LastRow != b.Store.LastRow)
+  if (a.Store.lastCol != b.Store.lastCol || a.Store.lastRow != b.Store.lastRow)
     return ::testing::AssertionFailure()
-           << a.Store.LastCol + 1 << " x " << a.Store.LastRow + 1 << " against "
-           << b.Store.LastCol + 1 << " x " << b.Store.LastRow + 1;
-  if (!(a.Store.FieldMap == b.Store.FieldMap)) return ::testing::AssertionFailure() << "samples";
+           << a.Store.lastCol + 1 << " x " << a.Store.lastRow + 1 << " against "
+           << b.Store.lastCol + 1 << " x " << b.Store.lastRow + 1;
+  if (!(a.Store.fieldMap == b.Store.fieldMap)) return ::testing::AssertionFailure() << "samples";
   return ::testing::AssertionSuccess();
 }
 
@@ -163,7 +163,7 @@ TEST(ChoosingAField, AskedOncePerFileAndRemembered) {
   auto cancelled = std::make_unique<Viewer>(&host);
   EXPECT_FALSE(cancelled->open1Click(Picks(path), choose));
   EXPECT_EQ(asked, 2);
-  EXPECT_FALSE(cancelled->Store.MapLoaded);
+  EXPECT_FALSE(cancelled->Store.mapLoaded);
   EXPECT_EQ(cancelled->Caption, kInitialCaption);
   EXPECT_TRUE(host.errors.empty());
 

@@ -101,9 +101,9 @@ TEST(Apply, TurnsAPhaseByTheChangeOfOffsetModuloOneTurn) {
     auto v = std::make_unique<Viewer>();
     ASSERT_TRUE(v->FormCreate(path));
     for (const std::string& text : c.boxTexts) Apply(*v, text);
-    EXPECT_EQ(v->Store.FieldMap[0][0], (ApSample{200, std::uint8_t(c.want)}))
+    EXPECT_EQ(v->Store.fieldMap[0][0], (ApSample{200, std::uint8_t(c.want)}))
         << "phase " << c.phase << ", " << c.boxTexts.size() << " applies";
-    EXPECT_EQ(v->Store.PhaseOffset, c.wantOffset);
+    EXPECT_EQ(v->Store.phaseOffset, c.wantOffset);
   }
 }
 
@@ -115,13 +115,13 @@ TEST(Apply, TurnsTheWholeLegendAndOnlyTheVisibleField) {
 
   // Before any load the extent is the single sample [0][0].
   Apply(*v, "60");
-  EXPECT_EQ(v->Store.FieldMap[0][0].phase, 60);
-  EXPECT_EQ(v->Store.FieldMap[1][0].phase, 0);
-  EXPECT_EQ(v->Store.FieldMap[0][1].phase, 0);
+  EXPECT_EQ(v->Store.fieldMap[0][0].phase, 60);
+  EXPECT_EQ(v->Store.fieldMap[1][0].phase, 0);
+  EXPECT_EQ(v->Store.fieldMap[0][1].phase, 0);
   for (int x = 0; x < kLegendSize; ++x)
     for (int y = 0; y < kLegendSize; ++y) {
       const ApSample want{built[x][y].amplitude, std::uint8_t((built[x][y].phase + 60) % 240)};
-      ASSERT_EQ(v->Store.LegendMap[x][y], want) << x << ", " << y;
+      ASSERT_EQ(v->Store.legendMap[x][y], want) << x << ", " << y;
     }
 
   // A 2 x 2 map after a 3 x 3 one: the samples outside the new extent keep their phase.
@@ -132,13 +132,13 @@ TEST(Apply, TurnsTheWholeLegendAndOnlyTheVisibleField) {
     return ApSample{90, 20};
   }))));
   // Each new field came in turned by the offset in effect; the same box turns nothing more.
-  EXPECT_EQ(v->Store.FieldMap[1][1], (ApSample{90, 80}));
+  EXPECT_EQ(v->Store.fieldMap[1][1], (ApSample{90, 80}));
   Apply(*v, "60");
-  EXPECT_EQ(v->Store.FieldMap[1][1], (ApSample{90, 80}));
+  EXPECT_EQ(v->Store.fieldMap[1][1], (ApSample{90, 80}));
   Apply(*v, "70");
-  EXPECT_EQ(v->Store.FieldMap[1][1], (ApSample{90, 90}));
-  EXPECT_EQ(v->Store.FieldMap[2][2], (ApSample{0, 110}));
-  EXPECT_EQ(v->Store.FieldMap[0][2], (ApSample{0, 110}));
+  EXPECT_EQ(v->Store.fieldMap[1][1], (ApSample{90, 90}));
+  EXPECT_EQ(v->Store.fieldMap[2][2], (ApSample{0, 110}));
+  EXPECT_EQ(v->Store.fieldMap[0][2], (ApSample{0, 110}));
 }
 
 // Field, legend and box agree whatever the order of loads and applies: the readout of a field
@@ -158,8 +158,8 @@ TEST(Apply, AFieldLoadedAfterAnApplyAgreesWithTheLegend) {
     const std::string field = v->PhaseEditText;
     v->Image2MouseMove(33, 32);
     EXPECT_EQ(field, v->PhaseEditText);
-    EXPECT_EQ(v->Store.FieldMap[0][0].phase, v->Store.LegendMap[33][32].phase);
-    EXPECT_EQ(v->Store.PhaseOffset, v->PhaseValue());
+    EXPECT_EQ(v->Store.fieldMap[0][0].phase, v->Store.legendMap[33][32].phase);
+    EXPECT_EQ(v->Store.phaseOffset, v->PhaseValue());
   };
   for (const std::string reader : {"map", "tables"}) {
     SCOPED_TRACE(reader);
@@ -177,7 +177,7 @@ TEST(Apply, AFieldLoadedAfterAnApplyAgreesWithTheLegend) {
     agree("load after apply");
     Apply(*v, "0");
     agree("apply 0");
-    EXPECT_EQ(v->Store.FieldMap[0][0].phase, 72);
+    EXPECT_EQ(v->Store.fieldMap[0][0].phase, 72);
   }
 }
 
@@ -195,10 +195,10 @@ class ApplyRedraw : public ::testing::Test {
 TEST_F(ApplyRedraw, TheSameValueTwiceTurnsNothingButRedraws) {
   v->SetChecked(View::RbPalette);
   Apply(*v, "60");
-  const FieldGrid field = v->Store.FieldMap;
+  const FieldGrid field = v->Store.fieldMap;
   host.Reset();
   v->ApllyClick();
-  EXPECT_TRUE(v->Store.FieldMap == field);
+  EXPECT_TRUE(v->Store.fieldMap == field);
   EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
 }
 
@@ -210,13 +210,13 @@ TEST_F(ApplyRedraw, InTheDynamicViewDrawsIntensityThenOneFrameAndStops) {
 
   EXPECT_TRUE(v->IsChecked(View::Dynamic));
   EXPECT_FALSE(v->Timer1Enabled);
-  EXPECT_EQ(v->Store.AnimStep, 1);
+  EXPECT_EQ(v->Store.animStep, 1);
   EXPECT_EQ(host.Shown(PictureControl::Image1), 2);
   // On screen: the intensity of the turned field; in the raster: one frame over it.
   auto want = DrawnCopy(*v, View::Intensity);
-  EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
+  EXPECT_TRUE(SameRaster(v->Image1Picture, want->field));
   DrawView(View::Dynamic, v->Store, *want, v->Settings());
-  EXPECT_TRUE(SameRaster(v->Rasters.MainRaster, want->MainRaster));
+  EXPECT_TRUE(SameRaster(v->Rasters.field, want->field));
 }
 
 TEST(Apply, WithOnlyReSquaredCheckedRedrawsTheIntensityWithTheNewPhases) {

@@ -32,7 +32,7 @@ TEST_F(Readout, PointerOverTheFieldBeforeALoadChangesNothing) {
   EXPECT_EQ(v->PhaseEditText, "out of zone");
   EXPECT_TRUE(host.shown.empty());
   EXPECT_FALSE(v->Image2HasPicture);
-  EXPECT_EQ(v->Store.MarkerX, 0);
+  EXPECT_EQ(v->Store.markerX, 0);
 }
 
 TEST_F(Readout, AmplitudeInPercentAndPhaseInSixtiethsOfPi) {
@@ -74,9 +74,9 @@ TEST_F(Readout, MarkerCentreFollowsAmplitudeAndPhase) {
   Load(row);
   for (std::size_t i = 0; i < row.size(); ++i) {
     v->Image1MouseMove(int(i), 0);
-    EXPECT_EQ(v->Store.MarkerX, cases[i].x)
+    EXPECT_EQ(v->Store.markerX, cases[i].x)
         << "A " << int(row[i].amplitude) << " P " << int(row[i].phase);
-    EXPECT_EQ(v->Store.MarkerY, cases[i].y)
+    EXPECT_EQ(v->Store.markerY, cases[i].y)
         << "A " << int(row[i].amplitude) << " P " << int(row[i].phase);
   }
 }
@@ -94,10 +94,10 @@ TEST_F(Readout, MarkerSitsWhereTheLegendHoldsTheSample) {
   const auto check = [&](const char* when) {
     SCOPED_TRACE(when);
     for (int i = 0; i < int(row.size()); ++i) {
-      const ApSample sample = v->Store.FieldMap[std::size_t(i % 256)][std::size_t(i / 256)];
+      const ApSample sample = v->Store.fieldMap[std::size_t(i % 256)][std::size_t(i / 256)];
       v->Image1MouseMove(i % 256, i / 256);
       const ApSample under =
-          v->Store.LegendMap[std::size_t(v->Store.MarkerX)][std::size_t(v->Store.MarkerY)];
+          v->Store.legendMap[std::size_t(v->Store.markerX)][std::size_t(v->Store.markerY)];
       const int a = sample.amplitude;
       const double radius = (a - 3) / 8.0;
       const int arcSteps = int(std::ceil(120 / (kPi * radius)));
@@ -123,14 +123,14 @@ TEST_F(Readout, MarkerSitsWhereTheLegendHoldsTheSample) {
 
 TEST_F(Readout, MarkerIsARedRingOnTheShownCopyOnly) {
   Load({{255, 120}, {255, 0}});
-  const LegendRasterT legend = v->Rasters.LegendRaster;
+  const LegendRaster legend = v->Rasters.legend;
   v->Image1MouseMove(0, 0);  // a marker at (32, 0), wiped by the next move
   host.Reset();
   v->Image1MouseMove(1, 0);  // centre (32, 64): the row 65 falls outside the picture
 
   EXPECT_GE(host.Shown(PictureControl::Image2), 1);
-  EXPECT_TRUE(SameRaster(v->Rasters.LegendRaster, legend));
-  LegendRasterT want = legend;
+  EXPECT_TRUE(SameRaster(v->Rasters.legend, legend));
+  LegendRaster want = legend;
   for (int dx = -1; dx <= 1; ++dx)
     for (int dy = -1; dy <= 1; ++dy)
       if ((dx || dy) && want.Contains(32 + dx, 64 + dy)) want.SetPixel(32 + dx, 64 + dy, kRed);
@@ -143,8 +143,8 @@ TEST_F(Readout, OutsideTheLoadedFieldAmplitudeIsZero) {
   v->Image1MouseMove(100, 100);
   EXPECT_EQ(v->AmplitudeEditText, "0");
   EXPECT_EQ(v->PhaseEditText, kUndefined);
-  EXPECT_EQ(v->Store.MarkerX, 32);
-  EXPECT_EQ(v->Store.MarkerY, 32);
+  EXPECT_EQ(v->Store.markerX, 32);
+  EXPECT_EQ(v->Store.markerY, 32);
 }
 
 TEST_F(Readout, ADragFarOutsideThePictureReadsNoSample) {
@@ -178,12 +178,12 @@ TEST_F(Readout, LegendReadsBeforeALoadAndLeavesTheMarker) {
 
   Load({{255, 0}});
   v->Image1MouseMove(0, 0);
-  const LegendRasterT withMarker = v->Image2Picture;
+  const LegendRaster withMarker = v->Image2Picture;
   host.Reset();
   v->Image2MouseMove(64, 32);
   EXPECT_TRUE(host.shown.empty());
   EXPECT_TRUE(SameRaster(v->Image2Picture, withMarker));
-  EXPECT_EQ(v->Store.MarkerY, 64);
+  EXPECT_EQ(v->Store.markerY, 64);
   EXPECT_EQ(v->AmplitudeEditText, "100%");
 }
 

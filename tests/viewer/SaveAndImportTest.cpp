@@ -57,7 +57,7 @@ TEST_F(Save, GreyViewsSaveTheRedByteAndColourViewsThePixelAsMainRasterHoldsIt) {
       v->Timer1Timer();
       v->Timer1Timer();
       // The raster is one frame ahead of the screen, and the file takes the raster.
-      ASSERT_FALSE(v->Rasters.MainRaster == v->Image1Picture);
+      ASSERT_FALSE(v->Rasters.field == v->Image1Picture);
     }
     const std::string path = dir.File("out.bmp");
     ASSERT_TRUE(v->save1Click(Picks(path)));
@@ -66,7 +66,7 @@ TEST_F(Save, GreyViewsSaveTheRedByteAndColourViewsThePixelAsMainRasterHoldsIt) {
     const Bytes file = ReadFileBytes(path);
     ASSERT_GE(file.size(), 54u);
     const BmpView bmp{file};
-    const MainRasterT& raster = v->Rasters.MainRaster;
+    const FieldRaster& raster = v->Rasters.field;
     if (grey) {
       ASSERT_EQ(file.size(), 1078u + 60 * 4);
       ASSERT_EQ(bmp.Width(), 60u);
@@ -176,13 +176,13 @@ TEST(ReImThroughTheViewer, ImportsSetsTheCaptionAndRedrawsTheCheckedView) {
 
   ASSERT_TRUE(v->N1Click(Picks(dir.File("f.re"))));
   EXPECT_EQ(v->Caption, "Orvanel " + dir.File("f.re"));
-  EXPECT_TRUE(v->Store.MapLoaded);
-  EXPECT_EQ(v->Store.FieldMap[0][0], (ApSample{255, 0}));
-  EXPECT_EQ(v->Store.FieldMap[1][0], (ApSample{255, 60}));
-  EXPECT_EQ(v->Store.FieldMap[0][1], (ApSample{255, 120}));
+  EXPECT_TRUE(v->Store.mapLoaded);
+  EXPECT_EQ(v->Store.fieldMap[0][0], (ApSample{255, 0}));
+  EXPECT_EQ(v->Store.fieldMap[1][0], (ApSample{255, 60}));
+  EXPECT_EQ(v->Store.fieldMap[0][1], (ApSample{255, 120}));
   EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
   const auto want = DrawnCopy(*v, View::RbPalette);
-  EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
+  EXPECT_TRUE(SameRaster(v->Image1Picture, want->field));
 }
 
 TEST(ReImThroughTheViewer, AnOverflowIsReportedAndChangesNothing) {
@@ -199,9 +199,9 @@ TEST(ReImThroughTheViewer, AnOverflowIsReportedAndChangesNothing) {
               host.errors[0] == "Invalid floating point operation")
       << host.errors[0];
   EXPECT_EQ(v->Caption, " Orvanel");
-  EXPECT_FALSE(v->Store.MapLoaded);
-  EXPECT_TRUE(v->Store.FieldMap == before->FieldMap);
-  EXPECT_EQ(v->Store.LastCol, before->LastCol);
+  EXPECT_FALSE(v->Store.mapLoaded);
+  EXPECT_TRUE(v->Store.fieldMap == before->fieldMap);
+  EXPECT_EQ(v->Store.lastCol, before->lastCol);
   EXPECT_TRUE(host.shown.empty());
 }
 

@@ -34,9 +34,9 @@ class LoadedViewer : public ::testing::Test {
 
   ::testing::AssertionResult ShowsView(View view) {
     const auto want = DrawnCopy(*v, view);
-    auto main = SameRaster(v->Image1Picture, want->MainRaster);
+    auto main = SameRaster(v->Image1Picture, want->field);
     if (!main) return main << " (Image1)";
-    auto legend = SameRaster(v->Image2Picture, want->LegendRaster);
+    auto legend = SameRaster(v->Image2Picture, want->legend);
     if (!legend) return legend << " (Image2)";
     return ::testing::AssertionSuccess();
   }
@@ -63,33 +63,33 @@ TEST(ViewerStart, OpensWithTheWindowsInitialStateAndNoPicture) {
   EXPECT_EQ(v->Caption, " Orvanel");
   EXPECT_EQ(v->AmplitudeEditText, "out of zone");
   EXPECT_EQ(v->PhaseEditText, "out of zone");
-  MainRasterT whiteMain;
+  FieldRaster whiteMain;
   whiteMain.Fill(kWhite);
-  LegendRasterT whiteLegend;
+  LegendRaster whiteLegend;
   whiteLegend.Fill(kWhite);
-  EXPECT_TRUE(SameRaster(v->Rasters.MainRaster, whiteMain));
-  EXPECT_TRUE(SameRaster(v->Rasters.LegendRaster, whiteLegend));
+  EXPECT_TRUE(SameRaster(v->Rasters.field, whiteMain));
+  EXPECT_TRUE(SameRaster(v->Rasters.legend, whiteLegend));
   EXPECT_FALSE(v->Image1HasPicture);
   EXPECT_FALSE(v->Image2HasPicture);
   EXPECT_TRUE(host.shown.empty());
-  EXPECT_FALSE(v->Store.MapLoaded);
+  EXPECT_FALSE(v->Store.mapLoaded);
   // The legend is built before the window exists.
-  EXPECT_EQ(v->Store.LegendMap[32][32], (ApSample{7, 239}));
-  EXPECT_EQ(v->Store.LegendMap[64][32], (ApSample{255, 60}));
+  EXPECT_EQ(v->Store.legendMap[32][32], (ApSample{7, 239}));
+  EXPECT_EQ(v->Store.legendMap[64][32], (ApSample{255, 60}));
 }
 
 TEST_F(LoadedViewer, FormCreateWithAMapShowsItsIntensityView) {
   EXPECT_EQ(v->Caption, "Orvanel " + mapPath);
-  EXPECT_TRUE(v->Store.MapLoaded);
+  EXPECT_TRUE(v->Store.mapLoaded);
   EXPECT_TRUE(v->IsChecked(View::Intensity));
   // The reference: the same map loaded into a fresh store and drawn by the intensity view.
   auto want = std::make_unique<Scene>();
-  BuildLegend(want->LegendMap);
+  BuildLegend(want->legendMap);
   std::string error;
   ASSERT_TRUE(LoadMapInto(*want, mapPath, &error)) << error;
   Draw(*want, View::Intensity, IntensityBoxes(true, true));
-  EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
-  EXPECT_TRUE(SameRaster(v->Image2Picture, want->LegendRaster));
+  EXPECT_TRUE(SameRaster(v->Image1Picture, want->field));
+  EXPECT_TRUE(SameRaster(v->Image2Picture, want->legend));
 }
 
 TEST(ViewerStart, FormCreateWithARefusedMapReportsItAndChangesNothing) {
@@ -104,9 +104,9 @@ TEST(ViewerStart, FormCreateWithARefusedMapReportsItAndChangesNothing) {
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_NE(host.errors[0].find(path), std::string::npos) << host.errors[0];
     EXPECT_EQ(v->Caption, " Orvanel");
-    EXPECT_FALSE(v->Store.MapLoaded);
-    EXPECT_EQ(v->Store.LastCol, 0);
-    EXPECT_EQ(v->Store.LastRow, 0);
+    EXPECT_FALSE(v->Store.mapLoaded);
+    EXPECT_EQ(v->Store.lastCol, 0);
+    EXPECT_EQ(v->Store.lastRow, 0);
     EXPECT_FALSE(v->Image1HasPicture);
     EXPECT_TRUE(host.shown.empty());
   }
@@ -118,7 +118,7 @@ TEST(ViewerStart, FileOpenInAnEmptyWindowEnablesTheFieldReadout) {
   ASSERT_TRUE(v->open1Click(Picks(WriteApm(dir, "one.apm", 1, 1, [](int, int) {
     return ApSample{255, 0};
   }))));
-  EXPECT_TRUE(v->Store.MapLoaded);
+  EXPECT_TRUE(v->Store.mapLoaded);
   v->Image1MouseMove(0, 0);
   EXPECT_EQ(v->AmplitudeEditText, "100%");
 }
@@ -160,7 +160,7 @@ TEST_P(EveryView, FileOpenRedrawsTheNewFieldInTheCheckedView) {
   const View view = GetParam();
   v->SetChecked(view);
   if (view == View::Dynamic) v->StopClick();  // so that the load has a timer to restart
-  const MainRasterT before = v->Image1Picture;
+  const FieldRaster before = v->Image1Picture;
   const std::string next = WriteApm(dir, "next.apm", 40, 30, [](int c, int r) {
     return ApSample{std::uint8_t(200 - 3 * c), std::uint8_t((5 * r + 7 * c) % kPhaseSteps)};
   });
@@ -168,9 +168,9 @@ TEST_P(EveryView, FileOpenRedrawsTheNewFieldInTheCheckedView) {
 
   ASSERT_TRUE(v->open1Click(Picks(next)));
   EXPECT_EQ(v->Caption, "Orvanel " + next);
-  EXPECT_TRUE(v->Store.MapLoaded);
-  EXPECT_EQ(v->Store.LastCol, 39);
-  EXPECT_EQ(v->Store.LastRow, 29);
+  EXPECT_TRUE(v->Store.mapLoaded);
+  EXPECT_EQ(v->Store.lastCol, 39);
+  EXPECT_EQ(v->Store.lastRow, 29);
   EXPECT_TRUE(v->IsChecked(view));
   if (view == View::Dynamic) {
     EXPECT_TRUE(v->Timer1Enabled);
@@ -195,7 +195,7 @@ TEST_F(LoadedViewer, ReOrImBoxDrawsIntensityOnceFromItsOwnViewAndTwiceFromAnothe
   EXPECT_TRUE(v->IsChecked(View::Intensity));
   EXPECT_EQ(host.Shown(PictureControl::Image1), 2);
   const auto want = DrawnCopy(*v, View::Intensity);
-  EXPECT_TRUE(SameRaster(v->Image1Picture, want->MainRaster));
+  EXPECT_TRUE(SameRaster(v->Image1Picture, want->field));
 }
 
 TEST_F(LoadedViewer, UpdateInAPaletteViewChecksHologramAndShowsIt) {
@@ -219,8 +219,8 @@ TEST_F(LoadedViewer, CancelledOrRefusedOpenKeepsEverything) {
   v->SetChecked(View::Dynamic);
   v->Timer1Timer();
   const auto store = std::make_unique<FieldStore>(v->Store);
-  const MainRasterT raster = v->Rasters.MainRaster;
-  const MainRasterT picture = v->Image1Picture;
+  const FieldRaster raster = v->Rasters.field;
+  const FieldRaster picture = v->Image1Picture;
   const std::string caption = v->Caption;
 
   const std::string shortMap = dir.File("short.apm");
@@ -240,12 +240,12 @@ TEST_F(LoadedViewer, CancelledOrRefusedOpenKeepsEverything) {
     }
     EXPECT_TRUE(host.shown.empty());
     EXPECT_EQ(v->Caption, caption);
-    EXPECT_TRUE(v->Store.MapLoaded);
+    EXPECT_TRUE(v->Store.mapLoaded);
     EXPECT_TRUE(v->Timer1Enabled);
-    EXPECT_EQ(v->Store.LastCol, store->LastCol);
-    EXPECT_EQ(v->Store.LastRow, store->LastRow);
-    EXPECT_TRUE(v->Store.FieldMap == store->FieldMap);
-    EXPECT_TRUE(SameRaster(v->Rasters.MainRaster, raster));
+    EXPECT_EQ(v->Store.lastCol, store->lastCol);
+    EXPECT_EQ(v->Store.lastRow, store->lastRow);
+    EXPECT_TRUE(v->Store.fieldMap == store->fieldMap);
+    EXPECT_TRUE(SameRaster(v->Rasters.field, raster));
     EXPECT_TRUE(SameRaster(v->Image1Picture, picture));
   }
 }
@@ -255,18 +255,18 @@ TEST_F(LoadedViewer, CancelledOrRefusedOpenKeepsEverything) {
 
 TEST_F(LoadedViewer, EachTickShowsWhatThePreviousTickPainted) {
   v->SetChecked(View::Dynamic);
-  const MainRasterT intensity = v->Rasters.MainRaster;
-  const LegendRasterT legend = v->Rasters.LegendRaster;
+  const FieldRaster intensity = v->Rasters.field;
+  const LegendRaster legend = v->Rasters.legend;
 
   v->Timer1Timer();
   EXPECT_TRUE(SameRaster(v->Image1Picture, intensity));
   EXPECT_TRUE(SameRaster(v->Image2Picture, legend));
-  const MainRasterT firstFrame = v->Rasters.MainRaster;
+  const FieldRaster firstFrame = v->Rasters.field;
   ASSERT_FALSE(firstFrame == intensity) << "the frame painted nothing";
 
   v->Timer1Timer();
   EXPECT_TRUE(SameRaster(v->Image1Picture, firstFrame));
-  EXPECT_EQ(v->Store.AnimStep, 2);
+  EXPECT_EQ(v->Store.animStep, 2);
 }
 
 TEST(ViewerDynamic, StepAfter29IsZeroAndPaintsBandOneRedBandZeroGrey) {
@@ -279,14 +279,14 @@ TEST(ViewerDynamic, StepAfter29IsZeroAndPaintsBandOneRedBandZeroGrey) {
   ASSERT_TRUE(v->FormCreate(path));
   v->SetChecked(View::Dynamic);
   for (int tick = 0; tick < 29; ++tick) v->Timer1Timer();
-  ASSERT_EQ(v->Store.AnimStep, 29);
-  const TColor band2 = v->Rasters.MainRaster.Pixel(2, 0);
+  ASSERT_EQ(v->Store.animStep, 29);
+  const Rgb band2 = v->Rasters.field.Pixel(2, 0);
 
   v->Timer1Timer();
-  EXPECT_EQ(v->Store.AnimStep, 0);
-  EXPECT_EQ(v->Rasters.MainRaster.Pixel(0, 0), Grey(255));
-  EXPECT_EQ(v->Rasters.MainRaster.Pixel(1, 0), kRed);
-  EXPECT_EQ(v->Rasters.MainRaster.Pixel(2, 0), band2);
+  EXPECT_EQ(v->Store.animStep, 0);
+  EXPECT_EQ(v->Rasters.field.Pixel(0, 0), Grey(255));
+  EXPECT_EQ(v->Rasters.field.Pixel(1, 0), kRed);
+  EXPECT_EQ(v->Rasters.field.Pixel(2, 0), band2);
 }
 
 TEST_F(LoadedViewer, MoveAndStopStepFollowTheRunningState) {
@@ -321,12 +321,12 @@ TEST_F(LoadedViewer, MoveAndStopStepFollowTheRunningState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.before(*v);
-    const int step = v->Store.AnimStep;
+    const int step = v->Store.animStep;
     host.Reset();
     c.press(*v);
     EXPECT_TRUE(v->IsChecked(View::Dynamic));
     EXPECT_EQ(v->Timer1Enabled, c.timerAfter);
-    EXPECT_EQ(v->Store.AnimStep, (step + 1) % 30) << "exactly one frame";
+    EXPECT_EQ(v->Store.animStep, (step + 1) % 30) << "exactly one frame";
     EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
     v->SetChecked(View::Intensity);
   }
@@ -347,11 +347,11 @@ TEST_F(LoadedViewer, EveryOtherViewStopsTheAnimation) {
     SCOPED_TRACE(name);
     v->SetChecked(View::Dynamic);
     ASSERT_TRUE(v->Timer1Enabled);
-    const int step = v->Store.AnimStep;
+    const int step = v->Store.animStep;
     leave(*v);
     EXPECT_FALSE(v->Timer1Enabled);
     EXPECT_FALSE(v->IsChecked(View::Dynamic));
-    EXPECT_EQ(v->Store.AnimStep, step);
+    EXPECT_EQ(v->Store.animStep, step);
   }
 }
 

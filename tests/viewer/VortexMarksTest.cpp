@@ -32,8 +32,8 @@ TEST(VortexMarks, TheViewerFindsAgainWhenTheFieldOrTheRuleChanges) {
   auto viewer = std::make_unique<Viewer>();
   viewer->SetMarkVortices(true);
   const auto expectFound = [&viewer](const char* when) {
-    const std::vector<Vortex> now = FindVortices(viewer->Store.FieldMap, viewer->Store.LastCol,
-                                                 viewer->Store.LastRow, viewer->VortexRule);
+    const std::vector<Vortex> now = FindVortices(viewer->Store.fieldMap, viewer->Store.lastCol,
+                                                 viewer->Store.lastRow, viewer->VortexRule);
     ASSERT_EQ(viewer->Vortices.size(), now.size()) << when;
     for (std::size_t i = 0; i < now.size(); ++i) {
       EXPECT_EQ(viewer->Vortices[i].x, now[i].x) << when;
