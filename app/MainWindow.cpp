@@ -132,8 +132,8 @@ TForm1::TForm1(orvanel::Viewer& viewer, QWidget* parent) : QMainWindow(parent), 
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
-  Timer1->setInterval(orvanel::kTimerIntervalMs);
-  connect(Timer1, &QTimer::timeout, this, [this] { viewer_.Timer1Timer(); });
+  Timer1->setInterval(orvanel::kAnimationIntervalMs);
+  connect(Timer1, &QTimer::timeout, this, [this] { viewer_.AnimationTick(); });
 
   // The icon is the application's (main() sets it once); the window takes it from there.
   setAcceptDrops(true);
@@ -157,7 +157,7 @@ void TForm1::Place(QWidget* control, const char* name, int left, int top, int wi
 }
 
 void TForm1::CreateControls() {
-  auto* surface = new FormSurface([this] { viewer_.FormMouseMove(); }, this);
+  auto* surface = new FormSurface([this] { viewer_.PointerOverBackground(); }, this);
   surface->setObjectName("Form1Surface");
   surface->setFixedSize(kClientWidth, kClientHeight);
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -189,7 +189,7 @@ void TForm1::CreateControls() {
     Place(b, name, left, top, width, height);
     group->addButton(b, int(id));
     viewButtons_[Index(id)] = b;
-    connect(b, &QRadioButton::clicked, this, [this, id] { viewer_.SetChecked(id); });
+    connect(b, &QRadioButton::clicked, this, [this, id] { viewer_.CheckView(id); });
   };
   const auto button = [surface, this](const char* name, const QString& text, int left, int top,
                                       int width, int height, std::function<void()> handler) {
@@ -217,7 +217,7 @@ void TForm1::CreateControls() {
 
   Image1 = picture("Image1", 8, 24, orvanel::kFieldSize);
   connect(Image1, &PictureBox::MouseMoved, this,
-          [this](int x, int y) { viewer_.Image1MouseMove(x, y); });
+          [this](int x, int y) { viewer_.PointerOverField(x, y); });
   label("AmplitudeLabel", UiText::tr("Current amplitude"), 240, 352, 82, 13);
   label("PhaseLabel", UiText::tr("Current phase"), 240, 320, 66, 13);
   label("Label4", UiText::tr("Band per X"), 376, 96, 53, 13);
@@ -229,7 +229,7 @@ void TForm1::CreateControls() {
   Place(bevel, "Bevel1", 280, 0, 265, 281);
   Image2 = picture("Image2", 64, 312, orvanel::kLegendSize);
   connect(Image2, &PictureBox::MouseMoved, this,
-          [this](int x, int y) { viewer_.Image2MouseMove(x, y); });
+          [this](int x, int y) { viewer_.PointerOverLegend(x, y); });
   label("Label7", UiText::tr("Current phase"), 448, 16, 66, 13);
   radio(View::RbPalette, "FNN", UiText::tr("RB phase palette"), 292, 168, 105, 25);
   radio(View::ZeroLines, "NulLine", UiText::tr("Re, Im zero lines"), 292, 192, 113, 25);
@@ -237,9 +237,10 @@ void TForm1::CreateControls() {
   radio(View::YuvPalette, "YUVcolor", UiText::tr("YUV amplitude-phase palette"), 292, 249, 161, 22);
   radio(View::Dynamic, "Dynam", UiText::tr("Dynamic phase"), 292, 135, 113, 33);
   radio(View::Hologram, "Hologram", UiText::tr("Hologram"), 292, 103, 77, 33);
-  Play = button("Play", UiText::tr("Move"), 392, 144, 49, 18, [this] { viewer_.PlayClick(); });
+  Play = button("Play", UiText::tr("Move"), 392, 144, 49, 18, [this] { viewer_.PlayAnimation(); });
   radio(View::Intensity, "Intensity", UiText::tr("Intensity"), 292, 72, 69, 25);
-  Stop = button("Stop", UiText::tr("Stop/Step"), 448, 144, 65, 18, [this] { viewer_.StopClick(); });
+  Stop = button("Stop", UiText::tr("Stop/Step"), 448, 144, 65, 18,
+                [this] { viewer_.StepAndStopAnimation(); });
   AmplitudeEdit = new QLineEdit(surface);
   Place(AmplitudeEdit, "AmplitudeEdit", 168, 352, 65, 21);
   PhaseEdit = new QLineEdit(surface);
@@ -254,14 +255,15 @@ void TForm1::CreateControls() {
   HolX = holSpin("HolX", 376, 112, [this](int v) { viewer_.SetHolX(v); });
   HolY = holSpin("HolY", 440, 112, [this](int v) { viewer_.SetHolY(v); });
   HolUpdate = button("HolUpdate", UiText::tr("Update"), 488, 112, 41, 20,
-                     [this] { viewer_.HologramClick(); });
+                     [this] { viewer_.ShowHologram(); });
   Phase = new PhaseSpinBox(surface);
   Place(Phase, "Phase", 288, 8, 41, 22);
   connect(Phase, &PhaseSpinBox::TextChanged, this,
-          [this](const QString& text) { viewer_.SetPhaseText(text.toStdString()); });
+          [this](const QString& text) { viewer_.SetPhaseBoxText(text.toStdString()); });
   connect(Phase, &PhaseSpinBox::TypingEnded, this, [this] { viewer_.EndPhaseTyping(); });
   connect(Phase, &PhaseSpinBox::Stepped, this, [this](int steps) { viewer_.StepPhase(steps); });
-  Aplly = button("Aplly", UiText::tr("Apply"), 400, 8, 41, 25, [this] { viewer_.ApllyClick(); });
+  Aplly =
+      button("Aplly", UiText::tr("Apply"), 400, 8, 41, 25, [this] { viewer_.ApplyPhaseOffset(); });
   label("StaticText1", UiText::tr("Complex field"), 104, 0, 66, 17);
   label("StaticText2", UiText::tr("Legend with one helical dislocation"), 8, 288, 169, 17);
   Re2 = checkBox("Re2", QString::fromUtf8(kSquareCaptionRe), 376, 72, 97, 17,
@@ -274,7 +276,7 @@ void TForm1::CreateControls() {
   Im2->setFont(squareFont);
   label("Adit", UiText::tr("Additional"), 400, 48, 50, 17);
   CheckBox1 = checkBox("CheckBox1", UiText::tr("Mathcad compatibility mode"), 392, 328, 153, 17,
-                       [this](bool v) { viewer_.SetCheckBox1(v); });
+                       [this](bool v) { viewer_.SetMathcadMode(v); });
 
   surface->setFont(FittingFont(font));
   for (QLabel* l : surface->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
@@ -327,12 +329,12 @@ void TForm1::CreateMenu() {
   };
   save1 = item(file1, "save1", UiText::tr("&Save…"));
   save1->setShortcut(QKeySequence::Save);
-  connect(save1, &QAction::triggered, this, &TForm1::save1Click);
+  connect(save1, &QAction::triggered, this, &TForm1::SavePicture);
   QAction* open1 = item(file1, "open1", UiText::tr("&Open…"));
   open1->setShortcut(QKeySequence::Open);
-  connect(open1, &QAction::triggered, this, &TForm1::open1Click);
+  connect(open1, &QAction::triggered, this, &TForm1::OpenField);
   connect(item(file1, "N1", UiText::tr("Open Re, Im…")), &QAction::triggered, this,
-          &TForm1::N1Click);
+          &TForm1::OpenTables);
   file1->addSeparator()->setObjectName("Exit1");
   QAction* exit2 = item(file1, "Exit2", UiText::tr("E&xit"));
   exit2->setShortcut(QKeySequence::Quit);
@@ -390,32 +392,32 @@ void TForm1::CreateNoteLine() {
   bar->addWidget(noteLine_, 1);
 }
 
-bool TForm1::FormCreate(const std::optional<std::string>& commandLineFile,
-                        const std::string& shownName, bool inBackground) {
+bool TForm1::Start(const std::optional<std::string>& commandLineFile, const std::string& shownName,
+                   bool inBackground) {
   if (inBackground && commandLineFile) {
     orvanel::OpenRequest request = viewer_.RequestToOpen(*commandLineFile);
     request.shownName = shownName;
     loader_->Open(request, orvanel::OpenedBy::kStart);
     return true;
   }
-  return viewer_.FormCreate(commandLineFile, orvanel::UnknownContent::kMap, shownName);
+  return viewer_.Start(commandLineFile, orvanel::UnknownContent::kMap, shownName);
 }
 
 void TForm1::CreateScrnFrm() {
   if (!scrnFrm_) scrnFrm_ = new TScrnFrm(viewer_.Tables(), this);
 }
 
-void TForm1::open1Click() {
+void TForm1::OpenField() {
   if (const std::optional<std::string> path = OpenDialog1 ? OpenDialog1() : std::nullopt)
     loader_->Open(viewer_.RequestToOpen(*path), orvanel::OpenedBy::kMenu);
 }
 
-void TForm1::N1Click() {
+void TForm1::OpenTables() {
   if (const std::optional<std::string> picked = OpenDialog2 ? OpenDialog2() : std::nullopt)
     loader_->Open(viewer_.RequestToOpenTables(*picked), orvanel::OpenedBy::kMenu);
 }
 
-void TForm1::save1Click() { viewer_.save1Click(SaveDialog1); }
+void TForm1::SavePicture() { viewer_.SavePicture(SaveDialog1); }
 
 void TForm1::Exit2Click() { close(); }
 
@@ -473,33 +475,33 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::Sync() {
   // While marking, the title also tells what the marks count; the specified controls stay put.
-  std::string title = viewer_.Caption;
-  if (viewer_.MarkVortices) title += " \u2014 " + viewer_.VortexSummary();
+  std::string title = viewer_.Caption();
+  if (viewer_.MarkVortices()) title += " \u2014 " + viewer_.VortexSummary();
   setWindowTitle(QString::fromStdString(title));
-  save1->setEnabled(viewer_.Store.mapLoaded);
-  if (MarkVortices->isChecked() != viewer_.MarkVortices) {
+  save1->setEnabled(viewer_.Store().mapLoaded);
+  if (MarkVortices->isChecked() != viewer_.MarkVortices()) {
     const QSignalBlocker block(MarkVortices);
-    MarkVortices->setChecked(viewer_.MarkVortices);
+    MarkVortices->setChecked(viewer_.MarkVortices());
   }
   for (std::size_t i = 0; i < viewButtons_.size(); ++i) {
     const QSignalBlocker block(viewButtons_[i]);
-    viewButtons_[i]->setChecked(viewer_.CheckedView == View(i));
+    viewButtons_[i]->setChecked(viewer_.CheckedView() == View(i));
   }
-  for (auto [box, checked] : {std::pair{Re2, viewer_.Re2}, std::pair{Im2, viewer_.Im2},
-                              std::pair{CheckBox1, viewer_.CheckBox1}}) {
+  for (auto [box, checked] : {std::pair{Re2, viewer_.Re2()}, std::pair{Im2, viewer_.Im2()},
+                              std::pair{CheckBox1, viewer_.MathcadMode()}}) {
     const QSignalBlocker block(box);
     box->setChecked(checked);
   }
-  for (auto [spin, value] : {std::pair{HolX, viewer_.HolX}, std::pair{HolY, viewer_.HolY}}) {
+  for (auto [spin, value] : {std::pair{HolX, viewer_.HolX()}, std::pair{HolY, viewer_.HolY()}}) {
     // Only a real change: rewriting the text would spoil a number being typed.
     if (spin->value() == value) continue;
     const QSignalBlocker block(spin);
     spin->setValue(value);
   }
-  Phase->ShowText(QString::fromStdString(viewer_.PhaseText));
+  Phase->ShowText(QString::fromStdString(viewer_.PhaseBoxText()));
   // The readout boxes show the viewer's texts.
-  for (auto [edit, text] : {std::pair{AmplitudeEdit, &viewer_.AmplitudeEditText},
-                            std::pair{PhaseEdit, &viewer_.PhaseEditText}}) {
+  for (auto [edit, text] : {std::pair{AmplitudeEdit, &viewer_.AmplitudeReadout()},
+                            std::pair{PhaseEdit, &viewer_.PhaseReadout()}}) {
     const QString q = ReadoutText(*text);
     if (edit->text() != q) {
       edit->setText(q);
@@ -507,21 +509,21 @@ void TForm1::Sync() {
       edit->setCursorPosition(0);
     }
   }
-  if (viewer_.Timer1Enabled && !Timer1->isActive()) Timer1->start();
-  if (!viewer_.Timer1Enabled && Timer1->isActive()) Timer1->stop();
+  if (viewer_.Animating() && !Timer1->isActive()) Timer1->start();
+  if (!viewer_.Animating() && Timer1->isActive()) Timer1->stop();
 }
 
 void TForm1::PictureShown(PictureControl control) {
-  if (control == PictureControl::Image1) {
-    Image1->SetPicture(viewer_.Image1HasPicture ? orvanel::ToQImage(viewer_.Image1Picture)
-                                                : QImage());
+  if (control == PictureControl::Field) {
+    Image1->SetPicture(viewer_.FieldPictureShown() ? orvanel::ToQImage(viewer_.FieldPicture())
+                                                   : QImage());
   } else {
-    Image2->SetPicture(viewer_.Image2HasPicture ? orvanel::ToQImage(viewer_.Image2Picture)
-                                                : QImage());
+    Image2->SetPicture(viewer_.LegendPictureShown() ? orvanel::ToQImage(viewer_.LegendPicture())
+                                                    : QImage());
   }
 }
 
-void TForm1::RepaintImage1Now() { Image1->repaint(); }
+void TForm1::RepaintFieldNow() { Image1->repaint(); }
 
 void TForm1::StateChanged() { Sync(); }
 

@@ -37,8 +37,8 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   // The creation handler, run once the widgets exist: the start-up load when a file is named,
   // titled with shownName when one is given. The file is read at once or, with inBackground,
   // beside the window as File, Open reads. False when a file read at once was refused.
-  bool FormCreate(const std::optional<std::string>& commandLineFile,
-                  const std::string& shownName = {}, bool inBackground = false);
+  bool Start(const std::optional<std::string>& commandLineFile, const std::string& shownName = {},
+             bool inBackground = false);
   // What reads the files that File, Open, a drop and Open Re, Im name, off the window's thread.
   FieldLoader* Loader() const { return loader_; }
   // The About splash, created hidden when About is first chosen (or by a test that needs it).
@@ -65,9 +65,9 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   void Place(QWidget* control, const char* name, int left, int top, int width, int height);
 
   // Menu items.
-  void open1Click();
-  void N1Click();
-  void save1Click();
+  void OpenField();
+  void OpenTables();
+  void SavePicture();
   void Exit2Click();
   void About2Click();
   void ShowLegendHelp();
@@ -77,7 +77,7 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
 
   // ViewerHost
   void PictureShown(orvanel::PictureControl control) override;
-  void RepaintImage1Now() override;
+  void RepaintFieldNow() override;
   void StateChanged() override;
   void ShowError(const std::string& message) override;
   void ShowNote(const std::string& note) override;

@@ -100,7 +100,7 @@ bool ParseArguments(const QStringList& arguments, Arguments* out, std::string* e
 
 int WriteIcon(const char* path) {
   const orvanel::Viewer viewer;
-  const QImage icon = orvanel::LegendIcon(viewer.Store.legendMap, viewer.Tables().yuv);
+  const QImage icon = orvanel::LegendIcon(viewer.Store().legendMap, viewer.Tables().yuv);
   if (!icon.save(QString::fromLocal8Bit(path), "PNG")) {
     std::cerr << "orvanel: cannot write the icon to " << path << "\n";
     return 1;
@@ -217,17 +217,17 @@ int main(int argc, char** argv) {
   // be faulted in a page at a time.
   const auto viewer = std::make_unique<orvanel::Viewer>();
   app.setWindowIcon(
-      QPixmap::fromImage(orvanel::LegendIcon(viewer->Store.legendMap, viewer->Tables().yuv)));
+      QPixmap::fromImage(orvanel::LegendIcon(viewer->Store().legendMap, viewer->Tables().yuv)));
   TForm1 form(*viewer);
 
   // A file named on the command line is read beside the window, as File, Open reads; a picture
   // of the window and a handed-over file need the field at once.
   const bool loaded =
-      form.FormCreate(arguments.file, arguments.name, !arguments.grab && !arguments.take);
+      form.Start(arguments.file, arguments.name, !arguments.grab && !arguments.take);
   if (arguments.take) RemoveHandedOver(*arguments.file);
   if (handOverReport >= 0) {
     if (!loaded) {
-      ReportHandOver(orvanel::kHandOverRefused, viewer->LastError);
+      ReportHandOver(orvanel::kHandOverRefused, viewer->LastError());
       return 1;
     }
     ReportHandOver(orvanel::kHandOverTaken);

@@ -58,7 +58,7 @@ bool ReadAs(Reading reading, const OpenRequest& request, const std::string& vari
     case Reading::kMat:
       return ReadMatFile(path, variable, out, error, cancelled);
     case Reading::kTables:
-      return ReadPickedTables(path, request.mathcad, out, error);
+      return ReadTablePair(path, request.mathcad, out, error);
     case Reading::kRefused:
       break;
   }

@@ -346,14 +346,13 @@ class SignalWatch {
 bool StartViewer(Viewer& viewer, const HeldArray& held, const BatchSteps& steps,
                  const DarkRule& rule, SignalWatch& watch, std::string* error) {
   SetBoxes(viewer, steps);
-  viewer.VortexRule = rule;
+  viewer.SetVortexRule(rule);
   if (!viewer.StartWithArray(held.view, kArrayName)) {
-    *error = viewer.LastError;
+    *error = viewer.LastError();
     return false;
   }
   if (held.gathered) {
-    viewer.FieldScaleX = held.scaleX;
-    viewer.FieldScaleY = held.scaleY;
+    viewer.SetFieldScale(held.scaleX, held.scaleY);
   }
   return RunSteps(viewer, steps, [&watch] { return watch.CarryOn(); });
 }
@@ -362,12 +361,12 @@ bool StartViewer(Viewer& viewer, const HeldArray& held, const BatchSteps& steps,
 // otherwise, colour with the vortex marks drawn on), read straight from the raster, whole: the
 // grey file's sides in multiples of 4 are the file's matter, not the picture's.
 py::object FieldPixels(const Viewer& viewer, const FieldRaster* marked) {
-  const int width = viewer.Store.lastCol + 1;
-  const int height = viewer.Store.lastRow + 1;
+  const int width = viewer.Store().lastCol + 1;
+  const int height = viewer.Store().lastRow + 1;
   if (marked) return ColourPixels(*marked, width, height);
-  if (!viewer.IsChecked(View::Intensity) && !viewer.IsChecked(View::Hologram))
-    return ColourPixels(viewer.Rasters.field, width, height);
-  return GreyPixels(viewer.Rasters.field, width, height);
+  if (!viewer.IsViewChecked(View::Intensity) && !viewer.IsViewChecked(View::Hologram))
+    return ColourPixels(viewer.Rasters().field, width, height);
+  return GreyPixels(viewer.Rasters().field, width, height);
 }
 
 py::object Render(const py::object& field, const std::string& view, bool re2, bool im2, int holx,
@@ -388,8 +387,8 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
     started = StartViewer(*viewer, held, steps, rule, watch, &error);
     if (started && markVortices) {
       // The marks go on a copy, as the viewer draws them for File, Save.
-      const FieldStore& store = viewer->Store;
-      marked = std::make_unique<FieldRaster>(viewer->Rasters.field);
+      const FieldStore& store = viewer->Store();
+      marked = std::make_unique<FieldRaster>(viewer->Rasters().field);
       DrawVortexMarks(
           *marked, MarksOf(bench.Finder().Find(store.fieldMap, store.lastCol, store.lastRow, rule)),
           store.lastCol, store.lastRow);
@@ -399,7 +398,7 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
   if (!started) Raise(PyExc_ValueError, error);
   py::object picture = FieldPixels(*viewer, marked.get());
   if (!legend) return picture;
-  return py::make_tuple(picture, ColourPixels(viewer->Rasters.legend, kLegendSize, kLegendSize));
+  return py::make_tuple(picture, ColourPixels(viewer->Rasters().legend, kLegendSize, kLegendSize));
 }
 
 py::array Vortices(const py::object& field, const py::object& dark) {
@@ -415,10 +414,10 @@ py::array Vortices(const py::object& field, const py::object& dark) {
     py::gil_scoped_release release;
     Viewer& viewer = bench.NewViewer();
     if (StartViewer(viewer, held, BatchSteps{}, rule, watch, &error)) {
-      const FieldStore& store = viewer.Store;
+      const FieldStore& store = viewer.Store();
       found = &bench.Finder().Find(store.fieldMap, store.lastCol, store.lastRow, rule);
-      scaleX = viewer.FieldScaleX;
-      scaleY = viewer.FieldScaleY;
+      scaleX = viewer.FieldScaleX();
+      scaleY = viewer.FieldScaleY();
     }
   }
   if (found == nullptr) Raise(PyExc_ValueError, error);
@@ -474,7 +473,7 @@ py::array_t<std::complex<double>> Load(const py::object& pathName,
 
   BorrowedWorkbench bench;
   Viewer& viewer = bench.NewViewer();
-  viewer.FieldVariable = var.value_or("");
+  viewer.SetFieldVariable(var.value_or(""));
   bool loaded = false;
   bool interrupted = false;
   {
@@ -493,11 +492,11 @@ py::array_t<std::complex<double>> Load(const py::object& pathName,
   // A signal that came while the read ended on its own (the child killed by the same Ctrl+C)
   // still wins over the read's own outcome.
   if (interrupted || PyErr_CheckSignals() != 0) throw py::error_already_set();
-  if (!loaded) Raise(PyExc_ValueError, viewer.LastError);
-  if (!viewer.LastNote.empty())
-    py::module_::import("warnings").attr("warn")(viewer.LastNote, py::arg("stacklevel") = 2);
+  if (!loaded) Raise(PyExc_ValueError, viewer.LastError());
+  if (!viewer.LastNote().empty())
+    py::module_::import("warnings").attr("warn")(viewer.LastNote(), py::arg("stacklevel") = 2);
 
-  const FieldStore& store = viewer.Store;
+  const FieldStore& store = viewer.Store();
   const int cols = store.lastCol + 1;
   const int rows = store.lastRow + 1;
   py::array_t<std::complex<double>> samples({rows, cols});

@@ -20,22 +20,21 @@ std::string Hundredths(double value) {
 double InHundredths(double value) { return static_cast<double>(Round(value * 100.0)) / 100.0; }
 
 void SetBoxes(Viewer& viewer, const BatchSteps& steps) {
-  viewer.Re2 = steps.re2;
-  viewer.Im2 = steps.im2;
+  viewer.PresetBoxes(steps.re2, steps.im2);
   viewer.SetHolX(steps.holX);
   viewer.SetHolY(steps.holY);
 }
 
 bool RunSteps(Viewer& viewer, const BatchSteps& steps, const std::function<bool()>& carryOn) {
-  viewer.SetChecked(steps.view);
+  viewer.CheckView(steps.view);
   for (int n : steps.applies) {
     if (carryOn && !carryOn()) return false;
-    viewer.SetPhaseValue(n);
-    viewer.ApllyClick();
+    viewer.SetPhaseBoxValue(n);
+    viewer.ApplyPhaseOffset();
   }
   for (int i = 0; i < steps.frames; ++i) {
     if (carryOn && !carryOn()) return false;
-    viewer.Timer1Timer();
+    viewer.AnimationTick();
   }
   return true;
 }
@@ -43,7 +42,7 @@ bool RunSteps(Viewer& viewer, const BatchSteps& steps, const std::function<bool(
 std::string VortexCsv(Viewer& viewer) {
   std::string csv = "x,y,charge,map_x,map_y\n";
   for (const Vortex& v : viewer.FieldVortices()) {
-    const Vortex m = ToInputSamples(v, viewer.FieldScaleX, viewer.FieldScaleY);
+    const Vortex m = ToInputSamples(v, viewer.FieldScaleX(), viewer.FieldScaleY());
     csv += Hundredths(v.x) + "," + Hundredths(v.y) + "," + std::to_string(v.charge) + "," +
            Hundredths(m.x) + "," + Hundredths(m.y) + "\n";
   }

@@ -100,7 +100,7 @@ void Viewer::operator delete(void* memory, std::size_t) { std::free(memory); }
 
 Viewer::Viewer(ViewerHost* host) : host_(host) {
   // The legend at start; the colour tables wait for the first view that needs them.
-  Store.legendMap = BuiltLegend();
+  store_.legendMap = BuiltLegend();
 }
 
 void Viewer::Changed() {
@@ -108,13 +108,13 @@ void Viewer::Changed() {
 }
 
 void Viewer::Report(const std::string& message) {
-  LastError = message;
+  lastError_ = message;
   if (host_) host_->ShowError(message);
 }
 
 void Viewer::SetTimer(bool enabled) {
-  if (Timer1Enabled == enabled) return;
-  Timer1Enabled = enabled;
+  if (animating_ == enabled) return;
+  animating_ = enabled;
   Changed();
 }
 
@@ -122,68 +122,68 @@ void Viewer::StopTimer() { SetTimer(false); }
 
 ViewSettings Viewer::Settings() const {
   ViewSettings settings;
-  settings.re2 = Re2;
-  settings.im2 = Im2;
-  settings.holX = HolX;
-  settings.holY = HolY;
-  settings.animStep = Store.animStep;
+  settings.re2 = re2_;
+  settings.im2 = im2_;
+  settings.holX = holX_;
+  settings.holY = holY_;
+  settings.animStep = store_.animStep;
   return settings;
 }
 
 void Viewer::Draw(View view) {
-  DrawView(view, Store, Rasters, Settings(), [this] {
-    if (host_) host_->RepaintImage1Now();
+  DrawView(view, store_, rasters_, Settings(), [this] {
+    if (host_) host_->RepaintFieldNow();
   });
 }
 
 void Viewer::ShowMain() {
-  Image1Picture = Rasters.field;
-  Image1HasPicture = true;
-  if (MarkVortices) {
+  fieldPicture_ = rasters_.field;
+  fieldPictureShown_ = true;
+  if (markVortices_) {
     // The marks go on the shown copy only: the raster, the readout and File, Save never see them.
-    Vortices = FieldVortices();
-    DrawVortexMarks(Image1Picture, MarksOf(Vortices), Store.lastCol, Store.lastRow);
+    markedVortices_ = FieldVortices();
+    DrawVortexMarks(fieldPicture_, MarksOf(markedVortices_), store_.lastCol, store_.lastRow);
   }
-  if (host_) host_->PictureShown(PictureControl::Image1);
+  if (host_) host_->PictureShown(PictureControl::Field);
 }
 
 const std::vector<Vortex>& Viewer::FieldVortices() {
-  if (vorticesOfChange_ != fieldChanges_ || !(vorticesRule_ == VortexRule)) {
-    fieldVortices_ = FindVortices(Store.fieldMap, Store.lastCol, Store.lastRow, VortexRule);
+  if (vorticesOfChange_ != fieldChanges_ || !(vorticesRule_ == vortexRule_)) {
+    fieldVortices_ = FindVortices(store_.fieldMap, store_.lastCol, store_.lastRow, vortexRule_);
     vorticesOfChange_ = fieldChanges_;
-    vorticesRule_ = VortexRule;
+    vorticesRule_ = vortexRule_;
   }
   return fieldVortices_;
 }
 
 void Viewer::SetMarkVortices(bool on) {
-  if (MarkVortices == on) return;
-  MarkVortices = on;
-  Vortices.clear();
+  if (markVortices_ == on) return;
+  markVortices_ = on;
+  markedVortices_.clear();
   // The picture on screen is shown again, with or without its marks, from the raster as it is.
-  if (Image1HasPicture) ShowMain();
+  if (fieldPictureShown_) ShowMain();
   Changed();
 }
 
 std::string Viewer::VortexSummary() const {
   int net = 0;
-  for (const Vortex& v : Vortices) net += v.charge;
-  const std::size_t n = Vortices.size();
+  for (const Vortex& v : markedVortices_) net += v.charge;
+  const std::size_t n = markedVortices_.size();
   return std::to_string(n) + (n == 1 ? " vortex" : " vortices") + ", net " + (net > 0 ? "+" : "") +
          std::to_string(net);
 }
 
 void Viewer::ShowLegend() {
-  Image2Picture = Rasters.legend;
-  Image2HasPicture = true;
-  if (host_) host_->PictureShown(PictureControl::Image2);
+  legendPicture_ = rasters_.legend;
+  legendPictureShown_ = true;
+  if (host_) host_->PictureShown(PictureControl::Legend);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Start and loads
 
-bool Viewer::FormCreate(const std::optional<std::string>& commandLineFile, UnknownContent unknown,
-                        const std::string& shownName) {
+bool Viewer::Start(const std::optional<std::string>& commandLineFile, UnknownContent unknown,
+                   const std::string& shownName) {
   if (!commandLineFile) return true;
   // A table's name opens the pair as File, Open Re, Im does; anything else is a field file.
   OpenRequest request = RequestToOpen(*commandLineFile, unknown);
@@ -200,26 +200,26 @@ bool Viewer::StartWithArray(const ArrayView& array, const std::string& name) {
 
 bool Viewer::ShowStartField() {
   // The intensity view is the checked one at start, whatever the other buttons say.
-  IntensityClick();
-  Store.mapLoaded = true;
+  ShowIntensity();
+  store_.mapLoaded = true;
   Changed();
   return true;
 }
 
 bool Viewer::CommitLoad(const LoadedField& loaded, const std::string& caption) {
-  CommitLoadedField(Store, Rasters, loaded);
+  CommitLoadedField(store_, rasters_, loaded);
   TurnNewFieldByOffset();
   ++fieldChanges_;
-  FieldScaleX = loaded.scaleX;
-  FieldScaleY = loaded.scaleY;
-  Caption = "Orvanel " + caption;
+  fieldScaleX_ = loaded.scaleX;
+  fieldScaleY_ = loaded.scaleY;
+  caption_ = "Orvanel " + caption;
   // What the boxes read belonged to the field that has gone.
-  AmplitudeEditText.clear();
-  PhaseEditText.clear();
+  amplitudeReadout_.clear();
+  phaseReadout_.clear();
   Changed();
   StopTimer();
-  LastNote = loaded.note;
-  if (host_) host_->ShowNote(LastNote);
+  lastNote_ = loaded.note;
+  if (host_) host_->ShowNote(lastNote_);
   return true;
 }
 
@@ -227,11 +227,11 @@ void Viewer::TurnNewFieldByOffset() {
   // The legend carries every offset applied so far; a new field comes in turned by the offset
   // in effect, so that field, legend and the Phase box agree (and the next Apply turns the
   // field by the change of offset alone, as it does the legend).
-  if (Store.phaseOffset == 0) return;
-  for (int x = 0; x <= Store.lastCol; ++x)
-    for (int y = 0; y <= Store.lastRow; ++y) {
-      ApSample& s = Store.fieldMap[std::size_t(x)][std::size_t(y)];
-      s.phase = static_cast<std::uint8_t>((s.phase + Store.phaseOffset) % kPhaseSteps);
+  if (store_.phaseOffset == 0) return;
+  for (int x = 0; x <= store_.lastCol; ++x)
+    for (int y = 0; y <= store_.lastRow; ++y) {
+      ApSample& s = store_.fieldMap[std::size_t(x)][std::size_t(y)];
+      s.phase = static_cast<std::uint8_t>((s.phase + store_.phaseOffset) % kPhaseSteps);
     }
 }
 
@@ -258,9 +258,9 @@ OpenRequest Viewer::RequestToOpen(const std::string& path, UnknownContent unknow
   OpenRequest request;
   request.path = path;
   request.unknown = unknown;
-  request.mathcad = CheckBox1;
-  request.variable = FieldVariable;
-  if (const auto chosen = ChosenFields.find(path); chosen != ChosenFields.end())
+  request.mathcad = mathcadMode_;
+  request.variable = fieldVariable_;
+  if (const auto chosen = chosenFields_.find(path); chosen != chosenFields_.end())
     request.remembered = chosen->second;
   return request;
 }
@@ -278,13 +278,13 @@ bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy
   }
   if (result.status != OpenResult::Status::kLoaded || !result.field) return false;
   CommitLoad(*result.field, request.shownName.empty() ? request.path : request.shownName);
-  if (!result.chosen.empty()) ChosenFields[request.path] = result.chosen;
+  if (!result.chosen.empty()) chosenFields_[request.path] = result.chosen;
   switch (by) {
     case OpenedBy::kStart:
       return ShowStartField();
     case OpenedBy::kMenu:
-      ShowCheckedView();
-      Store.mapLoaded = true;
+      RedrawCheckedView();
+      store_.mapLoaded = true;
       Changed();
       return true;
     case OpenedBy::kLoadOnly:
@@ -309,31 +309,31 @@ bool Viewer::OpenFile(OpenRequest request, OpenedBy by, const FieldChooser& choo
 bool Viewer::LoadTables(const std::string& pickedName) {
   return Load(
       [&](LoadedField* out, std::string* error) {
-        return ReadPickedTables(pickedName, CheckBox1, out, error);
+        return ReadTablePair(pickedName, mathcadMode_, out, error);
       },
       pickedName);
 }
 
-bool Viewer::open1Click(const FileDialog& dialog, const FieldChooser& choose) {
+bool Viewer::OpenField(const FileDialog& dialog, const FieldChooser& choose) {
   const std::optional<std::string> path = dialog ? dialog() : std::nullopt;
   if (!path) return false;
   return OpenFile(RequestToOpen(*path), OpenedBy::kMenu, choose);
 }
 
-bool Viewer::N1Click(const FileDialog& dialog) {
+bool Viewer::OpenTables(const FileDialog& dialog) {
   const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
   if (!picked) return false;
   return OpenFile(RequestToOpenTables(*picked), OpenedBy::kMenu);
 }
 
-void Viewer::ShowCheckedView() {
+void Viewer::RedrawCheckedView() {
   // Each view's redraw after a load is its button's own handler; the dynamic view's only
   // restarts the timer, and the new field comes with the next tick.
-  RunClickHandler(CheckedView);
+  RunClickHandler(checkedView_);
 }
 
-bool Viewer::save1Click(const FileDialog& dialog) {
-  if (!Store.mapLoaded) return false;
+bool Viewer::SavePicture(const FileDialog& dialog) {
+  if (!store_.mapLoaded) return false;
   const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
   if (!picked) return false;
   const std::string fileName = PictureFileName(*picked, PictureFormat::kBmp);
@@ -341,7 +341,7 @@ bool Viewer::save1Click(const FileDialog& dialog) {
   StopTimer();
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!EncodeFieldPicture(PictureFormatFor(fileName), &bytes, &error, MarkVortices)) {
+  if (!EncodeFieldPicture(PictureFormatFor(fileName), &bytes, &error, markVortices_)) {
     Report(fileName + ": " + error);
     return false;
   }
@@ -354,23 +354,23 @@ bool Viewer::save1Click(const FileDialog& dialog) {
 
 bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
                                 std::string* error, bool withVortexMarks) {
-  const int width = Store.lastCol + 1;
-  const int height = Store.lastRow + 1;
+  const int width = store_.lastCol + 1;
+  const int height = store_.lastRow + 1;
   if (withVortexMarks) {
     // Coloured marks need a colour file, whatever the view.
-    auto marked = std::make_unique<FieldRaster>(Rasters.field);
-    DrawVortexMarks(*marked, MarksOf(FieldVortices()), Store.lastCol, Store.lastRow);
+    auto marked = std::make_unique<FieldRaster>(rasters_.field);
+    DrawVortexMarks(*marked, MarksOf(FieldVortices()), store_.lastCol, store_.lastRow);
     return EncodeColourPicture(format, *marked, width, height, bytes, error);
   }
-  if (IsChecked(View::Intensity) || IsChecked(View::Hologram)) {
+  if (IsViewChecked(View::Intensity) || IsViewChecked(View::Hologram)) {
     // The grey views paint red, green and blue alike: the red byte is the grey level.
     for (int x = 0; x < width; ++x)
       for (int y = 0; y < height; ++y)
-        GrayPixels[std::size_t(x)][std::size_t(y)] =
-            static_cast<std::uint8_t>(RedOf(Rasters.field.Pixel(x, y)));
-    return EncodeGreyPicture(format, GrayPixels, width, height, bytes, error);
+        greyLevels_[std::size_t(x)][std::size_t(y)] =
+            static_cast<std::uint8_t>(RedOf(rasters_.field.Pixel(x, y)));
+    return EncodeGreyPicture(format, greyLevels_, width, height, bytes, error);
   }
-  return EncodeColourPicture(format, Rasters.field, width, height, bytes, error);
+  return EncodeColourPicture(format, rasters_.field, width, height, bytes, error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,60 +379,81 @@ bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>*
 void Viewer::RunClickHandler(View button) {
   switch (button) {
     case View::Intensity:
-      IntensityClick();
+      ShowIntensity();
       break;
     case View::Hologram:
-      HologramClick();
+      ShowHologram();
       break;
     case View::Dynamic:
-      DynamClick();
+      StartAnimation();
       break;
     case View::RbPalette:
-      FNNClick();
+      ShowRbPalette();
       break;
     case View::ZeroLines:
-      NulLineClick();
+      ShowZeroLines();
       break;
     case View::UvPalette:
-      UVcolorClick();
+      ShowUvPalette();
       break;
     case View::YuvPalette:
-      YUVcolorClick();
+      ShowYuvPalette();
       break;
   }
 }
 
-void Viewer::SetChecked(View button) {
-  if (CheckedView == button) return;
-  CheckedView = button;
+void Viewer::CheckView(View button) {
+  if (checkedView_ == button) return;
+  checkedView_ = button;
   Changed();
   RunClickHandler(button);
 }
 
 void Viewer::SetRe2(bool checked) {
-  Re2 = checked;
+  re2_ = checked;
   Changed();
-  Re2Click();
+  RedrawIntensityAfterBoxChange();
 }
 
 void Viewer::SetIm2(bool checked) {
-  Im2 = checked;
+  im2_ = checked;
   Changed();
-  Im2Click();
+  RedrawIntensityAfterBoxChange();
 }
 
-void Viewer::SetCheckBox1(bool checked) {
-  CheckBox1 = checked;
+void Viewer::PresetBoxes(bool re2, bool im2) {
+  re2_ = re2;
+  im2_ = im2;
+  Changed();
+}
+
+void Viewer::SetFieldVariable(const std::string& variable) {
+  fieldVariable_ = variable;
+  Changed();
+}
+
+void Viewer::SetVortexRule(const DarkRule& rule) {
+  vortexRule_ = rule;
+  Changed();
+}
+
+void Viewer::SetFieldScale(float scaleX, float scaleY) {
+  fieldScaleX_ = scaleX;
+  fieldScaleY_ = scaleY;
+}
+
+void Viewer::SetMathcadMode(bool checked) {
+  mathcadMode_ = checked;
   Changed();
 }
 
 void Viewer::SetHolX(int value) {
-  HolX = value < kHolMin ? kHolMin : value > kHolMax ? kHolMax : value;
+  holX_ = value < kHolMin ? kHolMin : value > kHolMax ? kHolMax : value;
   Changed();
 }
 
 void Viewer::SetHolY(int value) {
-  HolY = value < kHolMin ? kHolMin : value > kHolMax ? kHolMax : value;
+  holY_ = value < kHolMin ? kHolMin : value > kHolMax ? kHolMax : value;
   Changed();
 }
 
@@ -446,121 +467,116 @@ void Viewer::Redraw(View view) {
   ShowLegend();
 }
 
-void Viewer::IntensityClick() { Redraw(View::Intensity); }
+void Viewer::ShowIntensity() { Redraw(View::Intensity); }
 
-void Viewer::HologramClick() {
+void Viewer::ShowHologram() {
   StopTimer();
   // From the Update button in another view this draws once inside the setter, then again here.
-  SetChecked(View::Hologram);
+  CheckView(View::Hologram);
   Redraw(View::Hologram);
 }
 
-void Viewer::Re2Click() {
-  SetChecked(View::Intensity);
-  IntensityClick();
+void Viewer::RedrawIntensityAfterBoxChange() {
+  CheckView(View::Intensity);
+  ShowIntensity();
 }
 
-void Viewer::Im2Click() {
-  SetChecked(View::Intensity);
-  IntensityClick();
-}
+void Viewer::ShowRbPalette() { Redraw(View::RbPalette); }
+void Viewer::ShowUvPalette() { Redraw(View::UvPalette); }
+void Viewer::ShowYuvPalette() { Redraw(View::YuvPalette); }
+void Viewer::ShowZeroLines() { Redraw(View::ZeroLines); }
 
-void Viewer::FNNClick() { Redraw(View::RbPalette); }
-void Viewer::UVcolorClick() { Redraw(View::UvPalette); }
-void Viewer::YUVcolorClick() { Redraw(View::YuvPalette); }
-void Viewer::NulLineClick() { Redraw(View::ZeroLines); }
+void Viewer::StartAnimation() { SetTimer(true); }
 
-void Viewer::DynamClick() { SetTimer(true); }
-
-void Viewer::Timer1Timer() {
-  Store.animStep = static_cast<std::uint8_t>(Store.animStep == 29 ? 0 : Store.animStep + 1);
+void Viewer::AnimationTick() {
+  store_.animStep = static_cast<std::uint8_t>(store_.animStep == 29 ? 0 : store_.animStep + 1);
   // The screen gets what the previous frame painted; this frame shows on the next tick.
   ShowMain();
   ShowLegend();
   Draw(View::Dynamic);
 }
 
-void Viewer::PlayClick() {
-  SetChecked(View::Dynamic);
-  Timer1Timer();
+void Viewer::PlayAnimation() {
+  CheckView(View::Dynamic);
+  AnimationTick();
 }
 
-void Viewer::StopClick() {
-  Timer1Timer();
+void Viewer::StepAndStopAnimation() {
+  AnimationTick();
   StopTimer();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Global phase offset
 
-int Viewer::PhaseValue() const { return ParseWholeNumber(PhaseText).value_or(kPhaseBoxMin); }
+int Viewer::PhaseBoxValue() const { return ParseWholeNumber(phaseBoxText_).value_or(kPhaseBoxMin); }
 
-void Viewer::SetPhaseText(const std::string& text) {
-  if (text == PhaseText) return;
-  PhaseText = text;
+void Viewer::SetPhaseBoxText(const std::string& text) {
+  if (text == phaseBoxText_) return;
+  phaseBoxText_ = text;
   Changed();
 }
 
 void Viewer::EndPhaseTyping() {
-  const std::string wrapped = std::to_string(WrappedIntoOneTurn(PhaseText).value_or(0));
-  if (wrapped == PhaseText) return;
-  PhaseText = wrapped;
+  const std::string wrapped = std::to_string(WrappedIntoOneTurn(phaseBoxText_).value_or(0));
+  if (wrapped == phaseBoxText_) return;
+  phaseBoxText_ = wrapped;
   Changed();
 }
 
 void Viewer::StepPhase(int steps) {
   EndPhaseTyping();
-  SetPhaseValue(PhaseValue() + steps);
+  SetPhaseBoxValue(PhaseBoxValue() + steps);
 }
 
-void Viewer::SetPhaseValue(int value) {
+void Viewer::SetPhaseBoxValue(int value) {
   const int clamped = value < kPhaseBoxMin   ? kPhaseBoxMin
                       : value > kPhaseBoxMax ? kPhaseBoxMax
                                              : value;
   const std::string text = std::to_string(clamped);
-  if (text == PhaseText) return;  // the text does not change, so no change event
-  PhaseText = text;
+  if (text == phaseBoxText_) return;  // the text does not change, so no change event
+  phaseBoxText_ = text;
   Changed();
-  PhaseChange();
+  WrapPhaseBox();
 }
 
-void Viewer::PhaseChange() {
-  if (PhaseText.empty()) return;
-  if (PhaseValue() >= kPhaseSteps) {
-    SetPhaseValue(0);
+void Viewer::WrapPhaseBox() {
+  if (phaseBoxText_.empty()) return;
+  if (PhaseBoxValue() >= kPhaseSteps) {
+    SetPhaseBoxValue(0);
     return;
   }
-  if (PhaseValue() < 0) SetPhaseValue(kPhaseSteps - 1);
+  if (PhaseBoxValue() < 0) SetPhaseBoxValue(kPhaseSteps - 1);
 }
 
-void Viewer::ApllyClick() {
+void Viewer::ApplyPhaseOffset() {
   EndPhaseTyping();
-  Store.prevPhaseOffset = Store.phaseOffset;
+  store_.prevPhaseOffset = store_.phaseOffset;
   // The value stored is the value applied, the one the box shows.
-  const int boxValue = PhaseValue();
-  Store.phaseOffset = static_cast<std::uint8_t>(boxValue & 0xFF);
-  const std::uint8_t offset = Store.phaseOffset;
-  const std::uint8_t previous = Store.prevPhaseOffset;
-  for (int x = 0; x <= Store.lastCol; ++x)
-    for (int y = 0; y <= Store.lastRow; ++y) {
-      ApSample& s = Store.fieldMap[std::size_t(x)][std::size_t(y)];
+  const int boxValue = PhaseBoxValue();
+  store_.phaseOffset = static_cast<std::uint8_t>(boxValue & 0xFF);
+  const std::uint8_t offset = store_.phaseOffset;
+  const std::uint8_t previous = store_.prevPhaseOffset;
+  for (int x = 0; x <= store_.lastCol; ++x)
+    for (int y = 0; y <= store_.lastRow; ++y) {
+      ApSample& s = store_.fieldMap[std::size_t(x)][std::size_t(y)];
       s.phase = RotatedPhase(s.phase, offset, previous);
     }
   ++fieldChanges_;
-  for (auto& column : Store.legendMap)
+  for (auto& column : store_.legendMap)
     for (ApSample& s : column) s.phase = RotatedPhase(s.phase, offset, previous);
 
-  if (IsChecked(View::RbPalette)) FNNClick();
-  if (IsChecked(View::ZeroLines)) NulLineClick();
-  if (IsChecked(View::UvPalette)) UVcolorClick();
-  if (IsChecked(View::YuvPalette)) YUVcolorClick();
-  if (IsChecked(View::Hologram)) HologramClick();
-  if (IsChecked(View::Dynamic)) {
-    IntensityClick();
-    StopClick();
+  if (IsViewChecked(View::RbPalette)) ShowRbPalette();
+  if (IsViewChecked(View::ZeroLines)) ShowZeroLines();
+  if (IsViewChecked(View::UvPalette)) ShowUvPalette();
+  if (IsViewChecked(View::YuvPalette)) ShowYuvPalette();
+  if (IsViewChecked(View::Hologram)) ShowHologram();
+  if (IsViewChecked(View::Dynamic)) {
+    ShowIntensity();
+    StepAndStopAnimation();
   }
-  // With only one of Re2 and Im2 checked the intensity depends on the phase: redraw it too.
-  if (IsChecked(View::Intensity)) IntensityClick();
+  // With only one of re2_ and im2_ checked the intensity depends on the phase: redraw it too.
+  if (IsViewChecked(View::Intensity)) ShowIntensity();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -570,57 +586,57 @@ void Viewer::ShowReadout(ApSample sample) {
   const int a = sample.amplitude;
   if (a > 2) {
     const long long percent = Round((a * 100) * (1.0 / 255));
-    AmplitudeEditText = std::to_string(percent) + "%";
+    amplitudeReadout_ = std::to_string(percent) + "%";
     // A full turn is no phase at all: 239 steps round up to 120/60 Pi, which reads as 0.
     const long long sixtieths = Round(sample.phase * 0.5) % 120;
-    PhaseEditText = std::to_string(sixtieths) + "/60 Pi";
+    phaseReadout_ = std::to_string(sixtieths) + "/60 Pi";
   } else {
-    AmplitudeEditText = "0";
-    PhaseEditText = kPhaseUndefined;
+    amplitudeReadout_ = "0";
+    phaseReadout_ = kPhaseUndefined;
   }
   Changed();
 }
 
-void Viewer::Image1MouseMove(int x, int y) {
-  if (!Store.mapLoaded) return;
+void Viewer::PointerOverField(int x, int y) {
+  if (!store_.mapLoaded) return;
   // A fresh copy wipes the previous marker; the control is told once, after the new marker.
-  Image2Picture = Rasters.legend;
-  Image2HasPicture = true;
+  legendPicture_ = rasters_.legend;
+  legendPictureShown_ = true;
   if (x < 0 || x >= kFieldSize || y < 0 || y >= kFieldSize) {
     // A drag that has left the picture: there is no sample under the pointer.
-    if (host_) host_->PictureShown(PictureControl::Image2);
+    if (host_) host_->PictureShown(PictureControl::Legend);
     ShowOutOfZone();
     return;
   }
-  const ApSample sample = Store.fieldMap[std::size_t(x)][std::size_t(y)];
-  const LegendPoint centre = LegendPointOf(sample, Store.phaseOffset);
-  Store.markerX = centre.column;
-  Store.markerY = centre.row;
-  const int mx = Store.markerX;
-  const int my = Store.markerY;
+  const ApSample sample = store_.fieldMap[std::size_t(x)][std::size_t(y)];
+  const LegendPoint centre = LegendPointOf(sample, store_.phaseOffset);
+  store_.markerX = centre.column;
+  store_.markerY = centre.row;
+  const int mx = store_.markerX;
+  const int my = store_.markerY;
   const int marker[8][2] = {{mx + 1, my + 1}, {mx + 1, my},     {mx + 1, my - 1}, {mx - 1, my + 1},
                             {mx - 1, my},     {mx - 1, my - 1}, {mx, my + 1},     {mx, my - 1}};
   for (const auto& p : marker)
-    if (Image2Picture.Contains(p[0], p[1])) Image2Picture.SetPixel(p[0], p[1], kRed);
-  if (host_) host_->PictureShown(PictureControl::Image2);
+    if (legendPicture_.Contains(p[0], p[1])) legendPicture_.SetPixel(p[0], p[1], kRed);
+  if (host_) host_->PictureShown(PictureControl::Legend);
   ShowReadout(sample);
 }
 
-void Viewer::Image2MouseMove(int x, int y) {
+void Viewer::PointerOverLegend(int x, int y) {
   if (x < 0 || x >= kLegendSize || y < 0 || y >= kLegendSize) {
     ShowOutOfZone();  // a drag that has left the legend: nothing under the pointer
     return;
   }
-  ShowReadout(Store.legendMap[std::size_t(x)][std::size_t(y)]);
+  ShowReadout(store_.legendMap[std::size_t(x)][std::size_t(y)]);
 }
 
 void Viewer::ShowOutOfZone() {
-  AmplitudeEditText = kOutOfZone;
-  PhaseEditText = kOutOfZone;
+  amplitudeReadout_ = kOutOfZone;
+  phaseReadout_ = kOutOfZone;
   Changed();
 }
 
-void Viewer::FormMouseMove() { ShowOutOfZone(); }
+void Viewer::PointerOverBackground() { ShowOutOfZone(); }
 
 std::vector<VortexMark> MarksOf(std::span<const Vortex> vortices) {
   std::vector<VortexMark> marks;

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's behaviour without a toolkit: the state of every control that the program's
-// logic reads or writes, the event handlers under their window names, the radio-button rule and
+// logic reads or writes, the event handlers named for what they do, the radio-button rule and
 // what each picture control shows. The Qt window forwards its events here and reflects the
 // state back; the batch renderer drives the same handlers without a window.
 
@@ -28,7 +28,7 @@
 
 namespace orvanel {
 
-enum class PictureControl { Image1, Image2 };
+enum class PictureControl { Field, Legend };
 
 // What the window reflects. The defaults do nothing, which is all the batch renderer needs.
 class ViewerHost {
@@ -36,8 +36,9 @@ class ViewerHost {
   virtual ~ViewerHost() = default;
   // A picture control got a new copy of its raster (or a marker drawn on its copy).
   virtual void PictureShown(PictureControl) {}
-  // Repaint Image1 at once, processing no input (the zero-line view calls this mid-draw).
-  virtual void RepaintImage1Now() {}
+  // Repaint the field picture at once, processing no input (the zero-line view calls this
+  // mid-draw).
+  virtual void RepaintFieldNow() {}
   // A control state changed: checked view, boxes, spin boxes, caption, timer, readout texts,
   // whether a field is loaded. The window reflects the viewer's state whenever this is called.
   virtual void StateChanged() {}
@@ -67,7 +68,7 @@ inline constexpr int kHolMin = -50;
 inline constexpr int kHolMax = 50;
 inline constexpr int kPhaseBoxMin = -10;
 inline constexpr int kPhaseBoxMax = 249;
-inline constexpr int kTimerIntervalMs = 100;
+inline constexpr int kAnimationIntervalMs = 100;
 
 class Viewer {
  public:
@@ -83,67 +84,79 @@ class Viewer {
   static void operator delete(void* memory, std::size_t size);
 
   void SetHost(ViewerHost* host) { host_ = host; }
-  // What the views read from the controls now: Re2, Im2, HolX, HolY and animStep.
+  // What the views read from the controls now: the Re2 and Im2 boxes, the hologram's fringe
+  // counts and the animation's frame.
   ViewSettings Settings() const;
 
-  // --- State (read by the window and the tests; change it through the handlers) ---
-  FieldStore Store;
-  RasterSet Rasters;  // the field and legend rasters, white at start
+  // --- State, as the window shows it (changed through the handlers and setters below) ---
+  const FieldStore& Store() const { return store_; }
+  const RasterSet& Rasters() const { return rasters_; }  // white at start
   // The colour tables of the palette views, built when first needed: a start that shows no
   // palette never pays for them.
   const ColourTables& Tables() const { return SharedColourTables(); }
-  View CheckedView = View::Intensity;  // the checked one of the seven view radio buttons
-  bool Re2 = true;
-  bool Im2 = true;
-  bool CheckBox1 = false;  // Mathcad compatibility mode
-  int HolX = 0;
-  int HolY = 20;
-  std::string PhaseText = "0";  // the text of the Phase spin box
-  bool Timer1Enabled = false;
-  std::string Caption = kInitialCaption;
-  std::string AmplitudeEditText = kOutOfZone;
-  std::string PhaseEditText = kOutOfZone;
+  View CheckedView() const { return checkedView_; }  // the checked one of the view buttons
+  bool IsViewChecked(View view) const { return checkedView_ == view; }
+  bool Re2() const { return re2_; }
+  bool Im2() const { return im2_; }
+  bool MathcadMode() const { return mathcadMode_; }
+  int HolX() const { return holX_; }
+  int HolY() const { return holY_; }
+  const std::string& PhaseBoxText() const { return phaseBoxText_; }  // as typed
+  bool Animating() const { return animating_; }                      // the animation timer runs
+  const std::string& Caption() const { return caption_; }
+  const std::string& AmplitudeReadout() const { return amplitudeReadout_; }
+  const std::string& PhaseReadout() const { return phaseReadout_; }
   // What the picture controls show: their own copies of the rasters.
-  FieldRaster Image1Picture;
-  LegendRaster Image2Picture;
-  bool Image1HasPicture = false;
-  bool Image2HasPicture = false;
-  GreyLevels GrayPixels{};
-  std::string LastError;      // the last message passed to the host
-  std::string LastNote;       // what the last load had to say about its input (empty: nothing odd)
-  std::string FieldVariable;  // the array or variable of an .npz or .mat file to show (first: "")
-  bool MarkVortices = false;  // Options, Mark vortices
-  DarkRule VortexRule;        // what counts as too dark for a phase
-  std::vector<Vortex> Vortices;  // found in the field shown, while marking
+  const FieldRaster& FieldPicture() const { return fieldPicture_; }
+  const LegendRaster& LegendPicture() const { return legendPicture_; }
+  bool FieldPictureShown() const { return fieldPictureShown_; }
+  bool LegendPictureShown() const { return legendPictureShown_; }
+  const std::string& LastError() const { return lastError_; }  // the last message to the host
+  // What the last load had to say about its input (empty: nothing odd).
+  const std::string& LastNote() const { return lastNote_; }
+  // The array or variable of an .npz or .mat file to show ("": the first field).
+  const std::string& FieldVariable() const { return fieldVariable_; }
+  bool MarkVortices() const { return markVortices_; }         // Options, Mark vortices
+  const DarkRule& VortexRule() const { return vortexRule_; }  // too dark for a phase
+  // The vortices marked on the field picture shown, while marking.
+  const std::vector<Vortex>& MarkedVortices() const { return markedVortices_; }
   // The vortices of the field as it is, by VortexRule: searched for again only when a load or
   // an Apply has changed the field or the rule differs, not at every frame or save.
   const std::vector<Vortex>& FieldVortices();
   // The picking factors of the field shown, from display to the input's own samples.
-  float FieldScaleX = 1.0f;
-  float FieldScaleY = 1.0f;
-
+  float FieldScaleX() const { return fieldScaleX_; }
+  float FieldScaleY() const { return fieldScaleY_; }
   // The field chosen for each file of several fields, by path: a reload shows it again.
-  std::map<std::string, std::string> ChosenFields;
+  const std::map<std::string, std::string>& ChosenFields() const { return chosenFields_; }
+
+  // --- Settings that the programs and the module make without a click ---
+  // The Re2 and Im2 boxes as they were left before a field comes in; no handler runs.
+  void PresetBoxes(bool re2, bool im2);
+  void SetFieldVariable(const std::string& variable);
+  void SetVortexRule(const DarkRule& rule);
+  // The picking factors of a field handed over already picked (an integer array's shown
+  // samples), so that its vortices are given in the array's own samples.
+  void SetFieldScale(float scaleX, float scaleY);
 
   // --- Start and loads ---
   // The creation handler: with a file, the start-up load and the intensity view. A file that
   // has no known signature and no field name is read as unknown says. The caption names the
   // file, or shownName when one is given (an array handed over in a file).
-  bool FormCreate(const std::optional<std::string>& commandLineFile,
-                  UnknownContent unknown = UnknownContent::kMap, const std::string& shownName = {});
+  bool Start(const std::optional<std::string>& commandLineFile,
+             UnknownContent unknown = UnknownContent::kMap, const std::string& shownName = {});
   // The same start with an array in memory (the Python module's way in); name is the caption's.
   bool StartWithArray(const ArrayView& array, const std::string& name);
   // File, Open: the load of a field file (a map, a NumPy or MATLAB array; a table's name opens
   // its pair), then the redraw in the checked view. With choose, a file of several fields asks
   // which one to show (unless one was chosen for it before).
-  bool open1Click(const FileDialog& dialog, const FieldChooser& choose = {});
+  bool OpenField(const FileDialog& dialog, const FieldChooser& choose = {});
   // File, Open Re, Im: the text-table import, then the redraw in the checked view.
-  bool N1Click(const FileDialog& dialog);
+  bool OpenTables(const FileDialog& dialog);
   // File, Save: the picture of the field as a grey or colour BMP, or PNG for a name ending in
   // .png, under the name PictureFileName gives the chosen one (as BMP); with the vortices
   // marked, in colour with their marks, as on screen. A picture too small for its file, or a
   // file that cannot be written, is reported.
-  bool save1Click(const FileDialog& dialog);
+  bool SavePicture(const FileDialog& dialog);
   // The bytes File, Save writes: grey for the intensity and hologram views, colour otherwise;
   // with the vortex marks drawn on it (while they are marked, or --mark-vortices), always colour.
   bool EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
@@ -175,52 +188,49 @@ class Viewer {
   // and the file holds several, the commit.
   bool OpenFile(OpenRequest request, OpenedBy by, const FieldChooser& choose = {},
                 const CancelCheck& cancelled = {});
-  void ShowCheckedView();
+  // The redraw after a load: the checked view's own handler.
+  void RedrawCheckedView();
 
   // --- Radio buttons and check boxes ---
   // Checks a radio button; when it was not checked its click handler runs before this returns.
-  void SetChecked(View button);
-  bool IsChecked(View button) const { return CheckedView == button; }
-  void SetRe2(bool checked);  // the user toggling Re2: sets it, then Re2Click
+  void CheckView(View button);
+  void SetRe2(bool checked);  // the user toggling Re2: sets it, then redraws the intensity
   void SetIm2(bool checked);
-  void SetCheckBox1(bool checked);
+  void SetMathcadMode(bool checked);
   void SetHolX(int value);  // clamped to -50..50
   void SetHolY(int value);
 
   // --- View handlers ---
-  void IntensityClick();
-  void HologramClick();  // also the Update button
-  void Re2Click();
-  void Im2Click();
-  void FNNClick();
-  void UVcolorClick();
-  void YUVcolorClick();
-  void NulLineClick();
-  void DynamClick();
-  void Timer1Timer();
-  void PlayClick();
-  void StopClick();
+  void ShowIntensity();
+  void ShowHologram();  // also the Update button
+  void ShowRbPalette();
+  void ShowUvPalette();
+  void ShowYuvPalette();
+  void ShowZeroLines();
+  void StartAnimation();
+  void AnimationTick();
+  void PlayAnimation();         // the Move button
+  void StepAndStopAnimation();  // the Stop/Step button
 
   // --- Global phase offset ---
   // Typing: the box keeps the text as typed, a negative or large number too.
-  void SetPhaseText(const std::string& text);
+  void SetPhaseBoxText(const std::string& text);
   // The typing ends (Return, the focus leaves, an arrow, Apply): a whole number is wrapped into
   // one turn, 0..239; anything else (an empty box, a lone sign) becomes 0.
   void EndPhaseTyping();
   // An arrow: the typing ends, then the value steps, wrapping at the ends of the turn.
   void StepPhase(int steps);
-  void SetPhaseValue(int value);  // setting the value: clamp, rewrite, PhaseChange
-  int PhaseValue() const;         // whole number in the text, or -10
-  void PhaseChange();
+  void SetPhaseBoxValue(int value);  // setting the value: clamp, rewrite, wrap into one turn
+  int PhaseBoxValue() const;         // whole number in the text, or -10
   // Ends the typing, then turns field and legend to the offset the box shows.
-  void ApllyClick();
+  void ApplyPhaseOffset();
 
   // --- Pointer readout ---
   // Over the field picture: nothing at all before a field is loaded; else the marker on the
   // legend and the readout.
-  void Image1MouseMove(int x, int y);
-  void Image2MouseMove(int x, int y);
-  void FormMouseMove();
+  void PointerOverField(int x, int y);
+  void PointerOverLegend(int x, int y);
+  void PointerOverBackground();
 
  private:
   void StopTimer();
@@ -235,6 +245,10 @@ class Viewer {
   void Draw(View view);
   // The frame of every view but the dynamic one: stop the timer, draw, show both pictures.
   void Redraw(View view);
+  // Re2 or Im2 changed: the intensity view is checked and drawn.
+  void RedrawIntensityAfterBoxChange();
+  // The phase box's value, once it changed, wrapped into one turn.
+  void WrapPhaseBox();
   bool Load(const std::function<bool(LoadedField*, std::string*)>& read,
             const std::string& caption);
   bool CommitLoad(const LoadedField& loaded, const std::string& caption);
@@ -242,6 +256,33 @@ class Viewer {
   bool ShowStartField();
 
   ViewerHost* host_;
+  FieldStore store_;
+  RasterSet rasters_;
+  View checkedView_ = View::Intensity;
+  bool re2_ = true;
+  bool im2_ = true;
+  bool mathcadMode_ = false;
+  int holX_ = 0;
+  int holY_ = 20;
+  std::string phaseBoxText_ = "0";
+  bool animating_ = false;
+  std::string caption_ = kInitialCaption;
+  std::string amplitudeReadout_ = kOutOfZone;
+  std::string phaseReadout_ = kOutOfZone;
+  FieldRaster fieldPicture_;
+  LegendRaster legendPicture_;
+  bool fieldPictureShown_ = false;
+  bool legendPictureShown_ = false;
+  GreyLevels greyLevels_{};  // a save's scratch
+  std::string lastError_;
+  std::string lastNote_;
+  std::string fieldVariable_;
+  bool markVortices_ = false;
+  DarkRule vortexRule_;
+  std::vector<Vortex> markedVortices_;
+  float fieldScaleX_ = 1.0f;
+  float fieldScaleY_ = 1.0f;
+  std::map<std::string, std::string> chosenFields_;
   LoadedField loading_;  // what a reader fills before the commit, kept for the next load
   std::uint64_t fieldChanges_ = 0;
   std::uint64_t vorticesOfChange_ = ~std::uint64_t(0);

@@ -130,9 +130,9 @@ int Replay(const Options& options, Viewer& viewer) {
   steps.applies = options.applies;
   steps.frames = options.frames.value_or(0);
   SetBoxes(viewer, steps);
-  viewer.CheckBox1 = options.mathcad;
-  viewer.FieldVariable = options.variable;
-  viewer.VortexRule = options.dark;
+  viewer.SetMathcadMode(options.mathcad);
+  viewer.SetFieldVariable(options.variable);
+  viewer.SetVortexRule(options.dark);
 
   // The input's first bytes decide how it is read; a file they tell nothing of is read by its
   // name, and one without a field's name is the real-part table of a pair.
@@ -143,13 +143,13 @@ int Replay(const Options& options, Viewer& viewer) {
         options.mathcad ? options.input : FindTableFile(ReplaceExtension(options.input, ".re"));
     std::string error;
     if (!FileSource::Open(real, &error)) return Fail(error);
-    if (!viewer.N1Click([&] { return std::optional<std::string>(options.input); }))
-      return Fail(viewer.LastError);
-  } else if (!viewer.FormCreate(options.input, UnknownContent::kTables)) {
-    return Fail(viewer.LastError);
+    if (!viewer.OpenTables([&] { return std::optional<std::string>(options.input); }))
+      return Fail(viewer.LastError());
+  } else if (!viewer.Start(options.input, UnknownContent::kTables)) {
+    return Fail(viewer.LastError());
   }
-  if (!viewer.LastNote.empty())
-    std::fprintf(stderr, "orvanel-render: note: %s\n", viewer.LastNote.c_str());
+  if (!viewer.LastNote().empty())
+    std::fprintf(stderr, "orvanel-render: note: %s\n", viewer.LastNote().c_str());
 
   RunSteps(viewer, steps);
   return 0;
@@ -173,12 +173,12 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
   }
   if (options.legend) {
     Pending p{*options.legend, {}};
-    if (!EncodeColourPicture(PictureFormatFor(p.path), viewer.Rasters.legend, kLegendSize,
+    if (!EncodeColourPicture(PictureFormatFor(p.path), viewer.Rasters().legend, kLegendSize,
                              kLegendSize, &p.bytes, &error))
       return Fail(p.path + ": " + error);
     pending.push_back(std::move(p));
   }
-  if (options.saveApm) pending.push_back({*options.saveApm, EncodeMap(viewer.Store)});
+  if (options.saveApm) pending.push_back({*options.saveApm, EncodeMap(viewer.Store())});
   if (options.vortices) {
     const std::string csv = VortexCsv(viewer);
     pending.push_back({*options.vortices, std::vector<std::uint8_t>(csv.begin(), csv.end())});

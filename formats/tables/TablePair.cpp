@@ -11,8 +11,8 @@
 
 namespace orvanel {
 
-bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* out,
-                      std::string* error) {
+bool ReadTablePair(const std::string& pickedName, bool mathcad, LoadedField* out,
+                   std::string* error) {
   if (!mathcad) return ReadReImFiles(pickedName, out, error);
   // The filter runs on the picked name as it stands and on its .im partner; the import then
   // reads the two copies, exactly the bytes the filter has just written.

@@ -9,7 +9,7 @@ namespace orvanel {
 
 // File, Open Re, Im after the dialog: the tables of a picked real-part name, in the Mathcad
 // mode first converted into their copies .re1 and .im1, which are then read.
-bool ReadPickedTables(const std::string& pickedName, bool mathcad, LoadedField* out,
-                      std::string* error);
+bool ReadTablePair(const std::string& pickedName, bool mathcad, LoadedField* out,
+                   std::string* error);
 
 }  // namespace orvanel

@@ -31,7 +31,7 @@ void PrintTo(const ViewCase& view, std::ostream* os) { *os << view.name; }
 }  // namespace
 
 TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
-  form.FormCreate(std::nullopt);
+  form.Start(std::nullopt);
   EXPECT_EQ(form.windowTitle(), " Orvanel");
   EXPECT_EQ(form.centralWidget()->size(), QSize(TForm1::kClientWidth, TForm1::kClientHeight));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
@@ -107,13 +107,13 @@ class ViewButtonTest : public ::testing::WithParamInterface<ViewCase>, public Wi
 TEST_P(ViewButtonTest, DrawsItsView) {
   StartWith(WriteFixtureMap());
   Click(GetParam().name);
-  reference.SetChecked(GetParam().button);
+  reference.CheckView(GetParam().button);
 
   EXPECT_TRUE(Control<QRadioButton>(GetParam().name)->isChecked());
   EXPECT_FALSE(Control<QRadioButton>("Intensity")->isChecked());
   EXPECT_EQ(Timer1()->isActive(), GetParam().button == View::Dynamic);
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
-  EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
+  EXPECT_TRUE(Shows("Image2", reference.LegendPicture()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ViewButtonTest, ::testing::ValuesIn(kViews),
@@ -127,42 +127,42 @@ TEST_F(WindowTest, ButtonsCheckTheirViewByTheRadioButtonRule) {
   EXPECT_TRUE(Timer1()->isActive());
   // Update from another view checks Hologram, which stops it and draws the hologram.
   Click("HolUpdate");
-  reference.HologramClick();
+  reference.ShowHologram();
   EXPECT_TRUE(Control<QRadioButton>("Hologram")->isChecked());
   EXPECT_FALSE(Control<QRadioButton>("Dynam")->isChecked());
   EXPECT_FALSE(Timer1()->isActive());
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
   // The tilt boxes feed the hologram.
   Control<QSpinBox>("HolX")->setValue(7);
   Click("HolUpdate");
   reference.SetHolX(7);
-  reference.HologramClick();
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  reference.ShowHologram();
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
 }
 
 TEST_F(WindowTest, MoveAndStopStepShowEachFrameOneTickLate) {
   StartWith(WriteFixtureMap());
   Click("Play");
-  reference.PlayClick();
+  reference.PlayAnimation();
   // The frame painted by Move is in the raster, not yet on screen.
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
-  EXPECT_FALSE(Shows("Image1", viewer.Rasters.field));
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
+  EXPECT_FALSE(Shows("Image1", viewer.Rasters().field));
 
   for (int tick = 0; tick < 3; ++tick) {
-    const orvanel::FieldRaster painted = viewer.Rasters.field;
-    const orvanel::LegendRaster paintedLegend = viewer.Rasters.legend;
+    const orvanel::FieldRaster painted = viewer.Rasters().field;
+    const orvanel::LegendRaster paintedLegend = viewer.Rasters().legend;
     Tick();
     EXPECT_TRUE(Shows("Image1", painted));
     EXPECT_TRUE(Shows("Image2", paintedLegend));
     EXPECT_TRUE(Timer1()->isActive());
   }
 
-  const orvanel::FieldRaster painted = viewer.Rasters.field;
+  const orvanel::FieldRaster painted = viewer.Rasters().field;
   Click("Stop");
   EXPECT_FALSE(Timer1()->isActive());
   EXPECT_TRUE(Shows("Image1", painted));
   // Move in the stopped dynamic view adds one frame and leaves the timer off.
-  const orvanel::FieldRaster next = viewer.Rasters.field;
+  const orvanel::FieldRaster next = viewer.Rasters().field;
   Click("Play");
   EXPECT_FALSE(Timer1()->isActive());
   EXPECT_TRUE(Shows("Image1", next));
@@ -187,7 +187,7 @@ TEST_F(WindowTest, PhaseBoxKeepsTypedNumbersAndWrapsThemWhenTheTypingEnds) {
   QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(phase, &leave);
   EXPECT_EQ(phase->text(), "0");
-  EXPECT_EQ(viewer.PhaseText, "0");
+  EXPECT_EQ(viewer.PhaseBoxText(), "0");
   // The arrows wrap at the ends of the turn, from what the typing comes to.
   type("239");
   QTest::keyClick(phase, Qt::Key_Up);
@@ -207,20 +207,20 @@ TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
   QTest::keyClicks(phase, "60");
   Click("Aplly");
 
-  reference.SetChecked(View::YuvPalette);
-  reference.SetPhaseText("6");
-  reference.SetPhaseText("60");
-  reference.ApllyClick();
-  EXPECT_EQ(viewer.Store.phaseOffset, 60);
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
-  EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+  reference.CheckView(View::YuvPalette);
+  reference.SetPhaseBoxText("6");
+  reference.SetPhaseBoxText("60");
+  reference.ApplyPhaseOffset();
+  EXPECT_EQ(viewer.Store().phaseOffset, 60);
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
+  EXPECT_TRUE(Shows("Image2", reference.LegendPicture()));
 
   // Apply takes a typed number as it wraps, and shows it so.
   phase->findChild<QLineEdit*>()->selectAll();
   QTest::keyClicks(phase, "-10");
   Click("Aplly");
   EXPECT_EQ(phase->text(), "230");
-  EXPECT_EQ(viewer.Store.phaseOffset, 230);
+  EXPECT_EQ(viewer.Store().phaseOffset, 230);
 
   // Apply in the running dynamic view stops the animation.
   Click("Dynam");
@@ -234,13 +234,13 @@ TEST_F(WindowTest, IntensityBoxesSwitchTheirTerm) {
   StartWith(WriteFixtureMap());
   Click("Re2");
   reference.SetRe2(false);
-  EXPECT_FALSE(viewer.Re2);
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  EXPECT_FALSE(viewer.Re2());
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
   Click("Im2");
   Click("Re2");
   reference.SetIm2(false);
   reference.SetRe2(true);
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
   Click("CheckBox1");
-  EXPECT_TRUE(viewer.CheckBox1);
+  EXPECT_TRUE(viewer.MathcadMode());
 }

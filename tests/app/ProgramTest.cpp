@@ -64,6 +64,6 @@ TEST(Program, AUsageErrorSaysWhatIsWrong) {
 
 TEST_F(WindowTest, AFieldUnderANameIsTitledWithTheName) {
   const std::string map = WriteFixtureMap();
-  EXPECT_TRUE(form.FormCreate(map, "beam"));
+  EXPECT_TRUE(form.Start(map, "beam"));
   EXPECT_EQ(form.windowTitle(), "Orvanel beam");
 }

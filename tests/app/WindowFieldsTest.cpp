@@ -58,7 +58,7 @@ TEST_F(WindowTest, NumPyArraysAndTablesOpenByMenuDropAndCommandLine) {
   for (const std::string& file : {npy, table}) {
     SCOPED_TRACE(file);
     orvanel::Viewer want;
-    ASSERT_TRUE(want.FormCreate(file)) << want.LastError;
+    ASSERT_TRUE(want.Start(file)) << want.LastError();
 
     orvanel::Viewer byMenu;
     TForm1 menuForm(byMenu);
@@ -66,22 +66,22 @@ TEST_F(WindowTest, NumPyArraysAndTablesOpenByMenuDropAndCommandLine) {
     menuForm.findChild<QAction*>("open1")->trigger();
     ASSERT_TRUE(ReadsEnded(menuForm));
     EXPECT_EQ(menuForm.windowTitle().toStdString(), "Orvanel " + file);
-    EXPECT_TRUE(byMenu.Image1Picture == want.Image1Picture);
+    EXPECT_TRUE(byMenu.FieldPicture() == want.FieldPicture());
 
     orvanel::Viewer byDrop;
     TForm1 dropForm(byDrop);
     Drop(dropForm, file);
-    EXPECT_TRUE(byDrop.Image1Picture == want.Image1Picture);
+    EXPECT_TRUE(byDrop.FieldPicture() == want.FieldPicture());
   }
   orvanel::Viewer tables;
-  ASSERT_TRUE(tables.FormCreate(table));
-  EXPECT_EQ(tables.Store.lastCol, 1);
-  EXPECT_EQ(tables.Store.lastRow, 1);
-  EXPECT_EQ(tables.Store.fieldMap[1][0], (orvanel::ApSample{255, 60}));
+  ASSERT_TRUE(tables.Start(table));
+  EXPECT_EQ(tables.Store().lastCol, 1);
+  EXPECT_EQ(tables.Store().lastRow, 1);
+  EXPECT_EQ(tables.Store().fieldMap[1][0], (orvanel::ApSample{255, 60}));
 }
 
 TEST_F(WindowTest, SaveIsOffUntilAFieldIsLoadedAndSaysWhyItFails) {
-  form.FormCreate(std::nullopt);
+  form.Start(std::nullopt);
   EXPECT_FALSE(MenuItem("save1")->isEnabled());
   StartWith(WriteFixtureMap());
   EXPECT_TRUE(MenuItem("save1")->isEnabled());
@@ -119,7 +119,7 @@ TEST_F(WindowTest, APngSaveHoldsTheSamePixelsAsTheBmp) {
 // A note about how tables were read goes into the line under the picture, where it stays until
 // the next load; a table as NumPy writes it on Linux gets a quiet line without a warning sign.
 TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
-  form.FormCreate(std::nullopt);
+  form.Start(std::nullopt);
   auto* line = form.findChild<QLabel*>("noteLine");
   auto* sign = form.findChild<QLabel*>("noteIcon");
   ASSERT_TRUE(line && sign);
@@ -134,16 +134,16 @@ TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
     ASSERT_TRUE(ReadsEnded(form));
   };
   open("odd", "1 2 3\r\n", nullptr);  // no .im beside it
-  ASSERT_FALSE(viewer.LastNote.empty());
-  EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote);
+  ASSERT_FALSE(viewer.LastNote().empty());
+  EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote());
   EXPECT_TRUE(line->text().startsWith("Missing or unreadable")) << line->text().toStdString();
   EXPECT_FALSE(sign->isHidden());
   Click("Hologram");
-  EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote);
+  EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote());
 
   open("numpy", "1 2\n3 4\n", "0 0\n0 0\n");
-  ASSERT_TRUE(orvanel::IsRoutineNote(viewer.LastNote)) << viewer.LastNote;
-  EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote);
+  ASSERT_TRUE(orvanel::IsRoutineNote(viewer.LastNote())) << viewer.LastNote();
+  EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote());
   EXPECT_TRUE(sign->isHidden());
   EXPECT_NE(line->palette().color(QPalette::WindowText),
             form.statusBar()->palette().color(QPalette::WindowText));
@@ -163,32 +163,32 @@ TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
 TEST_F(WindowTest, MarkVorticesMarksTheShownPictureOnly) {
   const std::string npy = WriteVortexNpy(dir, "v.npy", 61, 61);
   StartWith(npy);
-  const orvanel::FieldRaster raster = viewer.Rasters.field;
+  const orvanel::FieldRaster raster = viewer.Rasters().field;
   QAction* mark = MenuItem("MarkVortices");
   ASSERT_TRUE(mark->isCheckable());
   mark->trigger();
-  EXPECT_TRUE(viewer.MarkVortices);
-  EXPECT_TRUE(viewer.Rasters.field == raster);
-  ASSERT_EQ(viewer.Vortices.size(), 1u);
-  EXPECT_EQ(viewer.Vortices[0].charge, 1);
-  EXPECT_NEAR(viewer.Vortices[0].x, 30, 1.0);
-  EXPECT_NEAR(viewer.Vortices[0].y, 30, 1.0);
+  EXPECT_TRUE(viewer.MarkVortices());
+  EXPECT_TRUE(viewer.Rasters().field == raster);
+  ASSERT_EQ(viewer.MarkedVortices().size(), 1u);
+  EXPECT_EQ(viewer.MarkedVortices()[0].charge, 1);
+  EXPECT_NEAR(viewer.MarkedVortices()[0].x, 30, 1.0);
+  EXPECT_NEAR(viewer.MarkedVortices()[0].y, 30, 1.0);
   EXPECT_TRUE(form.windowTitle().endsWith(QString::fromUtf8("\u2014 1 vortex, net +1")))
       << form.windowTitle().toStdString();
   // The ring is on screen, in the positive colour, and follows a change of view.
   const auto ringPixel = [&] {
     const QImage shown = Control("Image1")->grab().toImage();
     const int r = orvanel::kVortexRingRadius;
-    return shown.pixel(int(std::lround(viewer.Vortices[0].x)) + r,
-                       int(std::lround(viewer.Vortices[0].y)));
+    return shown.pixel(int(std::lround(viewer.MarkedVortices()[0].x)) + r,
+                       int(std::lround(viewer.MarkedVortices()[0].y)));
   };
   EXPECT_EQ(ringPixel(), qRgb(0, 255, 0));
   Click("FNN");
   EXPECT_EQ(ringPixel(), qRgb(0, 255, 0));
-  EXPECT_FALSE(Shows("Image1", viewer.Rasters.field));
+  EXPECT_FALSE(Shows("Image1", viewer.Rasters().field));
 
   mark->trigger();
-  EXPECT_TRUE(Shows("Image1", viewer.Rasters.field));
+  EXPECT_TRUE(Shows("Image1", viewer.Rasters().field));
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + npy);
 }
 
@@ -202,14 +202,14 @@ TEST_F(WindowTest, MatlabV73FilesAreReadBesideTheWindow) {
   const std::string good = corpus + "v73.mat";
   const std::string crashing = corpus + "v73-hdf5-crash.mat";
   orvanel::Viewer want;
-  ASSERT_TRUE(want.FormCreate(good)) << want.LastError;
-  form.FormCreate(std::nullopt);
+  ASSERT_TRUE(want.Start(good)) << want.LastError();
+  form.Start(std::nullopt);
   Drop(form, good);
-  ASSERT_TRUE(viewer.Image1Picture == want.Image1Picture);
+  ASSERT_TRUE(viewer.FieldPicture() == want.FieldPicture());
   ASSERT_TRUE(messages.empty());
   Drop(form, crashing);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].toStdString().rfind(crashing + ": ", 0), 0u) << messages[0].toStdString();
-  EXPECT_TRUE(viewer.Image1Picture == want.Image1Picture);
+  EXPECT_TRUE(viewer.FieldPicture() == want.FieldPicture());
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + good);
 }

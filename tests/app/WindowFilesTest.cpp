@@ -22,7 +22,7 @@ QByteArray Contents(const std::string& path) {
 
 TEST_F(WindowTest, OpenLoadsTheMapIntoTheCheckedView) {
   const std::string map = WriteFixtureMap();
-  form.FormCreate(std::nullopt);
+  form.Start(std::nullopt);
   Click("Hologram");
   form.OpenDialog1 = [] { return std::optional<std::string>(); };
   MenuItem("open1")->trigger();
@@ -32,17 +32,17 @@ TEST_F(WindowTest, OpenLoadsTheMapIntoTheCheckedView) {
   form.OpenDialog1 = [&map] { return std::optional<std::string>(map); };
   MenuItem("open1")->trigger();
   ASSERT_TRUE(ReadsEnded(form));
-  reference.SetChecked(orvanel::View::Hologram);
-  reference.open1Click([&map] { return std::optional<std::string>(map); });
+  reference.CheckView(orvanel::View::Hologram);
+  reference.OpenField([&map] { return std::optional<std::string>(map); });
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
   EXPECT_TRUE(Control<QRadioButton>("Hologram")->isChecked());
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
-  EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
+  EXPECT_TRUE(Shows("Image2", reference.LegendPicture()));
 }
 
 TEST_F(WindowTest, ADroppedMapOpensAsFileOpenDoes) {
   const std::string map = WriteFixtureMap();
-  form.FormCreate(std::nullopt);
+  form.Start(std::nullopt);
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(map))});
   QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -52,9 +52,9 @@ TEST_F(WindowTest, ADroppedMapOpensAsFileOpenDoes) {
   QApplication::sendEvent(&form, &drop);
   ASSERT_TRUE(ReadsEnded(form));
 
-  reference.open1Click([&map] { return std::optional<std::string>(map); });
+  reference.OpenField([&map] { return std::optional<std::string>(map); });
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
 
   // Other files are not taken.
   QMimeData text;
@@ -71,13 +71,13 @@ TEST_F(WindowTest, SaveWritesTheShownViewUnderTheChosenName) {
     SCOPED_TRACE(view);
     if (std::string(view) != "Intensity") {
       Click(view);
-      reference.SetChecked(orvanel::View::UvPalette);
+      reference.CheckView(orvanel::View::UvPalette);
     }
     const std::string chosen = dir.filePath(QString("window-") + view).toStdString();
     form.SaveDialog1 = [&chosen] { return std::optional<std::string>(chosen); };
     MenuItem("save1")->trigger();
     const std::string expected = dir.filePath(QString("direct-") + view).toStdString();
-    reference.save1Click([&expected] { return std::optional<std::string>(expected); });
+    reference.SavePicture([&expected] { return std::optional<std::string>(expected); });
     // The dialog's default extension.
     const QByteArray written = Contents(chosen + ".bmp");
     EXPECT_FALSE(written.isEmpty());
@@ -131,7 +131,7 @@ TEST_F(WindowTest, TheSaveDialogNamesOnlyPicturesAndAsksBeforeReplacing) {
 
 TEST_F(WindowTest, ARefusedMapIsReportedAndTheFieldStays) {
   StartWith(WriteFixtureMap());
-  const orvanel::FieldRaster before = viewer.Image1Picture;
+  const orvanel::FieldRaster before = viewer.FieldPicture();
   const QString title = form.windowTitle();
   // The header promises 30 x 30 samples; the file holds three.
   const std::string shortMap = WriteMap("short.apm", 3, 1, [](int, int) {

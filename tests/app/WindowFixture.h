@@ -69,8 +69,8 @@ class WindowTest : public ::testing::Test {
 
   // Loads the map into the window (start-up load) and into the reference.
   void StartWith(const std::string& map) {
-    form.FormCreate(map);
-    reference.FormCreate(map);
+    form.Start(map);
+    reference.Start(map);
   }
 
   // A click on the indicator of a radio button or check box, or the middle of a push button.

@@ -58,8 +58,8 @@ TEST_F(WindowTest, ALongReadLeavesTheWindowAnsweringAndCanBeCancelled) {
 
   // The window goes on: its events run, and a click redraws the field it shows.
   Click("FNN");
-  reference.SetChecked(orvanel::View::RbPalette);
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  reference.CheckView(orvanel::View::RbPalette);
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
   QTest::qWait(FieldLoader::kProgressDelayMs + 200);
   auto* progress = form.findChild<QProgressDialog*>("readProgress");
   ASSERT_NE(progress, nullptr);
@@ -77,14 +77,14 @@ TEST_F(WindowTest, ALongReadLeavesTheWindowAnsweringAndCanBeCancelled) {
   EXPECT_TRUE(ChildProcesses().empty());
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(form.windowTitle(), title);
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
   EXPECT_FALSE(progress->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // A second file chosen while one is read replaces it: the first read ends unseen.
 TEST_F(WindowTest, AnOpenDuringAReadReplacesIt) {
-  form.FormCreate(std::nullopt);
+  form.Start(std::nullopt);
   const std::string endless = std::string(ORVANEL_TEST_DATA_DIR) + "/bad-input/v73-endless.mat";
   const std::string map = WriteFixtureMap();
   for (const std::string& file : {endless, map}) {
@@ -92,10 +92,10 @@ TEST_F(WindowTest, AnOpenDuringAReadReplacesIt) {
     MenuItem("open1")->trigger();
   }
   ASSERT_TRUE(ReadsEnded(form));
-  reference.FormCreate(map);
+  reference.Start(map);
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
-  EXPECT_TRUE(Shows("Image1", reference.Image1Picture));
+  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
   EXPECT_TRUE(ChildProcesses().empty());
 }
 
@@ -107,10 +107,10 @@ TEST_F(WindowTest, AFileOfSeveralFieldsAsksWhichOnce) {
                                                           {"first.npy", Npy(3, 4, 1), true},
                                                           {"second.npy", Npy(5, 2, 2), true}}));
   orvanel::Viewer want;
-  want.FieldVariable = "second";
-  ASSERT_TRUE(want.FormCreate(path)) << want.LastError;
+  want.SetFieldVariable("second");
+  ASSERT_TRUE(want.Start(path)) << want.LastError();
 
-  form.FormCreate(std::nullopt);
+  form.Start(std::nullopt);
   int asked = 0;
   form.OpenDialog1 = [&path] { return std::optional<std::string>(path); };
   for (int round = 0; round < 2; ++round) {
@@ -135,7 +135,7 @@ TEST_F(WindowTest, AFileOfSeveralFieldsAsksWhichOnce) {
     MenuItem("open1")->trigger();
     ASSERT_TRUE(ReadsEnded(form));
     EXPECT_EQ(asked, 1) << "round " << round;
-    EXPECT_TRUE(viewer.Image1Picture == want.Image1Picture) << "round " << round;
+    EXPECT_TRUE(viewer.FieldPicture() == want.FieldPicture()) << "round " << round;
     EXPECT_TRUE(messages.empty());
   }
 }
@@ -150,8 +150,8 @@ TEST_F(WindowTest, ADroppedFileIsTakenForWhatItHolds) {
       picture,
       orvanel::test::ReadFileBytes(std::string(ORVANEL_TEST_DATA_DIR) + "/bad-input/picture.png"));
   orvanel::Viewer want;
-  ASSERT_TRUE(want.FormCreate(beam)) << want.LastError;
-  form.FormCreate(std::nullopt);
+  ASSERT_TRUE(want.Start(beam)) << want.LastError();
+  form.Start(std::nullopt);
   for (const std::string& file : {beam, picture}) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
@@ -162,7 +162,7 @@ TEST_F(WindowTest, ADroppedFileIsTakenForWhatItHolds) {
     QApplication::sendEvent(&form, &drop);
     ASSERT_TRUE(ReadsEnded(form));
   }
-  EXPECT_TRUE(viewer.Image1Picture == want.Image1Picture);
+  EXPECT_TRUE(viewer.FieldPicture() == want.FieldPicture());
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + beam);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].toStdString(), picture + " is a PNG picture, not a field");

@@ -32,7 +32,7 @@ class ReadoutTest : public WindowTest {
 };
 
 TEST_F(ReadoutTest, NothingHappensOverTheFieldBeforeALoad) {
-  form.FormCreate(std::nullopt);
+  form.Start(std::nullopt);
   Control<QLineEdit>("AmplitudeEdit")->setText("typed");
   MoveOver(Control("Image1"), {3, 2});
   EXPECT_EQ(AmplitudeText(), "typed");
@@ -40,9 +40,9 @@ TEST_F(ReadoutTest, NothingHappensOverTheFieldBeforeALoad) {
   EXPECT_TRUE(Control<PictureBox>("Image2")->Picture().isNull());
   // The legend can be read before any field is loaded.
   MoveOver(Control("Image2"), {32, 40});
-  reference.Image2MouseMove(32, 40);
-  EXPECT_EQ(AmplitudeText().toStdString(), reference.AmplitudeEditText);
-  EXPECT_EQ(PhaseText().toStdString(), reference.PhaseEditText);
+  reference.PointerOverLegend(32, 40);
+  EXPECT_EQ(AmplitudeText().toStdString(), reference.AmplitudeReadout());
+  EXPECT_EQ(PhaseText().toStdString(), reference.PhaseReadout());
 }
 
 TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
@@ -50,12 +50,12 @@ TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
   MoveOver(Control("Image1"), {3, 2});
   EXPECT_EQ(AmplitudeText(), "100%");
   EXPECT_EQ(PhaseText(), "0/60 Pi");
-  reference.Image1MouseMove(3, 2);
-  EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+  reference.PointerOverField(3, 2);
+  EXPECT_TRUE(Shows("Image2", reference.LegendPicture()));
   // The marker is a red ring around (markerX, markerY), here at the legend's bottom edge.
   const QImage legend = Control("Image2")->grab().toImage();
-  EXPECT_EQ(legend.pixel(viewer.Store.markerX - 1, viewer.Store.markerY), qRgb(255, 0, 0));
-  EXPECT_EQ(legend.pixel(viewer.Store.markerX, viewer.Store.markerY + 1), qRgb(255, 0, 0));
+  EXPECT_EQ(legend.pixel(viewer.Store().markerX - 1, viewer.Store().markerY), qRgb(255, 0, 0));
+  EXPECT_EQ(legend.pixel(viewer.Store().markerX, viewer.Store().markerY + 1), qRgb(255, 0, 0));
 
   MoveOver(Control("Image1"), {5, 1});
   EXPECT_EQ(AmplitudeText(), "0");
@@ -65,12 +65,12 @@ TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
   EXPECT_EQ(Control<QLineEdit>("AmplitudeEdit")->cursorPosition(), 0);
 
   // Over the legend: its own sample, and the marker of the last field move stays.
-  reference.Image1MouseMove(5, 1);
+  reference.PointerOverField(5, 1);
   MoveOver(Control("Image2"), {40, 20});
-  reference.Image2MouseMove(40, 20);
-  EXPECT_EQ(AmplitudeText().toStdString(), reference.AmplitudeEditText);
-  EXPECT_EQ(PhaseText().toStdString(), reference.PhaseEditText);
-  EXPECT_TRUE(Shows("Image2", reference.Image2Picture));
+  reference.PointerOverLegend(40, 20);
+  EXPECT_EQ(AmplitudeText().toStdString(), reference.AmplitudeReadout());
+  EXPECT_EQ(PhaseText().toStdString(), reference.PhaseReadout());
+  EXPECT_TRUE(Shows("Image2", reference.LegendPicture()));
 }
 
 // With a Russian system language the readout says its word in Russian, whole.

@@ -23,7 +23,7 @@ Outcome Render(const ScratchDir& dir, const std::vector<std::string>& args) {
 // What File, Save writes after the same steps in the viewer.
 Bytes SavedPicture(Viewer& v, const ScratchDir& dir) {
   const std::string path = dir.File("viewer-saved.bmp");
-  if (!v.save1Click(Picks(path))) return {};
+  if (!v.SavePicture(Picks(path))) return {};
   return ReadFileBytes(path);
 }
 
@@ -124,17 +124,17 @@ TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
     if (s.flags[i] == "--holx") v->SetHolX(std::stoi(s.flags[++i]));
     if (s.flags[i] == "--holy") v->SetHolY(std::stoi(s.flags[++i]));
   }
-  ASSERT_TRUE(v->FormCreate(map));
-  v->SetChecked(s.button);
+  ASSERT_TRUE(v->Start(map));
+  v->CheckView(s.button);
   for (int n : s.applies) {
-    v->SetPhaseValue(n);
-    v->ApllyClick();
+    v->SetPhaseBoxValue(n);
+    v->ApplyPhaseOffset();
   }
-  for (int i = 0; i < s.frames; ++i) v->Timer1Timer();
+  for (int i = 0; i < s.frames; ++i) v->AnimationTick();
 
   EXPECT_TRUE(ReadFileBytes(dir.File("out.bmp")) == SavedPicture(*v, dir));
   const Bytes legend = ReadFileBytes(dir.File("legend.bmp"));
-  EXPECT_TRUE(legend == EncodeColourBmp(v->Rasters.legend, kLegendSize, kLegendSize));
+  EXPECT_TRUE(legend == EncodeColourBmp(v->Rasters().legend, kLegendSize, kLegendSize));
   ASSERT_GE(legend.size(), 54u);
   EXPECT_EQ(BmpView{legend}.Width(), 65u);
   EXPECT_EQ(BmpView{legend}.Height(), 65u);
@@ -143,9 +143,9 @@ TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
   auto reloaded = std::make_unique<Scene>();
   std::string error;
   ASSERT_TRUE(LoadMapInto(*reloaded, dir.File("out.apm"), &error)) << error;
-  EXPECT_EQ(reloaded->lastCol, v->Store.lastCol);
-  EXPECT_EQ(reloaded->lastRow, v->Store.lastRow);
-  EXPECT_TRUE(reloaded->fieldMap == v->Store.fieldMap);
+  EXPECT_EQ(reloaded->lastCol, v->Store().lastCol);
+  EXPECT_EQ(reloaded->lastRow, v->Store().lastRow);
+  EXPECT_TRUE(reloaded->fieldMap == v->Store().fieldMap);
 }
 
 INSTANTIATE_TEST_SUITE_P(

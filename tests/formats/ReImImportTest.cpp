@@ -470,7 +470,7 @@ TEST(TableNames, ExtensionsReplaced) {
   EXPECT_EQ(mathcad.imaginary, "/d/x.im1");
 }
 
-TEST(ReadPickedTables, FindsTablesWhateverTheLetterCase) {
+TEST(ReadTablePair, FindsTablesWhateverTheLetterCase) {
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> files;
@@ -502,7 +502,7 @@ TEST(ReadPickedTables, FindsTablesWhateverTheLetterCase) {
     for (const auto& [name, bytes] : c.files) WriteText(folder.File(name), bytes);
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadPickedTables(folder.File("a.Re"), c.mathcad, loaded.get(), &error)) << error;
+    ASSERT_TRUE(ReadTablePair(folder.File("a.Re"), c.mathcad, loaded.get(), &error)) << error;
     ExpectSample(loaded->samples, c.first);
     ExpectSample(loaded->samples, c.second);
     if (c.mathcad) {

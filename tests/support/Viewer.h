@@ -32,7 +32,7 @@ struct RecordingHost : ViewerHost {
   std::function<void()> onStateChanged;
 
   void PictureShown(PictureControl control) override { ++shown[control]; }
-  void RepaintImage1Now() override { ++repaints; }
+  void RepaintFieldNow() override { ++repaints; }
   void StateChanged() override {
     if (onStateChanged) onStateChanged();
   }
@@ -51,8 +51,8 @@ struct RecordingHost : ViewerHost {
 
 // The pictures that a view draws from the viewer's field as it is now, on copies of its rasters.
 inline std::unique_ptr<RasterSet> DrawnCopy(const Viewer& v, View view) {
-  auto rasters = std::make_unique<RasterSet>(v.Rasters);
-  DrawView(view, v.Store, *rasters, v.Settings());
+  auto rasters = std::make_unique<RasterSet>(v.Rasters());
+  DrawView(view, v.Store(), *rasters, v.Settings());
   return rasters;
 }
 

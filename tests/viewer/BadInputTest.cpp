@@ -382,8 +382,8 @@ class BadInput : public testing::TestWithParam<BadInputCase> {
       }
     WriteBytes(folder_ / "good.apm", map);
     viewer_.SetHost(&host_);
-    ASSERT_TRUE(viewer_.open1Click([&] { return (folder_ / "good.apm").string(); }));
-    ASSERT_TRUE(viewer_.save1Click([&] { return (folder_ / "good.bmp").string(); }));
+    ASSERT_TRUE(viewer_.OpenField([&] { return (folder_ / "good.apm").string(); }));
+    ASSERT_TRUE(viewer_.SavePicture([&] { return (folder_ / "good.bmp").string(); }));
     ASSERT_TRUE(host_.errors.empty());
   }
   void TearDown() override {
@@ -403,18 +403,17 @@ TEST_P(BadInput, IsRefusedCleanlyOrReadByTheRules) {
   if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root reads and writes past permissions";
 
   const bool saving = c.action == Action::Save || c.action == Action::SaveColour;
-  if (c.action == Action::SaveColour) viewer_.SetChecked(View::RbPalette);
-  if (c.action == Action::OpenReImMathcad) viewer_.SetCheckBox1(true);
+  if (c.action == Action::SaveColour) viewer_.CheckView(View::RbPalette);
+  if (c.action == Action::OpenReImMathcad) viewer_.SetMathcadMode(true);
   const fs::path path = c.prepare(folder_);
   host_.errors.clear();
-  viewer_.LastError.clear();
 
-  const auto before = std::make_unique<const FieldStore>(viewer_.Store);
-  const auto rastersBefore = std::make_unique<const RasterSet>(viewer_.Rasters);
-  const std::string captionBefore = viewer_.Caption;
-  const auto image1Before = std::make_unique<const FieldRaster>(viewer_.Image1Picture);
-  const LegendRaster image2Before = viewer_.Image2Picture;
-  const bool timerBefore = viewer_.Timer1Enabled;
+  const auto before = std::make_unique<const FieldStore>(viewer_.Store());
+  const auto rastersBefore = std::make_unique<const RasterSet>(viewer_.Rasters());
+  const std::string captionBefore = viewer_.Caption();
+  const auto image1Before = std::make_unique<const FieldRaster>(viewer_.FieldPicture());
+  const LegendRaster image2Before = viewer_.LegendPicture();
+  const bool timerBefore = viewer_.Animating();
   const auto filesBefore = saving ? Contents(folder_) : decltype(Contents(folder_)){};
   const Bytes goodOutput = ReadBytes(folder_ / "good.bmp");
 
@@ -424,58 +423,59 @@ TEST_P(BadInput, IsRefusedCleanlyOrReadByTheRules) {
   alarm(30);
   switch (c.action) {
     case Action::Open:
-      succeeded = viewer_.open1Click(dialog);
+      succeeded = viewer_.OpenField(dialog);
       break;
     case Action::OpenReIm:
     case Action::OpenReImMathcad:
-      succeeded = viewer_.N1Click(dialog);
+      succeeded = viewer_.OpenTables(dialog);
       break;
     case Action::Save:
     case Action::SaveColour:
-      succeeded = viewer_.save1Click(dialog);
+      succeeded = viewer_.SavePicture(dialog);
       break;
   }
   alarm(0);
 
   EXPECT_EQ(ReadBytes(folder_ / "good.bmp"), goodOutput);
   if (c.messageParts.empty()) {
-    ASSERT_TRUE(succeeded) << viewer_.LastError;
+    ASSERT_TRUE(succeeded) << viewer_.LastError();
     EXPECT_TRUE(host_.errors.empty());
-    EXPECT_TRUE(viewer_.Store.mapLoaded);
-    EXPECT_EQ(viewer_.Caption, "Orvanel " + path.string());
-    EXPECT_EQ(viewer_.Store.lastCol, c.lastCol);
-    EXPECT_EQ(viewer_.Store.lastRow, c.lastRow);
+    EXPECT_TRUE(viewer_.Store().mapLoaded);
+    EXPECT_EQ(viewer_.Caption(), "Orvanel " + path.string());
+    EXPECT_EQ(viewer_.Store().lastCol, c.lastCol);
+    EXPECT_EQ(viewer_.Store().lastRow, c.lastRow);
     for (const Sample& s : c.samples) {
-      const ApSample got = viewer_.Store.fieldMap[s.col][s.row];
+      const ApSample got = viewer_.Store().fieldMap[s.col][s.row];
       EXPECT_EQ(got, s.value) << "fieldMap[" << s.col << "][" << s.row << "] is ("
                               << int(got.amplitude) << ", " << int(got.phase) << ")";
     }
-    EXPECT_TRUE(viewer_.Store.legendMap == before->legendMap);
+    EXPECT_TRUE(viewer_.Store().legendMap == before->legendMap);
     return;
   }
 
   EXPECT_FALSE(succeeded);
   ASSERT_EQ(host_.errors.size(), 1u);
-  EXPECT_EQ(host_.errors[0], viewer_.LastError);
+  EXPECT_EQ(host_.errors[0], viewer_.LastError());
   for (const std::string& part : c.messageParts)
-    EXPECT_NE(viewer_.LastError.find(Expand(part, path.string())), std::string::npos)
-        << "message: " << viewer_.LastError << "\nexpected in it: " << Expand(part, path.string());
+    EXPECT_NE(viewer_.LastError().find(Expand(part, path.string())), std::string::npos)
+        << "message: " << viewer_.LastError()
+        << "\nexpected in it: " << Expand(part, path.string());
 
-  const FieldStore& after = viewer_.Store;
+  const FieldStore& after = viewer_.Store();
   EXPECT_TRUE(after.fieldMap == before->fieldMap);
   EXPECT_TRUE(after.legendMap == before->legendMap);
   EXPECT_EQ(after.lastCol, before->lastCol);
   EXPECT_EQ(after.lastRow, before->lastRow);
   EXPECT_EQ(after.mapHeader, before->mapHeader);
   EXPECT_EQ(after.mapLoaded, before->mapLoaded);
-  EXPECT_TRUE(viewer_.Rasters.field == rastersBefore->field);
-  EXPECT_EQ(viewer_.Caption, captionBefore);
-  EXPECT_TRUE(viewer_.Image1Picture == *image1Before);
-  EXPECT_TRUE(viewer_.Image2Picture == image2Before);
+  EXPECT_TRUE(viewer_.Rasters().field == rastersBefore->field);
+  EXPECT_EQ(viewer_.Caption(), captionBefore);
+  EXPECT_TRUE(viewer_.FieldPicture() == *image1Before);
+  EXPECT_TRUE(viewer_.LegendPicture() == image2Before);
   if (saving) {
     EXPECT_EQ(Contents(folder_), filesBefore);
   } else {
-    EXPECT_EQ(viewer_.Timer1Enabled, timerBefore);
+    EXPECT_EQ(viewer_.Animating(), timerBefore);
   }
 }
 
@@ -490,13 +490,14 @@ TEST_F(BadInput, LargestMapLoadsWithoutTakingItsSizeInMemory) {
   const fs::path path = folder_ / "largest.apm";
   WriteSparseMap(path, 65535, 65535, 4 + 2ull * 65535 * 65535);
   const long peakBefore = PeakResidentKiB();
-  ASSERT_TRUE(viewer_.open1Click([&] { return path.string(); })) << viewer_.LastError;
+  ASSERT_TRUE(viewer_.OpenField([&] { return path.string(); })) << viewer_.LastError();
   EXPECT_LT(PeakResidentKiB() - peakBefore, 256 * 1024) << "KiB more at the peak";
-  EXPECT_EQ(viewer_.Store.lastCol, kFieldSize - 1);
-  EXPECT_EQ(viewer_.Store.lastRow, kFieldSize - 1);
-  EXPECT_EQ(viewer_.Store.mapHeader, (MapSize{65535, 65535}));
+  EXPECT_EQ(viewer_.Store().lastCol, kFieldSize - 1);
+  EXPECT_EQ(viewer_.Store().lastRow, kFieldSize - 1);
+  EXPECT_EQ(viewer_.Store().mapHeader, (MapSize{65535, 65535}));
   for (int x = 0; x < kFieldSize; ++x)
-    for (int y = 0; y < kFieldSize; ++y) ASSERT_EQ(viewer_.Store.fieldMap[x][y], (ApSample{0, 0}));
+    for (int y = 0; y < kFieldSize; ++y)
+      ASSERT_EQ(viewer_.Store().fieldMap[x][y], (ApSample{0, 0}));
 }
 
 }  // namespace

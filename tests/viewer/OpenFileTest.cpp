@@ -37,11 +37,12 @@ Bytes Seed(const std::string& folder, const std::string& name) {
 }
 
 ::testing::AssertionResult SameField(const Viewer& a, const Viewer& b) {
-  if (a.Store.lastCol != b.Store.lastCol || a.Store.lastRow != b.Store.lastRow)
+  if (a.Store().lastCol != b.Store().lastCol || a.Store().lastRow != b.Store().lastRow)
     return ::testing::AssertionFailure()
-           << a.Store.lastCol + 1 << " x " << a.Store.lastRow + 1 << " against "
-           << b.Store.lastCol + 1 << " x " << b.Store.lastRow + 1;
-  if (!(a.Store.fieldMap == b.Store.fieldMap)) return ::testing::AssertionFailure() << "samples";
+           << a.Store().lastCol + 1 << " x " << a.Store().lastRow + 1 << " against "
+           << b.Store().lastCol + 1 << " x " << b.Store().lastRow + 1;
+  if (!(a.Store().fieldMap == b.Store().fieldMap))
+    return ::testing::AssertionFailure() << "samples";
   return ::testing::AssertionSuccess();
 }
 
@@ -61,15 +62,15 @@ TEST(OpenByContent, AFieldFileUnderAnyName) {
   for (const auto& f : files) {
     WriteFileBytes(dir.File(f.name), f.bytes);
     auto want = std::make_unique<Viewer>();
-    ASSERT_TRUE(want->FormCreate(dir.File(f.name))) << want->LastError;
+    ASSERT_TRUE(want->Start(dir.File(f.name))) << want->LastError();
     for (const char* other : {"beam.dat", "beam.apm", "beam", "beam.re", "beam.npy.png"}) {
       SCOPED_TRACE(std::string(f.name) + " as " + other);
       WriteFileBytes(dir.File(other), f.bytes);
       auto byMenu = std::make_unique<Viewer>();
-      EXPECT_TRUE(byMenu->open1Click(Picks(dir.File(other)))) << byMenu->LastError;
+      EXPECT_TRUE(byMenu->OpenField(Picks(dir.File(other)))) << byMenu->LastError();
       EXPECT_TRUE(SameField(*byMenu, *want));
       auto atStart = std::make_unique<Viewer>();
-      EXPECT_TRUE(atStart->FormCreate(dir.File(other))) << atStart->LastError;
+      EXPECT_TRUE(atStart->Start(dir.File(other))) << atStart->LastError();
       EXPECT_TRUE(SameField(*atStart, *want));
     }
   }
@@ -124,8 +125,8 @@ TEST(ChoosingAField, AskedOncePerFileAndRemembered) {
                             {"second.npy", Npy(4, 2, 2), true}}));
   const auto named = [&](const std::string& variable) {
     auto v = std::make_unique<Viewer>();
-    v->FieldVariable = variable;
-    EXPECT_TRUE(v->FormCreate(path)) << v->LastError;
+    v->SetFieldVariable(variable);
+    EXPECT_TRUE(v->Start(path)) << v->LastError();
     return v;
   };
   const std::unique_ptr<Viewer> first = named("first");
@@ -149,32 +150,32 @@ TEST(ChoosingAField, AskedOncePerFileAndRemembered) {
 
   RecordingHost host;
   auto v = std::make_unique<Viewer>(&host);
-  ASSERT_TRUE(v->open1Click(Picks(path), choose)) << v->LastError;
+  ASSERT_TRUE(v->OpenField(Picks(path), choose)) << v->LastError();
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(SameField(*v, *second));
-  EXPECT_EQ(v->ChosenFields[path], "second");
+  EXPECT_EQ(v->ChosenFields().at(path), "second");
   // A reload shows the same field without asking.
-  ASSERT_TRUE(v->open1Click(Picks(path), choose)) << v->LastError;
+  ASSERT_TRUE(v->OpenField(Picks(path), choose)) << v->LastError();
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(SameField(*v, *second));
 
   // Cancelling the question changes nothing and says nothing.
   answer = std::nullopt;
   auto cancelled = std::make_unique<Viewer>(&host);
-  EXPECT_FALSE(cancelled->open1Click(Picks(path), choose));
+  EXPECT_FALSE(cancelled->OpenField(Picks(path), choose));
   EXPECT_EQ(asked, 2);
-  EXPECT_FALSE(cancelled->Store.mapLoaded);
-  EXPECT_EQ(cancelled->Caption, kInitialCaption);
+  EXPECT_FALSE(cancelled->Store().mapLoaded);
+  EXPECT_EQ(cancelled->Caption(), kInitialCaption);
   EXPECT_TRUE(host.errors.empty());
 
   // A field named by the user is not asked for; without a chooser the first field is shown.
   auto byName = std::make_unique<Viewer>();
-  byName->FieldVariable = "second";
-  ASSERT_TRUE(byName->open1Click(Picks(path), choose));
+  byName->SetFieldVariable("second");
+  ASSERT_TRUE(byName->OpenField(Picks(path), choose));
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(SameField(*byName, *second));
   auto batch = std::make_unique<Viewer>();
-  ASSERT_TRUE(batch->open1Click(Picks(path)));
+  ASSERT_TRUE(batch->OpenField(Picks(path)));
   EXPECT_TRUE(SameField(*batch, *first));
 }
 

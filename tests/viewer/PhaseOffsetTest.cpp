@@ -11,8 +11,8 @@ namespace {
 
 // Types text into the box, then presses Apply.
 void Apply(Viewer& v, const std::string& boxText) {
-  v.SetPhaseText(boxText);
-  v.ApllyClick();
+  v.SetPhaseBoxText(boxText);
+  v.ApplyPhaseOffset();
 }
 
 TEST(PhaseBox, TypedTextStaysUntilTheTypingEndsThenWrapsIntoOneTurn) {
@@ -33,11 +33,11 @@ TEST(PhaseBox, TypedTextStaysUntilTheTypingEndsThenWrapsIntoOneTurn) {
   };
   for (const auto& [typed, shown] : cases) {
     auto v = std::make_unique<Viewer>();
-    v->SetPhaseText("5");
-    v->SetPhaseText(typed);
-    EXPECT_EQ(v->PhaseText, typed);
+    v->SetPhaseBoxText("5");
+    v->SetPhaseBoxText(typed);
+    EXPECT_EQ(v->PhaseBoxText(), typed);
     v->EndPhaseTyping();
-    EXPECT_EQ(v->PhaseText, shown) << "typed '" << typed << "'";
+    EXPECT_EQ(v->PhaseBoxText(), shown) << "typed '" << typed << "'";
   }
 }
 
@@ -47,9 +47,9 @@ TEST(PhaseBox, AnArrowEndsTheTypingThenStepsAroundTheTurn) {
   };
   for (const auto& [typed, steps, shown] : cases) {
     auto v = std::make_unique<Viewer>();
-    v->SetPhaseText(typed);
+    v->SetPhaseBoxText(typed);
     v->StepPhase(steps);
-    EXPECT_EQ(v->PhaseText, shown) << "typed '" << typed << "', " << steps;
+    EXPECT_EQ(v->PhaseBoxText(), shown) << "typed '" << typed << "', " << steps;
   }
 }
 
@@ -68,10 +68,10 @@ TEST(PhaseBox, SettingTheValueClampsThenWraps) {
   for (const Case& c : cases) {
     RecordingHost host;
     auto v = std::make_unique<Viewer>(&host);
-    v->SetPhaseText(c.start);
+    v->SetPhaseBoxText(c.start);
     std::vector<std::string> seen;
-    host.onStateChanged = [&] { seen.push_back(v->PhaseText); };
-    v->SetPhaseValue(c.set);
+    host.onStateChanged = [&] { seen.push_back(v->PhaseBoxText()); };
+    v->SetPhaseBoxValue(c.set);
     EXPECT_EQ(seen, c.textsSeen) << "from " << c.start << " set " << c.set;
   }
 }
@@ -99,11 +99,11 @@ TEST(Apply, TurnsAPhaseByTheChangeOfOffsetModuloOneTurn) {
       return ApSample{200, std::uint8_t(c.phase)};
     });
     auto v = std::make_unique<Viewer>();
-    ASSERT_TRUE(v->FormCreate(path));
+    ASSERT_TRUE(v->Start(path));
     for (const std::string& text : c.boxTexts) Apply(*v, text);
-    EXPECT_EQ(v->Store.fieldMap[0][0], (ApSample{200, std::uint8_t(c.want)}))
+    EXPECT_EQ(v->Store().fieldMap[0][0], (ApSample{200, std::uint8_t(c.want)}))
         << "phase " << c.phase << ", " << c.boxTexts.size() << " applies";
-    EXPECT_EQ(v->Store.phaseOffset, c.wantOffset);
+    EXPECT_EQ(v->Store().phaseOffset, c.wantOffset);
   }
 }
 
@@ -115,30 +115,30 @@ TEST(Apply, TurnsTheWholeLegendAndOnlyTheVisibleField) {
 
   // Before any load the extent is the single sample [0][0].
   Apply(*v, "60");
-  EXPECT_EQ(v->Store.fieldMap[0][0].phase, 60);
-  EXPECT_EQ(v->Store.fieldMap[1][0].phase, 0);
-  EXPECT_EQ(v->Store.fieldMap[0][1].phase, 0);
+  EXPECT_EQ(v->Store().fieldMap[0][0].phase, 60);
+  EXPECT_EQ(v->Store().fieldMap[1][0].phase, 0);
+  EXPECT_EQ(v->Store().fieldMap[0][1].phase, 0);
   for (int x = 0; x < kLegendSize; ++x)
     for (int y = 0; y < kLegendSize; ++y) {
       const ApSample want{built[x][y].amplitude, std::uint8_t((built[x][y].phase + 60) % 240)};
-      ASSERT_EQ(v->Store.legendMap[x][y], want) << x << ", " << y;
+      ASSERT_EQ(v->Store().legendMap[x][y], want) << x << ", " << y;
     }
 
   // A 2 x 2 map after a 3 x 3 one: the samples outside the new extent keep their phase.
-  ASSERT_TRUE(v->open1Click(Picks(WriteApm(dir, "big.apm", 3, 3, [](int, int) {
+  ASSERT_TRUE(v->OpenField(Picks(WriteApm(dir, "big.apm", 3, 3, [](int, int) {
     return ApSample{90, 50};
   }))));
-  ASSERT_TRUE(v->open1Click(Picks(WriteApm(dir, "small.apm", 2, 2, [](int, int) {
+  ASSERT_TRUE(v->OpenField(Picks(WriteApm(dir, "small.apm", 2, 2, [](int, int) {
     return ApSample{90, 20};
   }))));
   // Each new field came in turned by the offset in effect; the same box turns nothing more.
-  EXPECT_EQ(v->Store.fieldMap[1][1], (ApSample{90, 80}));
+  EXPECT_EQ(v->Store().fieldMap[1][1], (ApSample{90, 80}));
   Apply(*v, "60");
-  EXPECT_EQ(v->Store.fieldMap[1][1], (ApSample{90, 80}));
+  EXPECT_EQ(v->Store().fieldMap[1][1], (ApSample{90, 80}));
   Apply(*v, "70");
-  EXPECT_EQ(v->Store.fieldMap[1][1], (ApSample{90, 90}));
-  EXPECT_EQ(v->Store.fieldMap[2][2], (ApSample{0, 110}));
-  EXPECT_EQ(v->Store.fieldMap[0][2], (ApSample{0, 110}));
+  EXPECT_EQ(v->Store().fieldMap[1][1], (ApSample{90, 90}));
+  EXPECT_EQ(v->Store().fieldMap[2][2], (ApSample{0, 110}));
+  EXPECT_EQ(v->Store().fieldMap[0][2], (ApSample{0, 110}));
 }
 
 // Field, legend and box agree whatever the order of loads and applies: the readout of a field
@@ -154,30 +154,30 @@ TEST(Apply, AFieldLoadedAfterAnApplyAgreesWithTheLegend) {
   const std::string map = WriteApm(dir, "f.apm", 1, 1, [](int, int) { return ApSample{255, 72}; });
   const auto agree = [&](const char* step) {
     SCOPED_TRACE(step);
-    v->Image1MouseMove(0, 0);
-    const std::string field = v->PhaseEditText;
-    v->Image2MouseMove(33, 32);
-    EXPECT_EQ(field, v->PhaseEditText);
-    EXPECT_EQ(v->Store.fieldMap[0][0].phase, v->Store.legendMap[33][32].phase);
-    EXPECT_EQ(v->Store.phaseOffset, v->PhaseValue());
+    v->PointerOverField(0, 0);
+    const std::string field = v->PhaseReadout();
+    v->PointerOverLegend(33, 32);
+    EXPECT_EQ(field, v->PhaseReadout());
+    EXPECT_EQ(v->Store().fieldMap[0][0].phase, v->Store().legendMap[33][32].phase);
+    EXPECT_EQ(v->Store().phaseOffset, v->PhaseBoxValue());
   };
   for (const std::string reader : {"map", "tables"}) {
     SCOPED_TRACE(reader);
-    ASSERT_TRUE(v->open1Click(Picks(map)));
+    ASSERT_TRUE(v->OpenField(Picks(map)));
     agree("load");
     Apply(*v, "60");
     agree("apply 60");
     if (reader == "map") {
-      ASSERT_TRUE(v->open1Click(Picks(map)));
+      ASSERT_TRUE(v->OpenField(Picks(map)));
     } else {
       WriteText(dir.File("t.re"), "-0.30901699437494745\n");  // cos(72 pi / 120)
       WriteText(dir.File("t.im"), "0.95105651629515353\n");   // sin(72 pi / 120)
-      ASSERT_TRUE(v->N1Click(Picks(dir.File("t.re"))));
+      ASSERT_TRUE(v->OpenTables(Picks(dir.File("t.re"))));
     }
     agree("load after apply");
     Apply(*v, "0");
     agree("apply 0");
-    EXPECT_EQ(v->Store.fieldMap[0][0].phase, 72);
+    EXPECT_EQ(v->Store().fieldMap[0][0].phase, 72);
   }
 }
 
@@ -185,7 +185,7 @@ class ApplyRedraw : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string path = WriteApm(dir, "f.apm", 30, 20, VariedSample);
-    ASSERT_TRUE(v->FormCreate(path));
+    ASSERT_TRUE(v->Start(path));
   }
   ScratchDir dir;
   RecordingHost host;
@@ -193,44 +193,42 @@ class ApplyRedraw : public ::testing::Test {
 };
 
 TEST_F(ApplyRedraw, TheSameValueTwiceTurnsNothingButRedraws) {
-  v->SetChecked(View::RbPalette);
+  v->CheckView(View::RbPalette);
   Apply(*v, "60");
-  const FieldGrid field = v->Store.fieldMap;
+  const FieldGrid field = v->Store().fieldMap;
   host.Reset();
-  v->ApllyClick();
-  EXPECT_TRUE(v->Store.fieldMap == field);
-  EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
+  v->ApplyPhaseOffset();
+  EXPECT_TRUE(v->Store().fieldMap == field);
+  EXPECT_EQ(host.Shown(PictureControl::Field), 1);
 }
 
 TEST_F(ApplyRedraw, InTheDynamicViewDrawsIntensityThenOneFrameAndStops) {
-  v->SetChecked(View::Dynamic);
-  ASSERT_TRUE(v->Timer1Enabled);
+  v->CheckView(View::Dynamic);
+  ASSERT_TRUE(v->Animating());
   host.Reset();
   Apply(*v, "45");
 
-  EXPECT_TRUE(v->IsChecked(View::Dynamic));
-  EXPECT_FALSE(v->Timer1Enabled);
-  EXPECT_EQ(v->Store.animStep, 1);
-  EXPECT_EQ(host.Shown(PictureControl::Image1), 2);
+  EXPECT_TRUE(v->IsViewChecked(View::Dynamic));
+  EXPECT_FALSE(v->Animating());
+  EXPECT_EQ(v->Store().animStep, 1);
+  EXPECT_EQ(host.Shown(PictureControl::Field), 2);
   // On screen: the intensity of the turned field; in the raster: one frame over it.
   auto want = DrawnCopy(*v, View::Intensity);
-  EXPECT_TRUE(SameRaster(v->Image1Picture, want->field));
-  DrawView(View::Dynamic, v->Store, *want, v->Settings());
-  EXPECT_TRUE(SameRaster(v->Rasters.field, want->field));
+  EXPECT_TRUE(SameRaster(v->FieldPicture(), want->field));
+  DrawView(View::Dynamic, v->Store(), *want, v->Settings());
+  EXPECT_TRUE(SameRaster(v->Rasters().field, want->field));
 }
 
 TEST(Apply, WithOnlyReSquaredCheckedRedrawsTheIntensityWithTheNewPhases) {
   ScratchDir dir;
   RecordingHost host;
   auto v = std::make_unique<Viewer>(&host);
-  ASSERT_TRUE(v->FormCreate(WriteApm(dir, "one.apm", 1, 1, [](int, int) {
-    return ApSample{255, 0};
-  })));
+  ASSERT_TRUE(v->Start(WriteApm(dir, "one.apm", 1, 1, [](int, int) { return ApSample{255, 0}; })));
   v->SetIm2(false);
-  ASSERT_EQ(v->Image1Picture.Pixel(0, 0), Grey(255));
+  ASSERT_EQ(v->FieldPicture().Pixel(0, 0), Grey(255));
   Apply(*v, "60");  // a quarter turn: the real part is gone
-  EXPECT_TRUE(v->IsChecked(View::Intensity));
-  EXPECT_EQ(v->Image1Picture.Pixel(0, 0), Grey(0));
+  EXPECT_TRUE(v->IsViewChecked(View::Intensity));
+  EXPECT_EQ(v->FieldPicture().Pixel(0, 0), Grey(0));
 }
 
 }  // namespace

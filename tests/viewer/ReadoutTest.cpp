@@ -18,7 +18,7 @@ class Readout : public ::testing::Test {
   void Load(const std::vector<ApSample>& row) {
     const std::string path = WriteApm(dir, "row.apm", int(row.size()), 1,
                                       [&](int c, int) { return row[std::size_t(c)]; });
-    ASSERT_TRUE(v->FormCreate(path));
+    ASSERT_TRUE(v->Start(path));
     host.Reset();
   }
   ScratchDir dir;
@@ -27,12 +27,12 @@ class Readout : public ::testing::Test {
 };
 
 TEST_F(Readout, PointerOverTheFieldBeforeALoadChangesNothing) {
-  v->Image1MouseMove(10, 10);
-  EXPECT_EQ(v->AmplitudeEditText, "out of zone");
-  EXPECT_EQ(v->PhaseEditText, "out of zone");
+  v->PointerOverField(10, 10);
+  EXPECT_EQ(v->AmplitudeReadout(), "out of zone");
+  EXPECT_EQ(v->PhaseReadout(), "out of zone");
   EXPECT_TRUE(host.shown.empty());
-  EXPECT_FALSE(v->Image2HasPicture);
-  EXPECT_EQ(v->Store.markerX, 0);
+  EXPECT_FALSE(v->LegendPictureShown());
+  EXPECT_EQ(v->Store().markerX, 0);
 }
 
 TEST_F(Readout, AmplitudeInPercentAndPhaseInSixtiethsOfPi) {
@@ -53,9 +53,9 @@ TEST_F(Readout, AmplitudeInPercentAndPhaseInSixtiethsOfPi) {
   for (const Case& c : cases) row.push_back(c.sample);
   Load(row);
   for (std::size_t i = 0; i < row.size(); ++i) {
-    v->Image1MouseMove(int(i), 0);
-    EXPECT_EQ(v->AmplitudeEditText, cases[i].amplitude) << "A " << int(row[i].amplitude);
-    EXPECT_EQ(v->PhaseEditText, cases[i].phase) << "P " << int(row[i].phase);
+    v->PointerOverField(int(i), 0);
+    EXPECT_EQ(v->AmplitudeReadout(), cases[i].amplitude) << "A " << int(row[i].amplitude);
+    EXPECT_EQ(v->PhaseReadout(), cases[i].phase) << "P " << int(row[i].phase);
   }
 }
 
@@ -73,10 +73,10 @@ TEST_F(Readout, MarkerCentreFollowsAmplitudeAndPhase) {
   for (const Case& c : cases) row.push_back(c.sample);
   Load(row);
   for (std::size_t i = 0; i < row.size(); ++i) {
-    v->Image1MouseMove(int(i), 0);
-    EXPECT_EQ(v->Store.markerX, cases[i].x)
+    v->PointerOverField(int(i), 0);
+    EXPECT_EQ(v->Store().markerX, cases[i].x)
         << "A " << int(row[i].amplitude) << " P " << int(row[i].phase);
-    EXPECT_EQ(v->Store.markerY, cases[i].y)
+    EXPECT_EQ(v->Store().markerY, cases[i].y)
         << "A " << int(row[i].amplitude) << " P " << int(row[i].phase);
   }
 }
@@ -94,10 +94,10 @@ TEST_F(Readout, MarkerSitsWhereTheLegendHoldsTheSample) {
   const auto check = [&](const char* when) {
     SCOPED_TRACE(when);
     for (int i = 0; i < int(row.size()); ++i) {
-      const ApSample sample = v->Store.fieldMap[std::size_t(i % 256)][std::size_t(i / 256)];
-      v->Image1MouseMove(i % 256, i / 256);
+      const ApSample sample = v->Store().fieldMap[std::size_t(i % 256)][std::size_t(i / 256)];
+      v->PointerOverField(i % 256, i / 256);
       const ApSample under =
-          v->Store.legendMap[std::size_t(v->Store.markerX)][std::size_t(v->Store.markerY)];
+          v->Store().legendMap[std::size_t(v->Store().markerX)][std::size_t(v->Store().markerY)];
       const int a = sample.amplitude;
       const double radius = (a - 3) / 8.0;
       const int arcSteps = int(std::ceil(120 / (kPi * radius)));
@@ -114,37 +114,37 @@ TEST_F(Readout, MarkerSitsWhereTheLegendHoldsTheSample) {
         const std::size_t i = std::size_t(r) * 256 + std::size_t(c);
         return i < row.size() ? row[i] : ApSample{};
       });
-  ASSERT_TRUE(v->FormCreate(path));
+  ASSERT_TRUE(v->Start(path));
   check("as loaded");
-  v->SetPhaseText("77");
-  v->ApllyClick();
+  v->SetPhaseBoxText("77");
+  v->ApplyPhaseOffset();
   check("after Apply 77");
 }
 
 TEST_F(Readout, MarkerIsARedRingOnTheShownCopyOnly) {
   Load({{255, 120}, {255, 0}});
-  const LegendRaster legend = v->Rasters.legend;
-  v->Image1MouseMove(0, 0);  // a marker at (32, 0), wiped by the next move
+  const LegendRaster legend = v->Rasters().legend;
+  v->PointerOverField(0, 0);  // a marker at (32, 0), wiped by the next move
   host.Reset();
-  v->Image1MouseMove(1, 0);  // centre (32, 64): the row 65 falls outside the picture
+  v->PointerOverField(1, 0);  // centre (32, 64): the row 65 falls outside the picture
 
-  EXPECT_GE(host.Shown(PictureControl::Image2), 1);
-  EXPECT_TRUE(SameRaster(v->Rasters.legend, legend));
+  EXPECT_GE(host.Shown(PictureControl::Legend), 1);
+  EXPECT_TRUE(SameRaster(v->Rasters().legend, legend));
   LegendRaster want = legend;
   for (int dx = -1; dx <= 1; ++dx)
     for (int dy = -1; dy <= 1; ++dy)
       if ((dx || dy) && want.Contains(32 + dx, 64 + dy)) want.SetPixel(32 + dx, 64 + dy, kRed);
   ASSERT_NE(legend.Pixel(32, 64), kRed);
-  EXPECT_TRUE(SameRaster(v->Image2Picture, want));
+  EXPECT_TRUE(SameRaster(v->LegendPicture(), want));
 }
 
 TEST_F(Readout, OutsideTheLoadedFieldAmplitudeIsZero) {
   Load({{255, 30}, {255, 30}});
-  v->Image1MouseMove(100, 100);
-  EXPECT_EQ(v->AmplitudeEditText, "0");
-  EXPECT_EQ(v->PhaseEditText, kUndefined);
-  EXPECT_EQ(v->Store.markerX, 32);
-  EXPECT_EQ(v->Store.markerY, 32);
+  v->PointerOverField(100, 100);
+  EXPECT_EQ(v->AmplitudeReadout(), "0");
+  EXPECT_EQ(v->PhaseReadout(), kUndefined);
+  EXPECT_EQ(v->Store().markerX, 32);
+  EXPECT_EQ(v->Store().markerY, 32);
 }
 
 TEST_F(Readout, ADragFarOutsideThePictureReadsNoSample) {
@@ -155,12 +155,12 @@ TEST_F(Readout, ADragFarOutsideThePictureReadsNoSample) {
                              {0, 256},
                              {-1, -1},
                              {INT32_MIN, INT32_MAX}}) {
-    v->Image1MouseMove(0, 0);
-    v->Image1MouseMove(x, y);
-    EXPECT_EQ(v->AmplitudeEditText, "out of zone") << x << ", " << y;
-    EXPECT_EQ(v->PhaseEditText, "out of zone") << x << ", " << y;
-    v->Image2MouseMove(x, y);
-    EXPECT_EQ(v->AmplitudeEditText, "out of zone") << x << ", " << y;
+    v->PointerOverField(0, 0);
+    v->PointerOverField(x, y);
+    EXPECT_EQ(v->AmplitudeReadout(), "out of zone") << x << ", " << y;
+    EXPECT_EQ(v->PhaseReadout(), "out of zone") << x << ", " << y;
+    v->PointerOverLegend(x, y);
+    EXPECT_EQ(v->AmplitudeReadout(), "out of zone") << x << ", " << y;
   }
 }
 
@@ -171,45 +171,45 @@ TEST_F(Readout, LegendReadsBeforeALoadAndLeavesTheMarker) {
       {0, 0, "0", kUndefined},  // a corner outside the rings
   };
   for (const auto& [x, y, amplitude, phase] : cases) {
-    v->Image2MouseMove(x, y);
-    EXPECT_EQ(v->AmplitudeEditText, amplitude) << x << ", " << y;
-    EXPECT_EQ(v->PhaseEditText, phase) << x << ", " << y;
+    v->PointerOverLegend(x, y);
+    EXPECT_EQ(v->AmplitudeReadout(), amplitude) << x << ", " << y;
+    EXPECT_EQ(v->PhaseReadout(), phase) << x << ", " << y;
   }
 
   Load({{255, 0}});
-  v->Image1MouseMove(0, 0);
-  const LegendRaster withMarker = v->Image2Picture;
+  v->PointerOverField(0, 0);
+  const LegendRaster withMarker = v->LegendPicture();
   host.Reset();
-  v->Image2MouseMove(64, 32);
+  v->PointerOverLegend(64, 32);
   EXPECT_TRUE(host.shown.empty());
-  EXPECT_TRUE(SameRaster(v->Image2Picture, withMarker));
-  EXPECT_EQ(v->Store.markerY, 64);
-  EXPECT_EQ(v->AmplitudeEditText, "100%");
+  EXPECT_TRUE(SameRaster(v->LegendPicture(), withMarker));
+  EXPECT_EQ(v->Store().markerY, 64);
+  EXPECT_EQ(v->AmplitudeReadout(), "100%");
 }
 
 TEST_F(Readout, ANewFieldClearsBothBoxesARefusedOneDoesNot) {
   Load({{255, 30}});
-  v->Image1MouseMove(0, 0);
-  ASSERT_EQ(v->AmplitudeEditText, "100%");
+  v->PointerOverField(0, 0);
+  ASSERT_EQ(v->AmplitudeReadout(), "100%");
   const std::string map = WriteApm(dir, "next.apm", 2, 2, [](int, int) {
     return ApSample{90, 10};
   });
-  ASSERT_TRUE(v->open1Click(Picks(map)));
-  EXPECT_EQ(v->AmplitudeEditText, "");
-  EXPECT_EQ(v->PhaseEditText, "");
-  v->Image1MouseMove(0, 0);
-  ASSERT_EQ(v->AmplitudeEditText, "35%");
-  EXPECT_FALSE(v->open1Click(Picks(dir.File("missing.apm"))));
-  EXPECT_EQ(v->AmplitudeEditText, "35%");
+  ASSERT_TRUE(v->OpenField(Picks(map)));
+  EXPECT_EQ(v->AmplitudeReadout(), "");
+  EXPECT_EQ(v->PhaseReadout(), "");
+  v->PointerOverField(0, 0);
+  ASSERT_EQ(v->AmplitudeReadout(), "35%");
+  EXPECT_FALSE(v->OpenField(Picks(dir.File("missing.apm"))));
+  EXPECT_EQ(v->AmplitudeReadout(), "35%");
 }
 
 TEST_F(Readout, WindowBackgroundShowsOutOfZone) {
   Load({{255, 30}});
-  v->Image1MouseMove(0, 0);
-  ASSERT_EQ(v->AmplitudeEditText, "100%");
-  v->FormMouseMove();
-  EXPECT_EQ(v->AmplitudeEditText, "out of zone");
-  EXPECT_EQ(v->PhaseEditText, "out of zone");
+  v->PointerOverField(0, 0);
+  ASSERT_EQ(v->AmplitudeReadout(), "100%");
+  v->PointerOverBackground();
+  EXPECT_EQ(v->AmplitudeReadout(), "out of zone");
+  EXPECT_EQ(v->PhaseReadout(), "out of zone");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ constexpr int kMapHeight = 7;
 class Save : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(v->FormCreate(WriteApm(dir, "f.apm", kMapWidth, kMapHeight, VariedSample)));
+    ASSERT_TRUE(v->Start(WriteApm(dir, "f.apm", kMapWidth, kMapHeight, VariedSample)));
     host.Reset();
   }
   ScratchDir dir;
@@ -29,7 +29,7 @@ class Save : public ::testing::Test {
 TEST(SaveBeforeALoad, ShowsNoDialog) {
   auto v = std::make_unique<Viewer>();
   int dialogs = 0;
-  EXPECT_FALSE(v->save1Click([&] {
+  EXPECT_FALSE(v->SavePicture([&] {
     ++dialogs;
     return std::optional<std::string>("/nowhere.bmp");
   }));
@@ -37,9 +37,9 @@ TEST(SaveBeforeALoad, ShowsNoDialog) {
 }
 
 TEST_F(Save, CancelledDialogSavesNothingAndLeavesTheTimer) {
-  v->SetChecked(View::Dynamic);
-  EXPECT_FALSE(v->save1Click(Cancelled));
-  EXPECT_TRUE(v->Timer1Enabled);
+  v->CheckView(View::Dynamic);
+  EXPECT_FALSE(v->SavePicture(Cancelled));
+  EXPECT_TRUE(v->Animating());
   EXPECT_TRUE(host.errors.empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 1);
 }
@@ -52,21 +52,21 @@ TEST_F(Save, GreyViewsSaveTheRedByteAndColourViewsThePixelAsMainRasterHoldsIt) {
   };
   for (const auto& [view, grey] : cases) {
     SCOPED_TRACE(static_cast<int>(view));
-    v->SetChecked(view);
+    v->CheckView(view);
     if (view == View::Dynamic) {
-      v->Timer1Timer();
-      v->Timer1Timer();
+      v->AnimationTick();
+      v->AnimationTick();
       // The raster is one frame ahead of the screen, and the file takes the raster.
-      ASSERT_FALSE(v->Rasters.field == v->Image1Picture);
+      ASSERT_FALSE(v->Rasters().field == v->FieldPicture());
     }
     const std::string path = dir.File("out.bmp");
-    ASSERT_TRUE(v->save1Click(Picks(path)));
-    EXPECT_FALSE(v->Timer1Enabled);
+    ASSERT_TRUE(v->SavePicture(Picks(path)));
+    EXPECT_FALSE(v->Animating());
 
     const Bytes file = ReadFileBytes(path);
     ASSERT_GE(file.size(), 54u);
     const BmpView bmp{file};
-    const FieldRaster& raster = v->Rasters.field;
+    const FieldRaster& raster = v->Rasters().field;
     if (grey) {
       ASSERT_EQ(file.size(), 1078u + 60 * 4);
       ASSERT_EQ(bmp.Width(), 60u);
@@ -111,7 +111,7 @@ TEST_F(Save, ANameThatIsNoPictureGetsBmp) {
                                                        {"victim.npy", "victim.npy.bmp"},
                                                        {"Shot.PNG", "Shot.PNG"}};
   for (const auto& [picked, saved] : cases) {
-    ASSERT_TRUE(v->save1Click(Picks(dir.File(picked)))) << picked;
+    ASSERT_TRUE(v->SavePicture(Picks(dir.File(picked)))) << picked;
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.File(saved))) << picked;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("pic.x")));
@@ -127,18 +127,18 @@ TEST_F(Save, MarkedVorticesAreSavedWithTheirRings) {
     const int step = static_cast<int>(Round(angle * 120 / kPi)) + kPhaseSteps;
     return ApSample{200, std::uint8_t(step % kPhaseSteps)};
   });
-  ASSERT_TRUE(v->open1Click(Picks(field)));
+  ASSERT_TRUE(v->OpenField(Picks(field)));
   v->SetMarkVortices(true);
-  ASSERT_EQ(v->Vortices.size(), 1u);
+  ASSERT_EQ(v->MarkedVortices().size(), 1u);
   std::vector<std::uint8_t> marked, plain;
   std::string error;
   ASSERT_TRUE(v->EncodeFieldPicture(PictureFormat::kBmp, &marked, &error, true));
   ASSERT_TRUE(v->EncodeFieldPicture(PictureFormat::kBmp, &plain, &error, false));
   ASSERT_NE(marked, plain);
-  ASSERT_TRUE(v->save1Click(Picks(dir.File("marked.bmp"))));
+  ASSERT_TRUE(v->SavePicture(Picks(dir.File("marked.bmp"))));
   EXPECT_EQ(ReadFileBytes(dir.File("marked.bmp")), marked);
   v->SetMarkVortices(false);
-  ASSERT_TRUE(v->save1Click(Picks(dir.File("plain.bmp"))));
+  ASSERT_TRUE(v->SavePicture(Picks(dir.File("plain.bmp"))));
   EXPECT_EQ(ReadFileBytes(dir.File("plain.bmp")), plain);
 }
 
@@ -152,9 +152,9 @@ TEST_F(Save, AFileThatCannotBeCreatedIsReportedAndNothingIsReplaced) {
   for (const View view : {View::Intensity, View::YuvPalette})
     for (const auto& [target, reason] : targets) {
       SCOPED_TRACE(target);
-      v->SetChecked(view);
+      v->CheckView(view);
       host.Reset();
-      EXPECT_FALSE(v->save1Click(Picks(target)));
+      EXPECT_FALSE(v->SavePicture(Picks(target)));
       ASSERT_EQ(host.errors.size(), 1u);
       EXPECT_EQ(host.errors[0], "Cannot create file " + target + ": " + reason);
     }
@@ -171,18 +171,18 @@ TEST(ReImThroughTheViewer, ImportsSetsTheCaptionAndRedrawsTheCheckedView) {
   WriteText(dir.File("f.im"), "0 1 0 0");
   RecordingHost host;
   auto v = std::make_unique<Viewer>(&host);
-  v->SetChecked(View::RbPalette);
+  v->CheckView(View::RbPalette);
   host.Reset();
 
-  ASSERT_TRUE(v->N1Click(Picks(dir.File("f.re"))));
-  EXPECT_EQ(v->Caption, "Orvanel " + dir.File("f.re"));
-  EXPECT_TRUE(v->Store.mapLoaded);
-  EXPECT_EQ(v->Store.fieldMap[0][0], (ApSample{255, 0}));
-  EXPECT_EQ(v->Store.fieldMap[1][0], (ApSample{255, 60}));
-  EXPECT_EQ(v->Store.fieldMap[0][1], (ApSample{255, 120}));
-  EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
+  ASSERT_TRUE(v->OpenTables(Picks(dir.File("f.re"))));
+  EXPECT_EQ(v->Caption(), "Orvanel " + dir.File("f.re"));
+  EXPECT_TRUE(v->Store().mapLoaded);
+  EXPECT_EQ(v->Store().fieldMap[0][0], (ApSample{255, 0}));
+  EXPECT_EQ(v->Store().fieldMap[1][0], (ApSample{255, 60}));
+  EXPECT_EQ(v->Store().fieldMap[0][1], (ApSample{255, 120}));
+  EXPECT_EQ(host.Shown(PictureControl::Field), 1);
   const auto want = DrawnCopy(*v, View::RbPalette);
-  EXPECT_TRUE(SameRaster(v->Image1Picture, want->field));
+  EXPECT_TRUE(SameRaster(v->FieldPicture(), want->field));
 }
 
 TEST(ReImThroughTheViewer, AnOverflowIsReportedAndChangesNothing) {
@@ -191,17 +191,17 @@ TEST(ReImThroughTheViewer, AnOverflowIsReportedAndChangesNothing) {
   WriteText(dir.File("f.im"), "0.5 0");
   RecordingHost host;
   auto v = std::make_unique<Viewer>(&host);
-  const auto before = std::make_unique<FieldStore>(v->Store);
+  const auto before = std::make_unique<FieldStore>(v->Store());
 
-  EXPECT_FALSE(v->N1Click(Picks(dir.File("f.re"))));
+  EXPECT_FALSE(v->OpenTables(Picks(dir.File("f.re"))));
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_TRUE(host.errors[0] == "Floating point overflow" ||
               host.errors[0] == "Invalid floating point operation")
       << host.errors[0];
-  EXPECT_EQ(v->Caption, " Orvanel");
-  EXPECT_FALSE(v->Store.mapLoaded);
-  EXPECT_TRUE(v->Store.fieldMap == before->fieldMap);
-  EXPECT_EQ(v->Store.lastCol, before->lastCol);
+  EXPECT_EQ(v->Caption(), " Orvanel");
+  EXPECT_FALSE(v->Store().mapLoaded);
+  EXPECT_TRUE(v->Store().fieldMap == before->fieldMap);
+  EXPECT_EQ(v->Store().lastCol, before->lastCol);
   EXPECT_TRUE(host.shown.empty());
 }
 
@@ -218,9 +218,9 @@ TEST(ReImThroughTheViewer, OnlyTheNoteOfLfLineEndsAloneIsRoutine) {
     WriteText(dir.File("t.re"), re);
     WriteText(dir.File("t.im"), im);
     auto v = std::make_unique<Viewer>();
-    ASSERT_TRUE(v->N1Click(Picks(dir.File("t.re"))));
-    ASSERT_FALSE(v->LastNote.empty()) << re;
-    EXPECT_EQ(IsRoutineNote(v->LastNote), routine) << v->LastNote;
+    ASSERT_TRUE(v->OpenTables(Picks(dir.File("t.re"))));
+    ASSERT_FALSE(v->LastNote().empty()) << re;
+    EXPECT_EQ(IsRoutineNote(v->LastNote()), routine) << v->LastNote();
   }
   EXPECT_FALSE(IsRoutineNote(""));
 }

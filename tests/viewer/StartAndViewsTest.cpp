@@ -28,15 +28,15 @@ class LoadedViewer : public ::testing::Test {
  protected:
   void SetUp() override {
     mapPath = WriteApm(dir, "field.apm", kMapWidth, kMapHeight, VariedSample);
-    ASSERT_TRUE(v->FormCreate(mapPath));
+    ASSERT_TRUE(v->Start(mapPath));
     host.Reset();
   }
 
   ::testing::AssertionResult ShowsView(View view) {
     const auto want = DrawnCopy(*v, view);
-    auto main = SameRaster(v->Image1Picture, want->field);
+    auto main = SameRaster(v->FieldPicture(), want->field);
     if (!main) return main << " (Image1)";
-    auto legend = SameRaster(v->Image2Picture, want->legend);
+    auto legend = SameRaster(v->LegendPicture(), want->legend);
     if (!legend) return legend << " (Image2)";
     return ::testing::AssertionSuccess();
   }
@@ -50,46 +50,46 @@ class LoadedViewer : public ::testing::Test {
 TEST(ViewerStart, OpensWithTheWindowsInitialStateAndNoPicture) {
   RecordingHost host;
   auto v = std::make_unique<Viewer>(&host);
-  EXPECT_TRUE(v->FormCreate(std::nullopt));
+  EXPECT_TRUE(v->Start(std::nullopt));
 
-  EXPECT_TRUE(v->IsChecked(View::Intensity));
-  EXPECT_TRUE(v->Re2);
-  EXPECT_TRUE(v->Im2);
-  EXPECT_FALSE(v->CheckBox1);
-  EXPECT_EQ(v->HolX, 0);
-  EXPECT_EQ(v->HolY, 20);
-  EXPECT_EQ(v->PhaseText, "0");
-  EXPECT_FALSE(v->Timer1Enabled);
-  EXPECT_EQ(v->Caption, " Orvanel");
-  EXPECT_EQ(v->AmplitudeEditText, "out of zone");
-  EXPECT_EQ(v->PhaseEditText, "out of zone");
+  EXPECT_TRUE(v->IsViewChecked(View::Intensity));
+  EXPECT_TRUE(v->Re2());
+  EXPECT_TRUE(v->Im2());
+  EXPECT_FALSE(v->MathcadMode());
+  EXPECT_EQ(v->HolX(), 0);
+  EXPECT_EQ(v->HolY(), 20);
+  EXPECT_EQ(v->PhaseBoxText(), "0");
+  EXPECT_FALSE(v->Animating());
+  EXPECT_EQ(v->Caption(), " Orvanel");
+  EXPECT_EQ(v->AmplitudeReadout(), "out of zone");
+  EXPECT_EQ(v->PhaseReadout(), "out of zone");
   FieldRaster whiteMain;
   whiteMain.Fill(kWhite);
   LegendRaster whiteLegend;
   whiteLegend.Fill(kWhite);
-  EXPECT_TRUE(SameRaster(v->Rasters.field, whiteMain));
-  EXPECT_TRUE(SameRaster(v->Rasters.legend, whiteLegend));
-  EXPECT_FALSE(v->Image1HasPicture);
-  EXPECT_FALSE(v->Image2HasPicture);
+  EXPECT_TRUE(SameRaster(v->Rasters().field, whiteMain));
+  EXPECT_TRUE(SameRaster(v->Rasters().legend, whiteLegend));
+  EXPECT_FALSE(v->FieldPictureShown());
+  EXPECT_FALSE(v->LegendPictureShown());
   EXPECT_TRUE(host.shown.empty());
-  EXPECT_FALSE(v->Store.mapLoaded);
+  EXPECT_FALSE(v->Store().mapLoaded);
   // The legend is built before the window exists.
-  EXPECT_EQ(v->Store.legendMap[32][32], (ApSample{7, 239}));
-  EXPECT_EQ(v->Store.legendMap[64][32], (ApSample{255, 60}));
+  EXPECT_EQ(v->Store().legendMap[32][32], (ApSample{7, 239}));
+  EXPECT_EQ(v->Store().legendMap[64][32], (ApSample{255, 60}));
 }
 
 TEST_F(LoadedViewer, FormCreateWithAMapShowsItsIntensityView) {
-  EXPECT_EQ(v->Caption, "Orvanel " + mapPath);
-  EXPECT_TRUE(v->Store.mapLoaded);
-  EXPECT_TRUE(v->IsChecked(View::Intensity));
+  EXPECT_EQ(v->Caption(), "Orvanel " + mapPath);
+  EXPECT_TRUE(v->Store().mapLoaded);
+  EXPECT_TRUE(v->IsViewChecked(View::Intensity));
   // The reference: the same map loaded into a fresh store and drawn by the intensity view.
   auto want = std::make_unique<Scene>();
   BuildLegend(want->legendMap);
   std::string error;
   ASSERT_TRUE(LoadMapInto(*want, mapPath, &error)) << error;
   Draw(*want, View::Intensity, IntensityBoxes(true, true));
-  EXPECT_TRUE(SameRaster(v->Image1Picture, want->field));
-  EXPECT_TRUE(SameRaster(v->Image2Picture, want->legend));
+  EXPECT_TRUE(SameRaster(v->FieldPicture(), want->field));
+  EXPECT_TRUE(SameRaster(v->LegendPicture(), want->legend));
 }
 
 TEST(ViewerStart, FormCreateWithARefusedMapReportsItAndChangesNothing) {
@@ -100,14 +100,14 @@ TEST(ViewerStart, FormCreateWithARefusedMapReportsItAndChangesNothing) {
     SCOPED_TRACE(path);
     RecordingHost host;
     auto v = std::make_unique<Viewer>(&host);
-    EXPECT_FALSE(v->FormCreate(path));
+    EXPECT_FALSE(v->Start(path));
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_NE(host.errors[0].find(path), std::string::npos) << host.errors[0];
-    EXPECT_EQ(v->Caption, " Orvanel");
-    EXPECT_FALSE(v->Store.mapLoaded);
-    EXPECT_EQ(v->Store.lastCol, 0);
-    EXPECT_EQ(v->Store.lastRow, 0);
-    EXPECT_FALSE(v->Image1HasPicture);
+    EXPECT_EQ(v->Caption(), " Orvanel");
+    EXPECT_FALSE(v->Store().mapLoaded);
+    EXPECT_EQ(v->Store().lastCol, 0);
+    EXPECT_EQ(v->Store().lastRow, 0);
+    EXPECT_FALSE(v->FieldPictureShown());
     EXPECT_TRUE(host.shown.empty());
   }
 }
@@ -115,12 +115,12 @@ TEST(ViewerStart, FormCreateWithARefusedMapReportsItAndChangesNothing) {
 TEST(ViewerStart, FileOpenInAnEmptyWindowEnablesTheFieldReadout) {
   ScratchDir dir;
   auto v = std::make_unique<Viewer>();
-  ASSERT_TRUE(v->open1Click(Picks(WriteApm(dir, "one.apm", 1, 1, [](int, int) {
+  ASSERT_TRUE(v->OpenField(Picks(WriteApm(dir, "one.apm", 1, 1, [](int, int) {
     return ApSample{255, 0};
   }))));
-  EXPECT_TRUE(v->Store.mapLoaded);
-  v->Image1MouseMove(0, 0);
-  EXPECT_EQ(v->AmplitudeEditText, "100%");
+  EXPECT_TRUE(v->Store().mapLoaded);
+  v->PointerOverField(0, 0);
+  EXPECT_EQ(v->AmplitudeReadout(), "100%");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,53 +132,53 @@ TEST_P(EveryView, CheckingRunsTheHandlerOnceAndCheckingAgainRunsNothing) {
   const View view = GetParam();
   if (view == View::Intensity) {
     // Checked from the start: setting it runs nothing.
-    v->SetChecked(view);
+    v->CheckView(view);
     EXPECT_TRUE(host.shown.empty());
     return;
   }
-  v->SetChecked(view);
-  EXPECT_TRUE(v->IsChecked(view));
+  v->CheckView(view);
+  EXPECT_TRUE(v->IsViewChecked(view));
   if (view == View::Dynamic) {
-    EXPECT_TRUE(v->Timer1Enabled);
+    EXPECT_TRUE(v->Animating());
     EXPECT_TRUE(host.shown.empty()) << "the first frame comes with the first tick";
   } else {
-    EXPECT_FALSE(v->Timer1Enabled);
-    EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
-    EXPECT_EQ(host.Shown(PictureControl::Image2), 1);
+    EXPECT_FALSE(v->Animating());
+    EXPECT_EQ(host.Shown(PictureControl::Field), 1);
+    EXPECT_EQ(host.Shown(PictureControl::Legend), 1);
     EXPECT_TRUE(ShowsView(view));
   }
   EXPECT_EQ(host.repaints, view == View::ZeroLines ? 3 : 0);
 
   host.Reset();
-  const bool timer = v->Timer1Enabled;
-  v->SetChecked(view);
+  const bool timer = v->Animating();
+  v->CheckView(view);
   EXPECT_TRUE(host.shown.empty());
-  EXPECT_EQ(v->Timer1Enabled, timer);
+  EXPECT_EQ(v->Animating(), timer);
 }
 
 TEST_P(EveryView, FileOpenRedrawsTheNewFieldInTheCheckedView) {
   const View view = GetParam();
-  v->SetChecked(view);
-  if (view == View::Dynamic) v->StopClick();  // so that the load has a timer to restart
-  const FieldRaster before = v->Image1Picture;
+  v->CheckView(view);
+  if (view == View::Dynamic) v->StepAndStopAnimation();  // so that the load has a timer to restart
+  const FieldRaster before = v->FieldPicture();
   const std::string next = WriteApm(dir, "next.apm", 40, 30, [](int c, int r) {
     return ApSample{std::uint8_t(200 - 3 * c), std::uint8_t((5 * r + 7 * c) % kPhaseSteps)};
   });
   host.Reset();
 
-  ASSERT_TRUE(v->open1Click(Picks(next)));
-  EXPECT_EQ(v->Caption, "Orvanel " + next);
-  EXPECT_TRUE(v->Store.mapLoaded);
-  EXPECT_EQ(v->Store.lastCol, 39);
-  EXPECT_EQ(v->Store.lastRow, 29);
-  EXPECT_TRUE(v->IsChecked(view));
+  ASSERT_TRUE(v->OpenField(Picks(next)));
+  EXPECT_EQ(v->Caption(), "Orvanel " + next);
+  EXPECT_TRUE(v->Store().mapLoaded);
+  EXPECT_EQ(v->Store().lastCol, 39);
+  EXPECT_EQ(v->Store().lastRow, 29);
+  EXPECT_TRUE(v->IsViewChecked(view));
   if (view == View::Dynamic) {
-    EXPECT_TRUE(v->Timer1Enabled);
+    EXPECT_TRUE(v->Animating());
     EXPECT_TRUE(host.shown.empty());
-    EXPECT_TRUE(SameRaster(v->Image1Picture, before));
+    EXPECT_TRUE(SameRaster(v->FieldPicture(), before));
   } else {
-    EXPECT_FALSE(v->Timer1Enabled);
-    EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
+    EXPECT_FALSE(v->Animating());
+    EXPECT_EQ(host.Shown(PictureControl::Field), 1);
     EXPECT_TRUE(ShowsView(view));
   }
 }
@@ -187,41 +187,41 @@ INSTANTIATE_TEST_SUITE_P(Views, EveryView, ::testing::ValuesIn(kAllViews), ViewN
 
 TEST_F(LoadedViewer, ReOrImBoxDrawsIntensityOnceFromItsOwnViewAndTwiceFromAnother) {
   v->SetIm2(false);
-  EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
+  EXPECT_EQ(host.Shown(PictureControl::Field), 1);
 
-  v->SetChecked(View::RbPalette);
+  v->CheckView(View::RbPalette);
   host.Reset();
   v->SetRe2(false);
-  EXPECT_TRUE(v->IsChecked(View::Intensity));
-  EXPECT_EQ(host.Shown(PictureControl::Image1), 2);
+  EXPECT_TRUE(v->IsViewChecked(View::Intensity));
+  EXPECT_EQ(host.Shown(PictureControl::Field), 2);
   const auto want = DrawnCopy(*v, View::Intensity);
-  EXPECT_TRUE(SameRaster(v->Image1Picture, want->field));
+  EXPECT_TRUE(SameRaster(v->FieldPicture(), want->field));
 }
 
 TEST_F(LoadedViewer, UpdateInAPaletteViewChecksHologramAndShowsIt) {
-  v->SetChecked(View::UvPalette);
+  v->CheckView(View::UvPalette);
   v->SetHolX(7);
   v->SetHolY(-3);
   host.Reset();
-  v->HologramClick();
-  EXPECT_TRUE(v->IsChecked(View::Hologram));
-  EXPECT_EQ(host.Shown(PictureControl::Image1), 2);  // inside the setter, then itself
+  v->ShowHologram();
+  EXPECT_TRUE(v->IsViewChecked(View::Hologram));
+  EXPECT_EQ(host.Shown(PictureControl::Field), 2);  // inside the setter, then itself
   EXPECT_TRUE(ShowsView(View::Hologram));
 
   v->SetHolX(99);  // spin boxes keep to -50..50
-  EXPECT_EQ(v->HolX, 50);
+  EXPECT_EQ(v->HolX(), 50);
 }
 
 // ---------------------------------------------------------------------------------------------
 // File, Open that changes nothing
 
 TEST_F(LoadedViewer, CancelledOrRefusedOpenKeepsEverything) {
-  v->SetChecked(View::Dynamic);
-  v->Timer1Timer();
-  const auto store = std::make_unique<FieldStore>(v->Store);
-  const FieldRaster raster = v->Rasters.field;
-  const FieldRaster picture = v->Image1Picture;
-  const std::string caption = v->Caption;
+  v->CheckView(View::Dynamic);
+  v->AnimationTick();
+  const auto store = std::make_unique<FieldStore>(v->Store());
+  const FieldRaster raster = v->Rasters().field;
+  const FieldRaster picture = v->FieldPicture();
+  const std::string caption = v->Caption();
 
   const std::string shortMap = dir.File("short.apm");
   WriteFileBytes(shortMap, {3, 0, 3, 0, 9, 9});
@@ -233,20 +233,20 @@ TEST_F(LoadedViewer, CancelledOrRefusedOpenKeepsEverything) {
         std::optional(missing)}) {
     SCOPED_TRACE(picked.value_or("cancelled"));
     host.Reset();
-    EXPECT_FALSE(v->open1Click([&] { return picked; }));
+    EXPECT_FALSE(v->OpenField([&] { return picked; }));
     EXPECT_EQ(host.errors.size(), picked ? 1u : 0u);
     if (picked && !host.errors.empty()) {
       EXPECT_NE(host.errors[0].find(*picked), std::string::npos) << host.errors[0];
     }
     EXPECT_TRUE(host.shown.empty());
-    EXPECT_EQ(v->Caption, caption);
-    EXPECT_TRUE(v->Store.mapLoaded);
-    EXPECT_TRUE(v->Timer1Enabled);
-    EXPECT_EQ(v->Store.lastCol, store->lastCol);
-    EXPECT_EQ(v->Store.lastRow, store->lastRow);
-    EXPECT_TRUE(v->Store.fieldMap == store->fieldMap);
-    EXPECT_TRUE(SameRaster(v->Rasters.field, raster));
-    EXPECT_TRUE(SameRaster(v->Image1Picture, picture));
+    EXPECT_EQ(v->Caption(), caption);
+    EXPECT_TRUE(v->Store().mapLoaded);
+    EXPECT_TRUE(v->Animating());
+    EXPECT_EQ(v->Store().lastCol, store->lastCol);
+    EXPECT_EQ(v->Store().lastRow, store->lastRow);
+    EXPECT_TRUE(v->Store().fieldMap == store->fieldMap);
+    EXPECT_TRUE(SameRaster(v->Rasters().field, raster));
+    EXPECT_TRUE(SameRaster(v->FieldPicture(), picture));
   }
 }
 
@@ -254,19 +254,19 @@ TEST_F(LoadedViewer, CancelledOrRefusedOpenKeepsEverything) {
 // Dynamic phase
 
 TEST_F(LoadedViewer, EachTickShowsWhatThePreviousTickPainted) {
-  v->SetChecked(View::Dynamic);
-  const FieldRaster intensity = v->Rasters.field;
-  const LegendRaster legend = v->Rasters.legend;
+  v->CheckView(View::Dynamic);
+  const FieldRaster intensity = v->Rasters().field;
+  const LegendRaster legend = v->Rasters().legend;
 
-  v->Timer1Timer();
-  EXPECT_TRUE(SameRaster(v->Image1Picture, intensity));
-  EXPECT_TRUE(SameRaster(v->Image2Picture, legend));
-  const FieldRaster firstFrame = v->Rasters.field;
+  v->AnimationTick();
+  EXPECT_TRUE(SameRaster(v->FieldPicture(), intensity));
+  EXPECT_TRUE(SameRaster(v->LegendPicture(), legend));
+  const FieldRaster firstFrame = v->Rasters().field;
   ASSERT_FALSE(firstFrame == intensity) << "the frame painted nothing";
 
-  v->Timer1Timer();
-  EXPECT_TRUE(SameRaster(v->Image1Picture, firstFrame));
-  EXPECT_EQ(v->Store.animStep, 2);
+  v->AnimationTick();
+  EXPECT_TRUE(SameRaster(v->FieldPicture(), firstFrame));
+  EXPECT_EQ(v->Store().animStep, 2);
 }
 
 TEST(ViewerDynamic, StepAfter29IsZeroAndPaintsBandOneRedBandZeroGrey) {
@@ -276,17 +276,17 @@ TEST(ViewerDynamic, StepAfter29IsZeroAndPaintsBandOneRedBandZeroGrey) {
     return ApSample{255, std::uint8_t(8 * c)};
   });
   auto v = std::make_unique<Viewer>();
-  ASSERT_TRUE(v->FormCreate(path));
-  v->SetChecked(View::Dynamic);
-  for (int tick = 0; tick < 29; ++tick) v->Timer1Timer();
-  ASSERT_EQ(v->Store.animStep, 29);
-  const Rgb band2 = v->Rasters.field.Pixel(2, 0);
+  ASSERT_TRUE(v->Start(path));
+  v->CheckView(View::Dynamic);
+  for (int tick = 0; tick < 29; ++tick) v->AnimationTick();
+  ASSERT_EQ(v->Store().animStep, 29);
+  const Rgb band2 = v->Rasters().field.Pixel(2, 0);
 
-  v->Timer1Timer();
-  EXPECT_EQ(v->Store.animStep, 0);
-  EXPECT_EQ(v->Rasters.field.Pixel(0, 0), Grey(255));
-  EXPECT_EQ(v->Rasters.field.Pixel(1, 0), kRed);
-  EXPECT_EQ(v->Rasters.field.Pixel(2, 0), band2);
+  v->AnimationTick();
+  EXPECT_EQ(v->Store().animStep, 0);
+  EXPECT_EQ(v->Rasters().field.Pixel(0, 0), Grey(255));
+  EXPECT_EQ(v->Rasters().field.Pixel(1, 0), kRed);
+  EXPECT_EQ(v->Rasters().field.Pixel(2, 0), band2);
 }
 
 TEST_F(LoadedViewer, MoveAndStopStepFollowTheRunningState) {
@@ -296,62 +296,61 @@ TEST_F(LoadedViewer, MoveAndStopStepFollowTheRunningState) {
     std::function<void(Viewer&)> press;
     bool timerAfter;
   };
-  const auto play = [](Viewer& x) { x.PlayClick(); };
-  const auto stop = [](Viewer& x) { x.StopClick(); };
+  const auto play = [](Viewer& x) { x.PlayAnimation(); };
+  const auto stop = [](Viewer& x) { x.StepAndStopAnimation(); };
   const Case cases[] = {
-      {"Move from another view starts it", [](Viewer& x) { x.SetChecked(View::RbPalette); }, play,
+      {"Move from another view starts it", [](Viewer& x) { x.CheckView(View::RbPalette); }, play,
        true},
-      {"Move while running keeps it running", [](Viewer& x) { x.SetChecked(View::Dynamic); }, play,
+      {"Move while running keeps it running", [](Viewer& x) { x.CheckView(View::Dynamic); }, play,
        true},
       {"Move while stopped stays stopped",
        [](Viewer& x) {
-         x.SetChecked(View::Dynamic);
-         x.StopClick();
+         x.CheckView(View::Dynamic);
+         x.StepAndStopAnimation();
        },
        play, false},
-      {"Stop/Step while running stops", [](Viewer& x) { x.SetChecked(View::Dynamic); }, stop,
-       false},
+      {"Stop/Step while running stops", [](Viewer& x) { x.CheckView(View::Dynamic); }, stop, false},
       {"Stop/Step while stopped stays stopped",
        [](Viewer& x) {
-         x.SetChecked(View::Dynamic);
-         x.StopClick();
+         x.CheckView(View::Dynamic);
+         x.StepAndStopAnimation();
        },
        stop, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.before(*v);
-    const int step = v->Store.animStep;
+    const int step = v->Store().animStep;
     host.Reset();
     c.press(*v);
-    EXPECT_TRUE(v->IsChecked(View::Dynamic));
-    EXPECT_EQ(v->Timer1Enabled, c.timerAfter);
-    EXPECT_EQ(v->Store.animStep, (step + 1) % 30) << "exactly one frame";
-    EXPECT_EQ(host.Shown(PictureControl::Image1), 1);
-    v->SetChecked(View::Intensity);
+    EXPECT_TRUE(v->IsViewChecked(View::Dynamic));
+    EXPECT_EQ(v->Animating(), c.timerAfter);
+    EXPECT_EQ(v->Store().animStep, (step + 1) % 30) << "exactly one frame";
+    EXPECT_EQ(host.Shown(PictureControl::Field), 1);
+    v->CheckView(View::Intensity);
   }
 }
 
 TEST_F(LoadedViewer, EveryOtherViewStopsTheAnimation) {
   const std::pair<const char*, std::function<void(Viewer&)>> leaves[] = {
-      {"Intensity", [](Viewer& x) { x.SetChecked(View::Intensity); }},
-      {"Hologram", [](Viewer& x) { x.SetChecked(View::Hologram); }},
-      {"FNN", [](Viewer& x) { x.SetChecked(View::RbPalette); }},
-      {"NulLine", [](Viewer& x) { x.SetChecked(View::ZeroLines); }},
-      {"UVcolor", [](Viewer& x) { x.SetChecked(View::UvPalette); }},
-      {"YUVcolor", [](Viewer& x) { x.SetChecked(View::YuvPalette); }},
-      {"Update", [](Viewer& x) { x.HologramClick(); }},
-      {"Re2 box", [](Viewer& x) { x.SetRe2(!x.Re2); }},
+      {"Intensity", [](Viewer& x) { x.CheckView(View::Intensity); }},
+      {"Hologram", [](Viewer& x) { x.CheckView(View::Hologram); }},
+      {"FNN", [](Viewer& x) { x.CheckView(View::RbPalette); }},
+      {"NulLine", [](Viewer& x) { x.CheckView(View::ZeroLines); }},
+      {"UVcolor", [](Viewer& x) { x.CheckView(View::UvPalette); }},
+      {"YUVcolor", [](Viewer& x) { x.CheckView(View::YuvPalette); }},
+      {"Update", [](Viewer& x) { x.ShowHologram(); }},
+      {"Re2 box", [](Viewer& x) { x.SetRe2(!x.Re2()); }},
   };
   for (const auto& [name, leave] : leaves) {
     SCOPED_TRACE(name);
-    v->SetChecked(View::Dynamic);
-    ASSERT_TRUE(v->Timer1Enabled);
-    const int step = v->Store.animStep;
+    v->CheckView(View::Dynamic);
+    ASSERT_TRUE(v->Animating());
+    const int step = v->Store().animStep;
     leave(*v);
-    EXPECT_FALSE(v->Timer1Enabled);
-    EXPECT_FALSE(v->IsChecked(View::Dynamic));
-    EXPECT_EQ(v->Store.animStep, step);
+    EXPECT_FALSE(v->Animating());
+    EXPECT_FALSE(v->IsViewChecked(View::Dynamic));
+    EXPECT_EQ(v->Store().animStep, step);
   }
 }
 

@@ -32,28 +32,28 @@ TEST(VortexMarks, TheViewerFindsAgainWhenTheFieldOrTheRuleChanges) {
   auto viewer = std::make_unique<Viewer>();
   viewer->SetMarkVortices(true);
   const auto expectFound = [&viewer](const char* when) {
-    const std::vector<Vortex> now = FindVortices(viewer->Store.fieldMap, viewer->Store.lastCol,
-                                                 viewer->Store.lastRow, viewer->VortexRule);
-    ASSERT_EQ(viewer->Vortices.size(), now.size()) << when;
+    const std::vector<Vortex> now = FindVortices(viewer->Store().fieldMap, viewer->Store().lastCol,
+                                                 viewer->Store().lastRow, viewer->VortexRule());
+    ASSERT_EQ(viewer->MarkedVortices().size(), now.size()) << when;
     for (std::size_t i = 0; i < now.size(); ++i) {
-      EXPECT_EQ(viewer->Vortices[i].x, now[i].x) << when;
-      EXPECT_EQ(viewer->Vortices[i].y, now[i].y) << when;
-      EXPECT_EQ(viewer->Vortices[i].charge, now[i].charge) << when;
+      EXPECT_EQ(viewer->MarkedVortices()[i].x, now[i].x) << when;
+      EXPECT_EQ(viewer->MarkedVortices()[i].y, now[i].y) << when;
+      EXPECT_EQ(viewer->MarkedVortices()[i].charge, now[i].charge) << when;
     }
   };
-  ASSERT_TRUE(viewer->FormCreate(first));
-  ASSERT_FALSE(viewer->Vortices.empty());
+  ASSERT_TRUE(viewer->Start(first));
+  ASSERT_FALSE(viewer->MarkedVortices().empty());
   expectFound("first load");
-  const double firstX = viewer->Vortices.front().x;
+  const double firstX = viewer->MarkedVortices().front().x;
   ASSERT_TRUE(viewer->LoadFieldFile(second));
-  viewer->IntensityClick();
+  viewer->ShowIntensity();
   expectFound("second load");
-  EXPECT_NE(viewer->Vortices.front().x, firstX);
-  viewer->SetPhaseValue(100);
-  viewer->ApllyClick();
+  EXPECT_NE(viewer->MarkedVortices().front().x, firstX);
+  viewer->SetPhaseBoxValue(100);
+  viewer->ApplyPhaseOffset();
   expectFound("apply");
-  viewer->VortexRule = {0.9, 3};
-  viewer->IntensityClick();
+  viewer->SetVortexRule({0.9, 3});
+  viewer->ShowIntensity();
   expectFound("another rule");
 }
 
