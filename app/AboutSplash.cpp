@@ -9,6 +9,8 @@
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
 
+namespace orvanel {
+
 namespace {
 
 bool ClosesSplash(QObject* watched, QEvent* event) {
@@ -31,9 +33,9 @@ bool ClosesSplash(QObject* watched, QEvent* event) {
 
 }  // namespace
 
-TScrnFrm::TScrnFrm(const orvanel::ColourTables& tables, QWidget* parent)
+AboutSplash::AboutSplash(const ColourTables& tables, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-  setObjectName("ScrnFrm");
+  setObjectName("Splash");
   setWindowTitle("About");
   setFixedSize(kClientWidth, kClientHeight);
   QPalette palette = this->palette();
@@ -41,10 +43,10 @@ TScrnFrm::TScrnFrm(const orvanel::ColourTables& tables, QWidget* parent)
   setPalette(palette);
   setAutoFillBackground(true);
 
-  Image1 = new PictureBox(this);
-  Image1->setObjectName("Image1");
-  Image1->setGeometry(0, 0, 441, 273);
-  Image1->SetPicture(orvanel::SplashPicture(tables.yuv, ORVANEL_VERSION));
+  picture_ = new PictureBox(this);
+  picture_->setObjectName("splashPicture");
+  picture_->setGeometry(0, 0, 441, 273);
+  picture_->SetPicture(SplashPicture(tables.yuv, ORVANEL_VERSION));
   setAccessibleName(QString("Orvanel ") + ORVANEL_VERSION);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -52,7 +54,7 @@ TScrnFrm::TScrnFrm(const orvanel::ColourTables& tables, QWidget* parent)
   }
 }
 
-void TScrnFrm::showEvent(QShowEvent* event) {
+void AboutSplash::showEvent(QShowEvent* event) {
   if (!watching_) {
     qApp->installEventFilter(this);
     watching_ = true;
@@ -60,7 +62,7 @@ void TScrnFrm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void TScrnFrm::hideEvent(QHideEvent* event) {
+void AboutSplash::hideEvent(QHideEvent* event) {
   if (watching_) {
     qApp->removeEventFilter(this);
     watching_ = false;
@@ -68,7 +70,9 @@ void TScrnFrm::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-bool TScrnFrm::eventFilter(QObject* watched, QEvent* event) {
+bool AboutSplash::eventFilter(QObject* watched, QEvent* event) {
   if (watching_ && ClosesSplash(watched, event)) hide();
   return false;
 }
+
+}  // namespace orvanel

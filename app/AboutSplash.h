@@ -6,15 +6,17 @@
 
 #include "render/ColourTables.h"
 
+namespace orvanel {
+
 class PictureBox;
 
-class TScrnFrm : public QWidget {
+class AboutSplash : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kClientWidth = 394;
   static constexpr int kClientHeight = 220;
 
-  explicit TScrnFrm(const orvanel::ColourTables& tables, QWidget* parent = nullptr);
+  explicit AboutSplash(const ColourTables& tables, QWidget* parent = nullptr);
 
  protected:
   void showEvent(QShowEvent* event) override;  // installs the watch on the whole program
@@ -24,6 +26,8 @@ class TScrnFrm : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  PictureBox* Image1;
+  PictureBox* picture_;
   bool watching_ = false;
 };
+
+}  // namespace orvanel

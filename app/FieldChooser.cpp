@@ -9,8 +9,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace orvanel {
+
 std::optional<std::string> ChooseFieldDialog(QWidget* parent, const std::string& path,
-                                             const std::vector<orvanel::FieldEntry>& fields) {
+                                             const std::vector<FieldEntry>& fields) {
   QDialog dialog(parent);
   dialog.setObjectName("fieldChooser");
   dialog.setWindowTitle("Choose a field");
@@ -23,10 +25,10 @@ std::optional<std::string> ChooseFieldDialog(QWidget* parent, const std::string&
   list->setObjectName("fieldList");
   list->setRootIsDecorated(false);
   list->setHeaderLabels({"Name", "Size", "Type"});
-  for (const orvanel::FieldEntry& field : fields) {
+  for (const FieldEntry& field : fields) {
     auto* item = new QTreeWidgetItem(list);
     item->setText(0, QString::fromStdString(field.name));
-    item->setText(1, QString::fromStdString(orvanel::SizeText(field.dims)));
+    item->setText(1, QString::fromStdString(SizeText(field.dims)));
     item->setText(2, QString::fromStdString(field.type));
   }
   list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -42,3 +44,5 @@ std::optional<std::string> ChooseFieldDialog(QWidget* parent, const std::string&
   if (row < 0 || row >= static_cast<int>(fields.size())) return std::nullopt;
   return fields[static_cast<std::size_t>(row)].name;
 }
+
+}  // namespace orvanel

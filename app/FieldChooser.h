@@ -10,6 +10,10 @@
 
 class QWidget;
 
+namespace orvanel {
+
 // The name of the field chosen, or nothing when the user cancels.
 std::optional<std::string> ChooseFieldDialog(QWidget* parent, const std::string& path,
-                                             const std::vector<orvanel::FieldEntry>& fields);
+                                             const std::vector<FieldEntry>& fields);
+
+}  // namespace orvanel

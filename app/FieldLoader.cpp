@@ -11,6 +11,8 @@
 
 #include "app/FieldChooser.h"
 
+namespace orvanel {
+
 namespace {
 
 // The reads run on threads of their own, and a v7.3 file is read in a child process forked from
@@ -24,17 +26,17 @@ namespace {
 }  // namespace
 
 struct FieldLoader::Read {
-  orvanel::OpenRequest request;
-  orvanel::OpenedBy by = orvanel::OpenedBy::kMenu;
+  OpenRequest request;
+  OpenedBy by = OpenedBy::kMenu;
   std::atomic<bool> cancelled{false};
-  orvanel::OpenResult result;
+  OpenResult result;
   std::thread thread;
 };
 
-FieldLoader::FieldLoader(orvanel::Viewer& viewer, QWidget* window)
+FieldLoader::FieldLoader(Viewer& viewer, QWidget* window)
     : QObject(window), viewer_(viewer), window_(window) {
   setObjectName("fieldLoader");
-  ChooseField = [this](const std::string& path, const std::vector<orvanel::FieldEntry>& fields) {
+  ChooseField = [this](const std::string& path, const std::vector<FieldEntry>& fields) {
     return ChooseFieldDialog(window_, path, fields);
   };
 }
@@ -48,7 +50,7 @@ FieldLoader::~FieldLoader() {
   if (busyCursor_) QApplication::restoreOverrideCursor();
 }
 
-void FieldLoader::Open(orvanel::OpenRequest request, orvanel::OpenedBy by) {
+void FieldLoader::Open(OpenRequest request, OpenedBy by) {
   request.askWhenSeveral = true;
   if (current_) {
     current_->cancelled = true;
@@ -63,7 +65,7 @@ void FieldLoader::Cancel() {
   if (current_) current_->cancelled = true;
 }
 
-void FieldLoader::Start(orvanel::OpenRequest request, orvanel::OpenedBy by) {
+void FieldLoader::Start(OpenRequest request, OpenedBy by) {
   auto read = std::make_shared<Read>();
   read->request = std::move(request);
   read->by = by;
@@ -81,8 +83,8 @@ void FieldLoader::Start(orvanel::OpenRequest request, orvanel::OpenedBy by) {
     });
   // The thread owns a reference to its read; the answer comes back through the event loop.
   read->thread = std::thread([this, read] {
-    read->result = orvanel::ReadForOpen(
-        read->request, [&cancelled = read->cancelled] { return cancelled.load(); });
+    read->result =
+        ReadForOpen(read->request, [&cancelled = read->cancelled] { return cancelled.load(); });
     QMetaObject::invokeMethod(
         this, [this, read] { Done(read); }, Qt::QueuedConnection);
   });
@@ -125,11 +127,11 @@ void FieldLoader::Done(const std::shared_ptr<Read>& read) {
     return;
   }
   EndProgress();
-  if (read->result.status == orvanel::OpenResult::Status::kChoose) {
+  if (read->result.status == OpenResult::Status::kChoose) {
     const std::optional<std::string> chosen =
         ChooseField ? ChooseField(read->request.path, read->result.choices) : std::nullopt;
     if (chosen) {
-      orvanel::OpenRequest again = read->request;
+      OpenRequest again = read->request;
       again.variable = *chosen;
       Start(std::move(again), read->by);
     }
@@ -139,3 +141,5 @@ void FieldLoader::Done(const std::shared_ptr<Read>& read) {
   viewer_.FinishOpen(read->request, read->result, read->by);
   emit Finished();
 }
+
+}  // namespace orvanel

@@ -16,23 +16,25 @@
 class QProgressDialog;
 class QWidget;
 
+namespace orvanel {
+
 class FieldLoader : public QObject {
   Q_OBJECT
  public:
   // How long a read goes on before the dialog with Cancel shows.
   static constexpr int kProgressDelayMs = 300;
 
-  FieldLoader(orvanel::Viewer& viewer, QWidget* window);
+  FieldLoader(Viewer& viewer, QWidget* window);
   ~FieldLoader() override;  // cancels a read under way and waits for its thread
 
   // Starts the read; a read under way is cancelled, and this one starts once it has ended.
-  void Open(orvanel::OpenRequest request, orvanel::OpenedBy by);
+  void Open(OpenRequest request, OpenedBy by);
   // Ends the read under way; nothing changes.
   void Cancel();
   bool Busy() const { return current_ != nullptr; }
 
   // Which field of a file of several to show: the list dialog unless replaced (tests answer it).
-  orvanel::FieldChooser ChooseField;
+  FieldChooser ChooseField;
 
  signals:
   // A read has ended, whatever its outcome, and the viewer has been told.
@@ -41,19 +43,21 @@ class FieldLoader : public QObject {
  private:
   struct Read;
   struct Next {
-    orvanel::OpenRequest request;
-    orvanel::OpenedBy by;
+    OpenRequest request;
+    OpenedBy by;
   };
 
-  void Start(orvanel::OpenRequest request, orvanel::OpenedBy by);
+  void Start(OpenRequest request, OpenedBy by);
   void Done(const std::shared_ptr<Read>& read);
   void ShowProgress(const std::shared_ptr<Read>& read);
   void EndProgress();
 
-  orvanel::Viewer& viewer_;
+  Viewer& viewer_;
   QWidget* window_;
   std::shared_ptr<Read> current_;
   std::optional<Next> next_;
   QProgressDialog* progress_ = nullptr;
   bool busyCursor_ = false;
 };
+
+}  // namespace orvanel

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace orvanel {
+
 class FirstPaintProbe : public QObject {
  public:
   // Watches the widget when the environment asks for it; otherwise does nothing.
@@ -38,3 +40,5 @@ class FirstPaintProbe : public QObject {
   explicit FirstPaintProbe(QObject* parent) : QObject(parent) {}
   bool seen_ = false;
 };
+
+}  // namespace orvanel

@@ -39,13 +39,13 @@
 #include "formats/FileKind.h"
 #include "formats/tables/ReImImport.h"
 
-using orvanel::PictureControl;
-using orvanel::View;
+namespace orvanel {
 
 namespace {
 
 constexpr int kFontPixels = 11;
-constexpr int kSquareFontPixels = 13;  // Re2 and Im2, whose captions carry a superscript two
+constexpr int kSquareFontPixels =
+    13;  // re2Box_ and im2Box_, whose captions carry a superscript two
 const char* const kSquareCaptionRe = "Re\u00B2+";
 const char* const kSquareCaptionIm = "Im\u00B2";
 
@@ -72,8 +72,8 @@ std::size_t Index(View button) { return std::size_t(button); }
 
 // The readout's words in the user's language; the numbers as the viewer writes them.
 QString ReadoutText(const std::string& text) {
-  if (text == orvanel::kPhaseUndefined) return UiText::tr("undefined");
-  if (text == orvanel::kOutOfZone) return UiText::tr("out of zone");
+  if (text == kPhaseUndefined) return UiText::tr("undefined");
+  if (text == kOutOfZone) return UiText::tr("out of zone");
   return QString::fromStdString(text);
 }
 
@@ -111,8 +111,8 @@ QString DroppedField(const QMimeData* data) {
   if (!url.isLocalFile()) return {};
   const QString path = url.toLocalFile();
   const std::string name = QFile::encodeName(path).toStdString();
-  if (orvanel::IsFieldFileName(name) || orvanel::IsTableName(name)) return path;
-  return orvanel::SniffFile(name) != orvanel::FileKind::kUnknown ? path : QString();
+  if (IsFieldFileName(name) || IsTableName(name)) return path;
+  return SniffFile(name) != FileKind::kUnknown ? path : QString();
 }
 
 QString OpenFilters() {
@@ -123,17 +123,17 @@ QString OpenFilters() {
 
 }  // namespace
 
-TForm1::TForm1(orvanel::Viewer& viewer, QWidget* parent) : QMainWindow(parent), viewer_(viewer) {
-  setObjectName("Form1");
+MainWindow::MainWindow(Viewer& viewer, QWidget* parent) : QMainWindow(parent), viewer_(viewer) {
+  setObjectName("mainWindow");
   CreateControls();
   CreateMenu();
   CreateDialogs();
   CreateNoteLine();
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName("Timer1");
-  Timer1->setInterval(orvanel::kAnimationIntervalMs);
-  connect(Timer1, &QTimer::timeout, this, [this] { viewer_.AnimationTick(); });
+  animationTimer_ = new QTimer(this);
+  animationTimer_->setObjectName("animationTimer");
+  animationTimer_->setInterval(kAnimationIntervalMs);
+  connect(animationTimer_, &QTimer::timeout, this, [this] { viewer_.AnimationTick(); });
 
   // The icon is the application's (main() sets it once); the window takes it from there.
   setAcceptDrops(true);
@@ -149,16 +149,17 @@ TForm1::TForm1(orvanel::Viewer& viewer, QWidget* parent) : QMainWindow(parent), 
   Sync();
 }
 
-TForm1::~TForm1() { viewer_.SetHost(nullptr); }
+MainWindow::~MainWindow() { viewer_.SetHost(nullptr); }
 
-void TForm1::Place(QWidget* control, const char* name, int left, int top, int width, int height) {
+void MainWindow::Place(QWidget* control, const char* name, int left, int top, int width,
+                       int height) {
   control->setObjectName(name);
   control->setGeometry(left, top, width, height);
 }
 
-void TForm1::CreateControls() {
+void MainWindow::CreateControls() {
   auto* surface = new FormSurface([this] { viewer_.PointerOverBackground(); }, this);
-  surface->setObjectName("Form1Surface");
+  surface->setObjectName("windowSurface");
   surface->setFixedSize(kClientWidth, kClientHeight);
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPixelSize(kFontPixels);
@@ -203,7 +204,7 @@ void TForm1::CreateControls() {
                                        std::function<void(int)> setter) {
     auto* s = new QSpinBox(surface);
     Place(s, name, left, top, 41, 22);
-    s->setRange(orvanel::kHolMin, orvanel::kHolMax);
+    s->setRange(kHolMin, kHolMax);
     connect(s, &QSpinBox::valueChanged, this, setter);
     return s;
   };
@@ -215,68 +216,70 @@ void TForm1::CreateControls() {
     return c;
   };
 
-  Image1 = picture("Image1", 8, 24, orvanel::kFieldSize);
-  connect(Image1, &PictureBox::MouseMoved, this,
+  fieldPicture_ = picture("fieldPicture", 8, 24, kFieldSize);
+  connect(fieldPicture_, &PictureBox::MouseMoved, this,
           [this](int x, int y) { viewer_.PointerOverField(x, y); });
-  label("AmplitudeLabel", UiText::tr("Current amplitude"), 240, 352, 82, 13);
-  label("PhaseLabel", UiText::tr("Current phase"), 240, 320, 66, 13);
-  label("Label4", UiText::tr("Band per X"), 376, 96, 53, 13);
-  label("Label5", UiText::tr("Band per Y"), 440, 96, 53, 13);
-  label("Label1", UiText::tr("-View mode-"), 296, 48, 58, 13);
-  label("Label6", UiText::tr("Pi/120 Rad"), 336, 16, 55, 13);
+  label("amplitudeReadoutLabel", UiText::tr("Current amplitude"), 240, 352, 82, 13);
+  label("phaseReadoutLabel", UiText::tr("Current phase"), 240, 320, 66, 13);
+  label("bandPerXLabel", UiText::tr("Band per X"), 376, 96, 53, 13);
+  label("bandPerYLabel", UiText::tr("Band per Y"), 440, 96, 53, 13);
+  label("viewModeLabel", UiText::tr("-View mode-"), 296, 48, 58, 13);
+  label("phaseUnitLabel", UiText::tr("Pi/120 Rad"), 336, 16, 55, 13);
   auto* bevel = new QFrame(surface);
   bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Place(bevel, "Bevel1", 280, 0, 265, 281);
-  Image2 = picture("Image2", 64, 312, orvanel::kLegendSize);
-  connect(Image2, &PictureBox::MouseMoved, this,
+  Place(bevel, "viewPanel", 280, 0, 265, 281);
+  legendPicture_ = picture("legendPicture", 64, 312, kLegendSize);
+  connect(legendPicture_, &PictureBox::MouseMoved, this,
           [this](int x, int y) { viewer_.PointerOverLegend(x, y); });
-  label("Label7", UiText::tr("Current phase"), 448, 16, 66, 13);
-  radio(View::RbPalette, "FNN", UiText::tr("RB phase palette"), 292, 168, 105, 25);
-  radio(View::ZeroLines, "NulLine", UiText::tr("Re, Im zero lines"), 292, 192, 113, 25);
-  radio(View::UvPalette, "UVcolor", UiText::tr("UV phase palette"), 292, 215, 113, 33);
-  radio(View::YuvPalette, "YUVcolor", UiText::tr("YUV amplitude-phase palette"), 292, 249, 161, 22);
-  radio(View::Dynamic, "Dynam", UiText::tr("Dynamic phase"), 292, 135, 113, 33);
-  radio(View::Hologram, "Hologram", UiText::tr("Hologram"), 292, 103, 77, 33);
-  Play = button("Play", UiText::tr("Move"), 392, 144, 49, 18, [this] { viewer_.PlayAnimation(); });
-  radio(View::Intensity, "Intensity", UiText::tr("Intensity"), 292, 72, 69, 25);
-  Stop = button("Stop", UiText::tr("Stop/Step"), 448, 144, 65, 18,
-                [this] { viewer_.StepAndStopAnimation(); });
-  AmplitudeEdit = new QLineEdit(surface);
-  Place(AmplitudeEdit, "AmplitudeEdit", 168, 352, 65, 21);
-  PhaseEdit = new QLineEdit(surface);
-  Place(PhaseEdit, "PhaseEdit", 168, 320, 65, 21);
+  label("currentPhaseLabel", UiText::tr("Current phase"), 448, 16, 66, 13);
+  radio(View::RbPalette, "rbPaletteButton", UiText::tr("RB phase palette"), 292, 168, 105, 25);
+  radio(View::ZeroLines, "zeroLinesButton", UiText::tr("Re, Im zero lines"), 292, 192, 113, 25);
+  radio(View::UvPalette, "uvPaletteButton", UiText::tr("UV phase palette"), 292, 215, 113, 33);
+  radio(View::YuvPalette, "yuvPaletteButton", UiText::tr("YUV amplitude-phase palette"), 292, 249,
+        161, 22);
+  radio(View::Dynamic, "dynamicButton", UiText::tr("Dynamic phase"), 292, 135, 113, 33);
+  radio(View::Hologram, "hologramButton", UiText::tr("Hologram"), 292, 103, 77, 33);
+  playButton_ = button("playButton", UiText::tr("Move"), 392, 144, 49, 18,
+                       [this] { viewer_.PlayAnimation(); });
+  radio(View::Intensity, "intensityButton", UiText::tr("Intensity"), 292, 72, 69, 25);
+  stepStopButton_ = button("stepStopButton", UiText::tr("Stop/Step"), 448, 144, 65, 18,
+                           [this] { viewer_.StepAndStopAnimation(); });
+  amplitudeReadout_ = new QLineEdit(surface);
+  Place(amplitudeReadout_, "amplitudeReadout", 168, 352, 65, 21);
+  phaseReadout_ = new QLineEdit(surface);
+  Place(phaseReadout_, "phaseReadout", 168, 320, 65, 21);
   // Both boxes only tell what is under the pointer.
-  for (QLineEdit* readout : {AmplitudeEdit, PhaseEdit}) {
+  for (QLineEdit* readout : {amplitudeReadout_, phaseReadout_}) {
     readout->setReadOnly(true);
     QPalette black = readout->palette();
     black.setColor(QPalette::Text, Qt::black);
     readout->setPalette(black);
   }
-  HolX = holSpin("HolX", 376, 112, [this](int v) { viewer_.SetHolX(v); });
-  HolY = holSpin("HolY", 440, 112, [this](int v) { viewer_.SetHolY(v); });
-  HolUpdate = button("HolUpdate", UiText::tr("Update"), 488, 112, 41, 20,
-                     [this] { viewer_.ShowHologram(); });
-  Phase = new PhaseSpinBox(surface);
-  Place(Phase, "Phase", 288, 8, 41, 22);
-  connect(Phase, &PhaseSpinBox::TextChanged, this,
+  holXBox_ = holSpin("holXBox", 376, 112, [this](int v) { viewer_.SetHolX(v); });
+  holYBox_ = holSpin("holYBox", 440, 112, [this](int v) { viewer_.SetHolY(v); });
+  hologramUpdateButton_ = button("hologramUpdateButton", UiText::tr("Update"), 488, 112, 41, 20,
+                                 [this] { viewer_.ShowHologram(); });
+  phaseBox_ = new PhaseSpinBox(surface);
+  Place(phaseBox_, "phaseBox", 288, 8, 41, 22);
+  connect(phaseBox_, &PhaseSpinBox::TextChanged, this,
           [this](const QString& text) { viewer_.SetPhaseBoxText(text.toStdString()); });
-  connect(Phase, &PhaseSpinBox::TypingEnded, this, [this] { viewer_.EndPhaseTyping(); });
-  connect(Phase, &PhaseSpinBox::Stepped, this, [this](int steps) { viewer_.StepPhase(steps); });
-  Aplly =
-      button("Aplly", UiText::tr("Apply"), 400, 8, 41, 25, [this] { viewer_.ApplyPhaseOffset(); });
-  label("StaticText1", UiText::tr("Complex field"), 104, 0, 66, 17);
-  label("StaticText2", UiText::tr("Legend with one helical dislocation"), 8, 288, 169, 17);
-  Re2 = checkBox("Re2", QString::fromUtf8(kSquareCaptionRe), 376, 72, 97, 17,
-                 [this](bool v) { viewer_.SetRe2(v); });
-  Im2 = checkBox("Im2", QString::fromUtf8(kSquareCaptionIm), 432, 72, 57, 17,
-                 [this](bool v) { viewer_.SetIm2(v); });
+  connect(phaseBox_, &PhaseSpinBox::TypingEnded, this, [this] { viewer_.EndPhaseTyping(); });
+  connect(phaseBox_, &PhaseSpinBox::Stepped, this, [this](int steps) { viewer_.StepPhase(steps); });
+  applyButton_ = button("applyButton", UiText::tr("Apply"), 400, 8, 41, 25,
+                        [this] { viewer_.ApplyPhaseOffset(); });
+  label("fieldTitle", UiText::tr("Complex field"), 104, 0, 66, 17);
+  label("legendTitle", UiText::tr("Legend with one helical dislocation"), 8, 288, 169, 17);
+  re2Box_ = checkBox("re2Box", QString::fromUtf8(kSquareCaptionRe), 376, 72, 97, 17,
+                     [this](bool v) { viewer_.SetRe2(v); });
+  im2Box_ = checkBox("im2Box", QString::fromUtf8(kSquareCaptionIm), 432, 72, 57, 17,
+                     [this](bool v) { viewer_.SetIm2(v); });
   QFont squareFont = font;
   squareFont.setPixelSize(kSquareFontPixels);
-  Re2->setFont(squareFont);
-  Im2->setFont(squareFont);
-  label("Adit", UiText::tr("Additional"), 400, 48, 50, 17);
-  CheckBox1 = checkBox("CheckBox1", UiText::tr("Mathcad compatibility mode"), 392, 328, 153, 17,
-                       [this](bool v) { viewer_.SetMathcadMode(v); });
+  re2Box_->setFont(squareFont);
+  im2Box_->setFont(squareFont);
+  label("additionalLabel", UiText::tr("Additional"), 400, 48, 50, 17);
+  mathcadBox_ = checkBox("mathcadBox", UiText::tr("Mathcad compatibility mode"), 392, 328, 153, 17,
+                         [this](bool v) { viewer_.SetMathcadMode(v); });
 
   surface->setFont(FittingFont(font));
   for (QLabel* l : surface->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
@@ -284,9 +287,11 @@ void TForm1::CreateControls() {
   }
 
   QWidget* previous = nullptr;
-  for (const char* name : {"FNN", "NulLine", "UVcolor", "YUVcolor", "Dynam", "Hologram", "Play",
-                           "Intensity", "Stop", "AmplitudeEdit", "PhaseEdit", "HolX", "HolY",
-                           "HolUpdate", "Phase", "Aplly", "Re2", "Im2", "CheckBox1"}) {
+  for (const char* name :
+       {"rbPaletteButton", "zeroLinesButton", "uvPaletteButton", "yuvPaletteButton",
+        "dynamicButton", "hologramButton", "playButton", "intensityButton", "stepStopButton",
+        "amplitudeReadout", "phaseReadout", "holXBox", "holYBox", "hologramUpdateButton",
+        "phaseBox", "applyButton", "re2Box", "im2Box", "mathcadBox"}) {
     auto* next = surface->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
     if (previous) setTabOrder(previous, next);
     previous = next;
@@ -295,7 +300,7 @@ void TForm1::CreateControls() {
 
 // The captions were laid out for a narrow bitmap font. A wider desktop font keeps its height and
 // is condensed until every caption fits beside its indicator.
-QFont TForm1::FittingFont(QFont font) const {
+QFont MainWindow::FittingFont(QFont font) const {
   const QStyle* style = QApplication::style();
   const int radioIndent = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
                           style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
@@ -304,9 +309,9 @@ QFont TForm1::FittingFont(QFont font) const {
   std::vector<std::pair<const QAbstractButton*, int>> captions;
   for (const QRadioButton* b : viewButtons_) captions.emplace_back(b, b->width() - radioIndent);
   // Move lies over the right end of the Dynamic phase button.
-  const QRadioButton* dynam = viewButtons_[Index(View::Dynamic)];
-  captions.emplace_back(dynam, Play->x() - dynam->x() - radioIndent);
-  captions.emplace_back(CheckBox1, CheckBox1->width() - checkIndent);
+  const QRadioButton* dynamic = viewButtons_[Index(View::Dynamic)];
+  captions.emplace_back(dynamic, playButton_->x() - dynamic->x() - radioIndent);
+  captions.emplace_back(mathcadBox_, mathcadBox_->width() - checkIndent);
   for (const int stretch : {100, 94, 87, 81, 75}) {
     font.setStretch(stretch);
     const QFontMetrics metrics(font);
@@ -319,53 +324,54 @@ QFont TForm1::FittingFont(QFont font) const {
   return font;
 }
 
-void TForm1::CreateMenu() {
-  QMenu* file1 = menuBar()->addMenu(UiText::tr("&File"));
-  file1->setObjectName("file1");
+void MainWindow::CreateMenu() {
+  QMenu* fileMenu = menuBar()->addMenu(UiText::tr("&File"));
+  fileMenu->setObjectName("fileMenu");
   const auto item = [this](QMenu* menu, const char* name, const QString& caption) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     return action;
   };
-  save1 = item(file1, "save1", UiText::tr("&Save…"));
-  save1->setShortcut(QKeySequence::Save);
-  connect(save1, &QAction::triggered, this, &TForm1::SavePicture);
-  QAction* open1 = item(file1, "open1", UiText::tr("&Open…"));
-  open1->setShortcut(QKeySequence::Open);
-  connect(open1, &QAction::triggered, this, &TForm1::OpenField);
-  connect(item(file1, "N1", UiText::tr("Open Re, Im…")), &QAction::triggered, this,
-          &TForm1::OpenTables);
-  file1->addSeparator()->setObjectName("Exit1");
-  QAction* exit2 = item(file1, "Exit2", UiText::tr("E&xit"));
-  exit2->setShortcut(QKeySequence::Quit);
-  connect(exit2, &QAction::triggered, this, &TForm1::Exit2Click);
+  saveAction_ = item(fileMenu, "saveAction", UiText::tr("&Save…"));
+  saveAction_->setShortcut(QKeySequence::Save);
+  connect(saveAction_, &QAction::triggered, this, &MainWindow::SavePicture);
+  QAction* openAction = item(fileMenu, "openAction", UiText::tr("&Open…"));
+  openAction->setShortcut(QKeySequence::Open);
+  connect(openAction, &QAction::triggered, this, &MainWindow::OpenField);
+  connect(item(fileMenu, "openTablesAction", UiText::tr("Open Re, Im…")), &QAction::triggered, this,
+          &MainWindow::OpenTables);
+  fileMenu->addSeparator()->setObjectName("quitSeparator");
+  QAction* quitAction = item(fileMenu, "quitAction", UiText::tr("E&xit"));
+  quitAction->setShortcut(QKeySequence::Quit);
+  connect(quitAction, &QAction::triggered, this, &MainWindow::Quit);
 
-  QMenu* options1 = menuBar()->addMenu(UiText::tr("&Options"));
-  options1->setObjectName("options1");
-  MarkVortices = item(options1, "MarkVortices", UiText::tr("Mark &vortices"));
-  MarkVortices->setCheckable(true);
-  connect(MarkVortices, &QAction::toggled, this, [this](bool on) { viewer_.SetMarkVortices(on); });
+  QMenu* optionsMenu = menuBar()->addMenu(UiText::tr("&Options"));
+  optionsMenu->setObjectName("optionsMenu");
+  markVorticesAction_ = item(optionsMenu, "markVorticesAction", UiText::tr("Mark &vortices"));
+  markVorticesAction_->setCheckable(true);
+  connect(markVorticesAction_, &QAction::toggled, this,
+          [this](bool on) { viewer_.SetMarkVortices(on); });
 
-  QMenu* help1 = menuBar()->addMenu(UiText::tr("&Help"));
-  help1->setObjectName("help1");
-  connect(item(help1, "legend1", UiText::tr("&Legend…")), &QAction::triggered, this,
-          &TForm1::ShowLegendHelp);
-  help1->addSeparator()->setObjectName("about1");
-  connect(item(help1, "About2", UiText::tr("&About")), &QAction::triggered, this,
-          &TForm1::About2Click);
+  QMenu* helpMenu = menuBar()->addMenu(UiText::tr("&Help"));
+  helpMenu->setObjectName("helpMenu");
+  connect(item(helpMenu, "legendHelpAction", UiText::tr("&Legend…")), &QAction::triggered, this,
+          &MainWindow::ShowLegendHelp);
+  helpMenu->addSeparator()->setObjectName("aboutSeparator");
+  connect(item(helpMenu, "aboutAction", UiText::tr("&About")), &QAction::triggered, this,
+          &MainWindow::ShowAbout);
 }
 
-void TForm1::CreateDialogs() {
-  OpenDialog1 = [this] {
+void MainWindow::CreateDialogs() {
+  openFieldDialog = [this] {
     return ChosenPath(
         QFileDialog::getOpenFileName(this, UiText::tr("Open field"), QString(), OpenFilters()));
   };
-  OpenDialog2 = [this] {
+  openTablesDialog = [this] {
     return ChosenPath(QFileDialog::getOpenFileName(this, UiText::tr("Open Re, Im tables"),
                                                    QString(), UiText::tr("Real part (*.Re *.re)")));
   };
-  SaveDialog1 = [this] { return SavePictureDialog(this).Run(); };
-  ShowMessage = [this](const QString& text) {
+  savePictureDialog = [this] { return SavePictureDialog(this).Run(); };
+  showErrorBox = [this](const QString& text) {
     // Not modal to the program: the handler that failed has already run to its end.
     auto* box = new QMessageBox(QMessageBox::Critical, "Orvanel", text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -376,7 +382,7 @@ void TForm1::CreateDialogs() {
 // A line under the picture for what a load had to say: a field that loaded is already on screen,
 // so a note blocks nothing and stays until the next load. A note about odd tables comes with a
 // warning sign; one about what is normal (LF line ends) is a quiet grey line.
-void TForm1::CreateNoteLine() {
+void MainWindow::CreateNoteLine() {
   QStatusBar* bar = statusBar();
   bar->setSizeGripEnabled(false);
   noteIcon_ = new QLabel(bar);
@@ -392,43 +398,44 @@ void TForm1::CreateNoteLine() {
   bar->addWidget(noteLine_, 1);
 }
 
-bool TForm1::Start(const std::optional<std::string>& commandLineFile, const std::string& shownName,
-                   bool inBackground) {
+bool MainWindow::Start(const std::optional<std::string>& commandLineFile,
+                       const std::string& shownName, bool inBackground) {
   if (inBackground && commandLineFile) {
-    orvanel::OpenRequest request = viewer_.RequestToOpen(*commandLineFile);
+    OpenRequest request = viewer_.RequestToOpen(*commandLineFile);
     request.shownName = shownName;
-    loader_->Open(request, orvanel::OpenedBy::kStart);
+    loader_->Open(request, OpenedBy::kStart);
     return true;
   }
-  return viewer_.Start(commandLineFile, orvanel::UnknownContent::kMap, shownName);
+  return viewer_.Start(commandLineFile, UnknownContent::kMap, shownName);
 }
 
-void TForm1::CreateScrnFrm() {
-  if (!scrnFrm_) scrnFrm_ = new TScrnFrm(viewer_.Tables(), this);
+void MainWindow::CreateAboutSplash() {
+  if (!splash_) splash_ = new AboutSplash(viewer_.Tables(), this);
 }
 
-void TForm1::OpenField() {
-  if (const std::optional<std::string> path = OpenDialog1 ? OpenDialog1() : std::nullopt)
-    loader_->Open(viewer_.RequestToOpen(*path), orvanel::OpenedBy::kMenu);
+void MainWindow::OpenField() {
+  if (const std::optional<std::string> path = openFieldDialog ? openFieldDialog() : std::nullopt)
+    loader_->Open(viewer_.RequestToOpen(*path), OpenedBy::kMenu);
 }
 
-void TForm1::OpenTables() {
-  if (const std::optional<std::string> picked = OpenDialog2 ? OpenDialog2() : std::nullopt)
-    loader_->Open(viewer_.RequestToOpenTables(*picked), orvanel::OpenedBy::kMenu);
+void MainWindow::OpenTables() {
+  if (const std::optional<std::string> picked =
+          openTablesDialog ? openTablesDialog() : std::nullopt)
+    loader_->Open(viewer_.RequestToOpenTables(*picked), OpenedBy::kMenu);
 }
 
-void TForm1::SavePicture() { viewer_.SavePicture(SaveDialog1); }
+void MainWindow::SavePicture() { viewer_.SavePicture(savePictureDialog); }
 
-void TForm1::Exit2Click() { close(); }
+void MainWindow::Quit() { close(); }
 
-void TForm1::About2Click() {
-  CreateScrnFrm();
-  scrnFrm_->show();
-  scrnFrm_->raise();
+void MainWindow::ShowAbout() {
+  CreateAboutSplash();
+  splash_->show();
+  splash_->raise();
 }
 
 // How to read the legend and the views, beside the window: it blocks nothing.
-void TForm1::ShowLegendHelp() {
+void MainWindow::ShowLegendHelp() {
   if (!legendHelp_) {
     legendHelp_ = new QMessageBox(QMessageBox::Information, UiText::tr("Legend"), QString(),
                                   QMessageBox::Close, this);
@@ -461,47 +468,48 @@ void TForm1::ShowLegendHelp() {
   legendHelp_->raise();
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!DroppedField(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   const QString path = DroppedField(event->mimeData());
   if (path.isEmpty()) return;
   event->acceptProposedAction();
   if (const std::optional<std::string> name = ChosenPath(path))
-    loader_->Open(viewer_.RequestToOpen(*name), orvanel::OpenedBy::kMenu);
+    loader_->Open(viewer_.RequestToOpen(*name), OpenedBy::kMenu);
 }
 
-void TForm1::Sync() {
+void MainWindow::Sync() {
   // While marking, the title also tells what the marks count; the specified controls stay put.
   std::string title = viewer_.Caption();
   if (viewer_.MarkVortices()) title += " \u2014 " + viewer_.VortexSummary();
   setWindowTitle(QString::fromStdString(title));
-  save1->setEnabled(viewer_.Store().mapLoaded);
-  if (MarkVortices->isChecked() != viewer_.MarkVortices()) {
-    const QSignalBlocker block(MarkVortices);
-    MarkVortices->setChecked(viewer_.MarkVortices());
+  saveAction_->setEnabled(viewer_.Store().mapLoaded);
+  if (markVorticesAction_->isChecked() != viewer_.MarkVortices()) {
+    const QSignalBlocker block(markVorticesAction_);
+    markVorticesAction_->setChecked(viewer_.MarkVortices());
   }
   for (std::size_t i = 0; i < viewButtons_.size(); ++i) {
     const QSignalBlocker block(viewButtons_[i]);
     viewButtons_[i]->setChecked(viewer_.CheckedView() == View(i));
   }
-  for (auto [box, checked] : {std::pair{Re2, viewer_.Re2()}, std::pair{Im2, viewer_.Im2()},
-                              std::pair{CheckBox1, viewer_.MathcadMode()}}) {
+  for (auto [box, checked] : {std::pair{re2Box_, viewer_.Re2()}, std::pair{im2Box_, viewer_.Im2()},
+                              std::pair{mathcadBox_, viewer_.MathcadMode()}}) {
     const QSignalBlocker block(box);
     box->setChecked(checked);
   }
-  for (auto [spin, value] : {std::pair{HolX, viewer_.HolX()}, std::pair{HolY, viewer_.HolY()}}) {
+  for (auto [spin, value] :
+       {std::pair{holXBox_, viewer_.HolX()}, std::pair{holYBox_, viewer_.HolY()}}) {
     // Only a real change: rewriting the text would spoil a number being typed.
     if (spin->value() == value) continue;
     const QSignalBlocker block(spin);
     spin->setValue(value);
   }
-  Phase->ShowText(QString::fromStdString(viewer_.PhaseBoxText()));
+  phaseBox_->ShowText(QString::fromStdString(viewer_.PhaseBoxText()));
   // The readout boxes show the viewer's texts.
-  for (auto [edit, text] : {std::pair{AmplitudeEdit, &viewer_.AmplitudeReadout()},
-                            std::pair{PhaseEdit, &viewer_.PhaseReadout()}}) {
+  for (auto [edit, text] : {std::pair{amplitudeReadout_, &viewer_.AmplitudeReadout()},
+                            std::pair{phaseReadout_, &viewer_.PhaseReadout()}}) {
     const QString q = ReadoutText(*text);
     if (edit->text() != q) {
       edit->setText(q);
@@ -509,31 +517,31 @@ void TForm1::Sync() {
       edit->setCursorPosition(0);
     }
   }
-  if (viewer_.Animating() && !Timer1->isActive()) Timer1->start();
-  if (!viewer_.Animating() && Timer1->isActive()) Timer1->stop();
+  if (viewer_.Animating() && !animationTimer_->isActive()) animationTimer_->start();
+  if (!viewer_.Animating() && animationTimer_->isActive()) animationTimer_->stop();
 }
 
-void TForm1::PictureShown(PictureControl control) {
+void MainWindow::PictureShown(PictureControl control) {
   if (control == PictureControl::Field) {
-    Image1->SetPicture(viewer_.FieldPictureShown() ? orvanel::ToQImage(viewer_.FieldPicture())
-                                                   : QImage());
+    fieldPicture_->SetPicture(viewer_.FieldPictureShown() ? ToQImage(viewer_.FieldPicture())
+                                                          : QImage());
   } else {
-    Image2->SetPicture(viewer_.LegendPictureShown() ? orvanel::ToQImage(viewer_.LegendPicture())
-                                                    : QImage());
+    legendPicture_->SetPicture(viewer_.LegendPictureShown() ? ToQImage(viewer_.LegendPicture())
+                                                            : QImage());
   }
 }
 
-void TForm1::RepaintFieldNow() { Image1->repaint(); }
+void MainWindow::RepaintFieldNow() { fieldPicture_->repaint(); }
 
-void TForm1::StateChanged() { Sync(); }
+void MainWindow::StateChanged() { Sync(); }
 
-void TForm1::ShowError(const std::string& message) {
-  if (ShowMessage) ShowMessage(QString::fromStdString(message));
+void MainWindow::ShowError(const std::string& message) {
+  if (showErrorBox) showErrorBox(QString::fromStdString(message));
 }
 
-void TForm1::ShowNote(const std::string& note) {
+void MainWindow::ShowNote(const std::string& note) {
   const QString text = QString::fromStdString(note);
-  const bool routine = orvanel::IsRoutineNote(note);
+  const bool routine = IsRoutineNote(note);
   noteIcon_->setVisible(!text.isEmpty() && !routine);
   QPalette palette = noteLine_->parentWidget()->palette();
   if (routine) palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
@@ -542,3 +550,5 @@ void TForm1::ShowNote(const std::string& note) {
   const QString line = QString(text).replace('\n', "   ");
   noteLine_->setText(noteLine_->fontMetrics().elidedText(line, Qt::ElideRight, kClientWidth - 40));
 }
+
+}  // namespace orvanel

@@ -11,7 +11,6 @@
 
 #include "viewer/Viewer.h"
 
-class FieldLoader;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -21,18 +20,22 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTimer;
+
+namespace orvanel {
+
+class AboutSplash;
+class FieldLoader;
 class PhaseSpinBox;
 class PictureBox;
-class TScrnFrm;
 
-class TForm1 : public QMainWindow, private orvanel::ViewerHost {
+class MainWindow : public QMainWindow, private ViewerHost {
   Q_OBJECT
  public:
   static constexpr int kClientWidth = 550;
   static constexpr int kClientHeight = 388;
 
-  explicit TForm1(orvanel::Viewer& viewer, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(Viewer& viewer, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The creation handler, run once the widgets exist: the start-up load when a file is named,
   // titled with shownName when one is given. The file is read at once or, with inBackground,
@@ -42,15 +45,15 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   // What reads the files that File, Open, a drop and Open Re, Im name, off the window's thread.
   FieldLoader* Loader() const { return loader_; }
   // The About splash, created hidden when About is first chosen (or by a test that needs it).
-  void CreateScrnFrm();
-  TScrnFrm* ScrnFrm() const { return scrnFrm_; }
+  void CreateAboutSplash();
+  AboutSplash* Splash() const { return splash_; }
 
   // The file dialogs and the message box. Each runs the real dialog unless replaced, which
   // lets scripted use and tests answer without a modal window.
-  orvanel::FileDialog OpenDialog1;
-  orvanel::FileDialog OpenDialog2;
-  orvanel::FileDialog SaveDialog1;
-  std::function<void(const QString&)> ShowMessage;
+  FileDialog openFieldDialog;
+  FileDialog openTablesDialog;
+  FileDialog savePictureDialog;
+  std::function<void(const QString&)> showErrorBox;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -68,43 +71,45 @@ class TForm1 : public QMainWindow, private orvanel::ViewerHost {
   void OpenField();
   void OpenTables();
   void SavePicture();
-  void Exit2Click();
-  void About2Click();
+  void Quit();
+  void ShowAbout();
   void ShowLegendHelp();
 
   // The viewer's state onto the widgets; runs whenever the viewer says its state changed.
   void Sync();
 
   // ViewerHost
-  void PictureShown(orvanel::PictureControl control) override;
+  void PictureShown(PictureControl control) override;
   void RepaintFieldNow() override;
   void StateChanged() override;
   void ShowError(const std::string& message) override;
   void ShowNote(const std::string& note) override;
 
-  orvanel::Viewer& viewer_;
+  Viewer& viewer_;
   FieldLoader* loader_ = nullptr;
-  TScrnFrm* scrnFrm_ = nullptr;
+  AboutSplash* splash_ = nullptr;
 
-  PictureBox* Image1 = nullptr;
-  PictureBox* Image2 = nullptr;
+  PictureBox* fieldPicture_ = nullptr;
+  PictureBox* legendPicture_ = nullptr;
   std::array<QRadioButton*, 7> viewButtons_{};
-  QPushButton* Play = nullptr;
-  QPushButton* Stop = nullptr;
-  QPushButton* HolUpdate = nullptr;
-  QPushButton* Aplly = nullptr;
-  QLineEdit* AmplitudeEdit = nullptr;
-  QLineEdit* PhaseEdit = nullptr;
-  QSpinBox* HolX = nullptr;
-  QSpinBox* HolY = nullptr;
-  PhaseSpinBox* Phase = nullptr;
-  QCheckBox* Re2 = nullptr;
-  QCheckBox* Im2 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QTimer* Timer1 = nullptr;
-  QAction* save1 = nullptr;
-  QAction* MarkVortices = nullptr;
+  QPushButton* playButton_ = nullptr;
+  QPushButton* stepStopButton_ = nullptr;
+  QPushButton* hologramUpdateButton_ = nullptr;
+  QPushButton* applyButton_ = nullptr;
+  QLineEdit* amplitudeReadout_ = nullptr;
+  QLineEdit* phaseReadout_ = nullptr;
+  QSpinBox* holXBox_ = nullptr;
+  QSpinBox* holYBox_ = nullptr;
+  PhaseSpinBox* phaseBox_ = nullptr;
+  QCheckBox* re2Box_ = nullptr;
+  QCheckBox* im2Box_ = nullptr;
+  QCheckBox* mathcadBox_ = nullptr;
+  QTimer* animationTimer_ = nullptr;
+  QAction* saveAction_ = nullptr;
+  QAction* markVorticesAction_ = nullptr;
   QLabel* noteIcon_ = nullptr;  // a warning sign before a note about odd input
   QLabel* noteLine_ = nullptr;  // what the last load had to say, under the picture
   QMessageBox* legendHelp_ = nullptr;
 };
+
+}  // namespace orvanel

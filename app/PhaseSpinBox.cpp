@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+namespace orvanel {
+
 PhaseSpinBox::PhaseSpinBox(QWidget* parent) : QAbstractSpinBox(parent) {
   connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!showing_) emit TextChanged(text);
@@ -50,3 +52,5 @@ void PhaseSpinBox::focusOutEvent(QFocusEvent* event) {
   emit TypingEnded();
   QAbstractSpinBox::focusOutEvent(event);
 }
+
+}  // namespace orvanel

@@ -6,6 +6,8 @@
 
 #include <QAbstractSpinBox>
 
+namespace orvanel {
+
 class PhaseSpinBox : public QAbstractSpinBox {
   Q_OBJECT
  public:
@@ -31,3 +33,5 @@ class PhaseSpinBox : public QAbstractSpinBox {
  private:
   bool showing_ = false;
 };
+
+}  // namespace orvanel

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
+namespace orvanel {
+
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
 
 void PictureBox::SetPicture(const QImage& picture) {
@@ -22,3 +24,5 @@ void PictureBox::mouseMoveEvent(QMouseEvent* event) {
   emit MouseMoved(int(std::floor(p.x())), int(std::floor(p.y())));
   event->accept();
 }
+
+}  // namespace orvanel

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+namespace orvanel {
+
 class PictureBox : public QWidget {
   Q_OBJECT
  public:
@@ -25,3 +27,5 @@ class PictureBox : public QWidget {
  private:
   QImage picture_;
 };
+
+}  // namespace orvanel

@@ -7,6 +7,8 @@
 #include "app/UiText.h"
 #include "viewer/Viewer.h"
 
+namespace orvanel {
+
 namespace {
 
 const char* const kBmpFilter = QT_TRANSLATE_NOOP("Orvanel", "BMP image (*.bmp)");
@@ -16,7 +18,7 @@ const char* const kPngFilter = QT_TRANSLATE_NOOP("Orvanel", "PNG image (*.png)")
 
 SavePictureDialog::SavePictureDialog(QWidget* parent)
     : QFileDialog(parent, UiText::tr("Save picture")) {
-  setObjectName("SaveDialog1");
+  setObjectName("savePictureDialog");
   setAcceptMode(QFileDialog::AcceptSave);
   setNameFilters({UiText::tr(kBmpFilter), UiText::tr(kPngFilter)});
   setDefaultSuffix("bmp");
@@ -27,11 +29,10 @@ SavePictureDialog::SavePictureDialog(QWidget* parent)
 }
 
 QString SavePictureDialog::PictureName(const QString& chosen) const {
-  const orvanel::PictureFormat format = selectedNameFilter() == UiText::tr(kPngFilter)
-                                            ? orvanel::PictureFormat::kPng
-                                            : orvanel::PictureFormat::kBmp;
+  const PictureFormat format =
+      selectedNameFilter() == UiText::tr(kPngFilter) ? PictureFormat::kPng : PictureFormat::kBmp;
   return QFile::decodeName(
-      orvanel::PictureFileName(QFile::encodeName(chosen).toStdString(), format).c_str());
+      PictureFileName(QFile::encodeName(chosen).toStdString(), format).c_str());
 }
 
 void SavePictureDialog::accept() {
@@ -59,3 +60,5 @@ std::optional<std::string> SavePictureDialog::Run() {
   }
   return QFile::encodeName(named).toStdString();
 }
+
+}  // namespace orvanel

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace orvanel {
+
 class SavePictureDialog : public QFileDialog {
   Q_OBJECT
  public:
@@ -21,3 +23,5 @@ class SavePictureDialog : public QFileDialog {
  private:
   QString PictureName(const QString& chosen) const;
 };
+
+}  // namespace orvanel

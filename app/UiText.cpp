@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace orvanel {
+
 std::vector<QTranslator*> InstallTranslations(QCoreApplication* app, const QLocale& locale) {
   std::vector<QTranslator*> installed;
   const auto install = [&](const QString& name, const QString& folder) {
@@ -19,3 +21,5 @@ std::vector<QTranslator*> InstallTranslations(QCoreApplication* app, const QLoca
   install("qtbase", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   return installed;
 }
+
+}  // namespace orvanel

@@ -8,6 +8,8 @@
 class QLocale;
 class QTranslator;
 
+namespace orvanel {
+
 struct UiText {
   Q_DECLARE_TR_FUNCTIONS(Orvanel)
 };
@@ -16,3 +18,5 @@ struct UiText {
 // toolkit's own dialogs where the system has it (none for English, the texts' own language).
 // They belong to app; returns what it installed.
 std::vector<QTranslator*> InstallTranslations(QCoreApplication* app, const QLocale& locale);
+
+}  // namespace orvanel

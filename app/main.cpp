@@ -26,6 +26,10 @@
 #include "viewer/Batch.h"
 #include "viewer/Viewer.h"
 
+using orvanel::FirstPaintProbe;
+using orvanel::MainWindow;
+using orvanel::PictureBox;
+
 namespace {
 
 constexpr const char* kUsage =
@@ -109,10 +113,10 @@ int WriteIcon(const char* path) {
 }
 
 // The window as it looks with the pointer resting on the field picture.
-int GrabWindow(TForm1& form, const QString& path) {
+int GrabWindow(MainWindow& form, const QString& path) {
   form.show();
   QApplication::processEvents();
-  if (auto* image1 = form.centralWidget()->findChild<PictureBox*>("Image1")) {
+  if (auto* image1 = form.centralWidget()->findChild<PictureBox*>("fieldPicture")) {
     const QPointF at(150, 92);
     QMouseEvent move(QEvent::MouseMove, at, image1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
@@ -210,7 +214,7 @@ int main(int argc, char** argv) {
     ReportHandOver(orvanel::kHandOverRefused, "orvanel: " + usageError);
     return 2;
   }
-  InstallTranslations(&app, QLocale::system());
+  orvanel::InstallTranslations(&app, QLocale::system());
   // Start-up: the colour tables and the legend first, then the main window. The About splash
   // and its picture are made when About is first chosen, after the window is on screen.
   // The viewer's megabyte lives in its own huge page rather than on the stack, where it would
@@ -218,7 +222,7 @@ int main(int argc, char** argv) {
   const auto viewer = std::make_unique<orvanel::Viewer>();
   app.setWindowIcon(
       QPixmap::fromImage(orvanel::LegendIcon(viewer->Store().legendMap, viewer->Tables().yuv)));
-  TForm1 form(*viewer);
+  MainWindow form(*viewer);
 
   // A file named on the command line is read beside the window, as File, Open reads; a picture
   // of the window and a handed-over file need the field at once.
@@ -234,7 +238,7 @@ int main(int argc, char** argv) {
   }
 
   if (arguments.grab) return GrabWindow(form, *arguments.grab);
-  if (QWidget* image1 = form.centralWidget()->findChild<PictureBox*>("Image1"))
+  if (QWidget* image1 = form.centralWidget()->findChild<PictureBox*>("fieldPicture"))
     FirstPaintProbe::WatchIfAsked(image1);
   form.show();
   return app.exec();

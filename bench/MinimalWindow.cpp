@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
   window.resize(400, 300);
-  FirstPaintProbe::WatchIfAsked(&window);
+  orvanel::FirstPaintProbe::WatchIfAsked(&window);
   window.show();
   return app.exec();
 }

@@ -3,7 +3,7 @@
 
 Runs on the X display it is given (scripts/bench starts it under xvfb-run). Each program is
 launched with ORVANEL_FIRST_PAINT=1, which makes it print CLOCK_MONOTONIC at its first painted
-picture (the window: the field picture Image1; the minimal program: its one window) and exit.
+picture (the window: the field picture; the minimal program: its one window) and exit.
 The time from just before the launch to that moment is taken, the two programs alternating,
 RUNS times each after one unmeasured launch of each (which warms the page cache and the font
 cache), and the ratio of the medians is printed.

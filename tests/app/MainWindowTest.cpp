@@ -12,7 +12,7 @@
 
 #include "WindowFixture.h"
 
-using orvanel::View;
+namespace orvanel::test {
 
 namespace {
 
@@ -22,8 +22,9 @@ struct ViewCase {
 };
 
 const ViewCase kViews[] = {
-    {"Hologram", View::Hologram}, {"Dynam", View::Dynamic},     {"FNN", View::RbPalette},
-    {"NulLine", View::ZeroLines}, {"UVcolor", View::UvPalette}, {"YUVcolor", View::YuvPalette},
+    {"hologramButton", View::Hologram},   {"dynamicButton", View::Dynamic},
+    {"rbPaletteButton", View::RbPalette}, {"zeroLinesButton", View::ZeroLines},
+    {"uvPaletteButton", View::UvPalette}, {"yuvPaletteButton", View::YuvPalette},
 };
 
 void PrintTo(const ViewCase& view, std::ostream* os) { *os << view.name; }
@@ -33,70 +34,78 @@ void PrintTo(const ViewCase& view, std::ostream* os) { *os << view.name; }
 TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
   form.Start(std::nullopt);
   EXPECT_EQ(form.windowTitle(), " Orvanel");
-  EXPECT_EQ(form.centralWidget()->size(), QSize(TForm1::kClientWidth, TForm1::kClientHeight));
+  EXPECT_EQ(form.centralWidget()->size(),
+            QSize(MainWindow::kClientWidth, MainWindow::kClientHeight));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
-  for (const char* name :
-       {"Intensity", "Hologram", "Dynam", "FNN", "NulLine", "UVcolor", "YUVcolor"}) {
-    EXPECT_EQ(Control<QRadioButton>(name)->isChecked(), std::string(name) == "Intensity") << name;
+  for (const char* name : {"intensityButton", "hologramButton", "dynamicButton", "rbPaletteButton",
+                           "zeroLinesButton", "uvPaletteButton", "yuvPaletteButton"}) {
+    EXPECT_EQ(Control<QRadioButton>(name)->isChecked(), std::string(name) == "intensityButton")
+        << name;
   }
-  EXPECT_TRUE(Control<QCheckBox>("Re2")->isChecked());
-  EXPECT_TRUE(Control<QCheckBox>("Im2")->isChecked());
-  EXPECT_FALSE(Control<QCheckBox>("CheckBox1")->isChecked());
-  EXPECT_EQ(Control<QCheckBox>("Re2")->text(), QString::fromUtf8("Re\u00B2+"));
-  EXPECT_EQ(Control<QSpinBox>("HolX")->value(), 0);
-  EXPECT_EQ(Control<QSpinBox>("HolY")->value(), 20);
-  EXPECT_EQ(Control<QAbstractSpinBox>("Phase")->text(), "0");
-  EXPECT_EQ(Control<QLineEdit>("AmplitudeEdit")->text(), "out of zone");
-  EXPECT_EQ(Control<QLineEdit>("PhaseEdit")->text(), "out of zone");
-  EXPECT_TRUE(Control<QLineEdit>("PhaseEdit")->isReadOnly());
-  EXPECT_TRUE(Control<QLineEdit>("AmplitudeEdit")->isReadOnly());
-  EXPECT_FALSE(Timer1()->isActive());
-  EXPECT_EQ(Timer1()->interval(), 100);
-  EXPECT_TRUE(Control<PictureBox>("Image1")->Picture().isNull());
-  EXPECT_TRUE(Control<PictureBox>("Image2")->Picture().isNull());
-  EXPECT_EQ(Control<QWidget>("Image1")->geometry(), QRect(8, 24, 256, 256));
-  EXPECT_EQ(Control<QWidget>("Image2")->geometry(), QRect(64, 312, 65, 65));
+  EXPECT_TRUE(Control<QCheckBox>("re2Box")->isChecked());
+  EXPECT_TRUE(Control<QCheckBox>("im2Box")->isChecked());
+  EXPECT_FALSE(Control<QCheckBox>("mathcadBox")->isChecked());
+  EXPECT_EQ(Control<QCheckBox>("re2Box")->text(), QString::fromUtf8("Re\u00B2+"));
+  EXPECT_EQ(Control<QSpinBox>("holXBox")->value(), 0);
+  EXPECT_EQ(Control<QSpinBox>("holYBox")->value(), 20);
+  EXPECT_EQ(Control<QAbstractSpinBox>("phaseBox")->text(), "0");
+  EXPECT_EQ(Control<QLineEdit>("amplitudeReadout")->text(), "out of zone");
+  EXPECT_EQ(Control<QLineEdit>("phaseReadout")->text(), "out of zone");
+  EXPECT_TRUE(Control<QLineEdit>("phaseReadout")->isReadOnly());
+  EXPECT_TRUE(Control<QLineEdit>("amplitudeReadout")->isReadOnly());
+  EXPECT_FALSE(AnimationTimer()->isActive());
+  EXPECT_EQ(AnimationTimer()->interval(), 100);
+  EXPECT_TRUE(Control<PictureBox>("fieldPicture")->Picture().isNull());
+  EXPECT_TRUE(Control<PictureBox>("legendPicture")->Picture().isNull());
+  EXPECT_EQ(Control<QWidget>("fieldPicture")->geometry(), QRect(8, 24, 256, 256));
+  EXPECT_EQ(Control<QWidget>("legendPicture")->geometry(), QRect(64, 312, 65, 65));
 
   // Clicking the checked button runs nothing: still no picture.
-  Click("Intensity");
-  EXPECT_TRUE(Control<PictureBox>("Image1")->Picture().isNull());
+  Click("intensityButton");
+  EXPECT_TRUE(Control<PictureBox>("fieldPicture")->Picture().isNull());
 }
 
 TEST_F(WindowTest, CaptionsAreSpelledOutAndDialogItemsEndInAnEllipsis) {
-  EXPECT_EQ(Control<QLabel>("Adit")->text(), "Additional");
-  EXPECT_EQ(Control<QRadioButton>("NulLine")->text(), "Re, Im zero lines");
-  for (const char* item : {"save1", "open1", "N1", "legend1"})
+  EXPECT_EQ(Control<QLabel>("additionalLabel")->text(), "Additional");
+  EXPECT_EQ(Control<QRadioButton>("zeroLinesButton")->text(), "Re, Im zero lines");
+  for (const char* item : {"saveAction", "openAction", "openTablesAction", "legendHelpAction"})
     EXPECT_TRUE(MenuItem(item)->text().endsWith(QString::fromUtf8("\u2026"))) << item;
-  for (const char* item : {"Exit2", "About2", "MarkVortices"})
+  for (const char* item : {"quitAction", "aboutAction", "markVorticesAction"})
     EXPECT_FALSE(MenuItem(item)->text().endsWith(QString::fromUtf8("\u2026"))) << item;
 }
 
 TEST_F(WindowTest, HelpLegendExplainsTheLegendBesideTheWindow) {
-  MenuItem("legend1")->trigger();
+  MenuItem("legendHelpAction")->trigger();
   auto* help = form.findChild<QMessageBox*>("legendHelp");
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
   EXPECT_FALSE(help->isModal());
   for (const char* words : {"charge +1", "counter-clockwise", "Hologram", "zero lines"})
     EXPECT_TRUE(help->text().contains(words)) << words;
-  MenuItem("legend1")->trigger();
+  MenuItem("legendHelpAction")->trigger();
   EXPECT_EQ(form.findChildren<QMessageBox*>("legendHelp").size(), 1);
 }
 
 TEST_F(WindowTest, FocusFollowsTheOrderOfTheControls) {
-  const std::vector<QString> order = {
-      "FNN",       "NulLine", "UVcolor",       "YUVcolor",  "Dynam",    "Hologram", "Play",
-      "Intensity", "Stop",    "AmplitudeEdit", "PhaseEdit", "HolX",     "HolY",     "HolUpdate",
-      "Phase",     "Aplly",   "Re2",           "Im2",       "CheckBox1"};
+  const std::vector<QString> order = {"rbPaletteButton", "zeroLinesButton",
+                                      "uvPaletteButton", "yuvPaletteButton",
+                                      "dynamicButton",   "hologramButton",
+                                      "playButton",      "intensityButton",
+                                      "stepStopButton",  "amplitudeReadout",
+                                      "phaseReadout",    "holXBox",
+                                      "holYBox",         "hologramUpdateButton",
+                                      "phaseBox",        "applyButton",
+                                      "re2Box",          "im2Box",
+                                      "mathcadBox"};
   std::vector<QString> seen;
-  QWidget* w = Control("FNN");
+  QWidget* w = Control("rbPaletteButton");
   do {
     if (std::find(order.begin(), order.end(), w->objectName()) != order.end() &&
         std::find(seen.begin(), seen.end(), w->objectName()) == seen.end()) {
       seen.push_back(w->objectName());
     }
     w = w->nextInFocusChain();
-  } while (w != Control("FNN"));
+  } while (w != Control("rbPaletteButton"));
   EXPECT_EQ(seen, order);
 }
 
@@ -110,10 +119,10 @@ TEST_P(ViewButtonTest, DrawsItsView) {
   reference.CheckView(GetParam().button);
 
   EXPECT_TRUE(Control<QRadioButton>(GetParam().name)->isChecked());
-  EXPECT_FALSE(Control<QRadioButton>("Intensity")->isChecked());
-  EXPECT_EQ(Timer1()->isActive(), GetParam().button == View::Dynamic);
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
-  EXPECT_TRUE(Shows("Image2", reference.LegendPicture()));
+  EXPECT_FALSE(Control<QRadioButton>("intensityButton")->isChecked());
+  EXPECT_EQ(AnimationTimer()->isActive(), GetParam().button == View::Dynamic);
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
+  EXPECT_TRUE(Shows("legendPicture", reference.LegendPicture()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ViewButtonTest, ::testing::ValuesIn(kViews),
@@ -122,54 +131,54 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewButtonTest, ::testing::ValuesIn(kViews),
 TEST_F(WindowTest, ButtonsCheckTheirViewByTheRadioButtonRule) {
   StartWith(WriteFixtureMap());
   // Move from the intensity view checks Dynamic phase, which starts the animation.
-  Click("Play");
-  EXPECT_TRUE(Control<QRadioButton>("Dynam")->isChecked());
-  EXPECT_TRUE(Timer1()->isActive());
+  Click("playButton");
+  EXPECT_TRUE(Control<QRadioButton>("dynamicButton")->isChecked());
+  EXPECT_TRUE(AnimationTimer()->isActive());
   // Update from another view checks Hologram, which stops it and draws the hologram.
-  Click("HolUpdate");
+  Click("hologramUpdateButton");
   reference.ShowHologram();
-  EXPECT_TRUE(Control<QRadioButton>("Hologram")->isChecked());
-  EXPECT_FALSE(Control<QRadioButton>("Dynam")->isChecked());
-  EXPECT_FALSE(Timer1()->isActive());
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
+  EXPECT_TRUE(Control<QRadioButton>("hologramButton")->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>("dynamicButton")->isChecked());
+  EXPECT_FALSE(AnimationTimer()->isActive());
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
   // The tilt boxes feed the hologram.
-  Control<QSpinBox>("HolX")->setValue(7);
-  Click("HolUpdate");
+  Control<QSpinBox>("holXBox")->setValue(7);
+  Click("hologramUpdateButton");
   reference.SetHolX(7);
   reference.ShowHologram();
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
 }
 
 TEST_F(WindowTest, MoveAndStopStepShowEachFrameOneTickLate) {
   StartWith(WriteFixtureMap());
-  Click("Play");
+  Click("playButton");
   reference.PlayAnimation();
   // The frame painted by Move is in the raster, not yet on screen.
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
-  EXPECT_FALSE(Shows("Image1", viewer.Rasters().field));
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
+  EXPECT_FALSE(Shows("fieldPicture", viewer.Rasters().field));
 
   for (int tick = 0; tick < 3; ++tick) {
-    const orvanel::FieldRaster painted = viewer.Rasters().field;
-    const orvanel::LegendRaster paintedLegend = viewer.Rasters().legend;
+    const FieldRaster painted = viewer.Rasters().field;
+    const LegendRaster paintedLegend = viewer.Rasters().legend;
     Tick();
-    EXPECT_TRUE(Shows("Image1", painted));
-    EXPECT_TRUE(Shows("Image2", paintedLegend));
-    EXPECT_TRUE(Timer1()->isActive());
+    EXPECT_TRUE(Shows("fieldPicture", painted));
+    EXPECT_TRUE(Shows("legendPicture", paintedLegend));
+    EXPECT_TRUE(AnimationTimer()->isActive());
   }
 
-  const orvanel::FieldRaster painted = viewer.Rasters().field;
-  Click("Stop");
-  EXPECT_FALSE(Timer1()->isActive());
-  EXPECT_TRUE(Shows("Image1", painted));
+  const FieldRaster painted = viewer.Rasters().field;
+  Click("stepStopButton");
+  EXPECT_FALSE(AnimationTimer()->isActive());
+  EXPECT_TRUE(Shows("fieldPicture", painted));
   // Move in the stopped dynamic view adds one frame and leaves the timer off.
-  const orvanel::FieldRaster next = viewer.Rasters().field;
-  Click("Play");
-  EXPECT_FALSE(Timer1()->isActive());
-  EXPECT_TRUE(Shows("Image1", next));
+  const FieldRaster next = viewer.Rasters().field;
+  Click("playButton");
+  EXPECT_FALSE(AnimationTimer()->isActive());
+  EXPECT_TRUE(Shows("fieldPicture", next));
 }
 
 TEST_F(WindowTest, PhaseBoxKeepsTypedNumbersAndWrapsThemWhenTheTypingEnds) {
-  auto* phase = Control<QAbstractSpinBox>("Phase");
+  auto* phase = Control<QAbstractSpinBox>("phaseBox");
   auto* edit = phase->findChild<QLineEdit*>();
   const auto type = [&](const char* text) {
     edit->selectAll();
@@ -201,46 +210,48 @@ TEST_F(WindowTest, PhaseBoxKeepsTypedNumbersAndWrapsThemWhenTheTypingEnds) {
 
 TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
   StartWith(WriteFixtureMap());
-  Click("YUVcolor");
-  auto* phase = Control<QAbstractSpinBox>("Phase");
+  Click("yuvPaletteButton");
+  auto* phase = Control<QAbstractSpinBox>("phaseBox");
   phase->findChild<QLineEdit*>()->selectAll();
   QTest::keyClicks(phase, "60");
-  Click("Aplly");
+  Click("applyButton");
 
   reference.CheckView(View::YuvPalette);
   reference.SetPhaseBoxText("6");
   reference.SetPhaseBoxText("60");
   reference.ApplyPhaseOffset();
   EXPECT_EQ(viewer.Store().phaseOffset, 60);
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
-  EXPECT_TRUE(Shows("Image2", reference.LegendPicture()));
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
+  EXPECT_TRUE(Shows("legendPicture", reference.LegendPicture()));
 
   // Apply takes a typed number as it wraps, and shows it so.
   phase->findChild<QLineEdit*>()->selectAll();
   QTest::keyClicks(phase, "-10");
-  Click("Aplly");
+  Click("applyButton");
   EXPECT_EQ(phase->text(), "230");
   EXPECT_EQ(viewer.Store().phaseOffset, 230);
 
   // Apply in the running dynamic view stops the animation.
-  Click("Dynam");
-  EXPECT_TRUE(Timer1()->isActive());
-  Click("Aplly");
-  EXPECT_FALSE(Timer1()->isActive());
-  EXPECT_TRUE(Control<QRadioButton>("Dynam")->isChecked());
+  Click("dynamicButton");
+  EXPECT_TRUE(AnimationTimer()->isActive());
+  Click("applyButton");
+  EXPECT_FALSE(AnimationTimer()->isActive());
+  EXPECT_TRUE(Control<QRadioButton>("dynamicButton")->isChecked());
 }
 
 TEST_F(WindowTest, IntensityBoxesSwitchTheirTerm) {
   StartWith(WriteFixtureMap());
-  Click("Re2");
+  Click("re2Box");
   reference.SetRe2(false);
   EXPECT_FALSE(viewer.Re2());
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
-  Click("Im2");
-  Click("Re2");
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
+  Click("im2Box");
+  Click("re2Box");
   reference.SetIm2(false);
   reference.SetRe2(true);
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
-  Click("CheckBox1");
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
+  Click("mathcadBox");
   EXPECT_TRUE(viewer.MathcadMode());
 }
+
+}  // namespace orvanel::test

@@ -6,6 +6,8 @@
 
 #include "WindowFixture.h"
 
+namespace orvanel::test {
+
 namespace {
 
 struct Outcome {
@@ -67,3 +69,5 @@ TEST_F(WindowTest, AFieldUnderANameIsTitledWithTheName) {
   EXPECT_TRUE(form.Start(map, "beam"));
   EXPECT_EQ(form.windowTitle(), "Orvanel beam");
 }
+
+}  // namespace orvanel::test

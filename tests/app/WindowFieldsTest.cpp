@@ -18,11 +18,13 @@
 #include "formats/tables/ReImImport.h"
 #include "render/VortexMarks.h"
 
+namespace orvanel::test {
+
 namespace {
 
 // A complex64 array in C order: one vortex of charge +1 in a bright disc, centred in the field.
 std::string WriteVortexNpy(const QTemporaryDir& dir, const QString& name, int rows, int cols) {
-  std::vector<std::uint8_t> bytes = orvanel::EncodeNpyHeader(rows, cols, "<c8", false);
+  std::vector<std::uint8_t> bytes = EncodeNpyHeader(rows, cols, "<c8", false);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
       // Rows grow downwards and phase grows counter-clockwise on screen, as in the legend.
@@ -33,11 +35,11 @@ std::string WriteVortexNpy(const QTemporaryDir& dir, const QString& name, int ro
       bytes.insert(bytes.end(), p, p + sizeof parts);
     }
   const std::string path = dir.filePath(name).toStdString();
-  orvanel::test::WriteFileBytes(path, bytes);
+  test::WriteFileBytes(path, bytes);
   return path;
 }
 
-void Drop(TForm1& form, const std::string& path) {
+void Drop(MainWindow& form, const std::string& path) {
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
   QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -52,42 +54,42 @@ void Drop(TForm1& form, const std::string& path) {
 
 TEST_F(WindowTest, NumPyArraysAndTablesOpenByMenuDropAndCommandLine) {
   const std::string npy = WriteVortexNpy(dir, "v.npy", 40, 30);
-  orvanel::test::WriteText(dir.filePath("t.re").toStdString(), "1 0\n0 1\n");
-  orvanel::test::WriteText(dir.filePath("t.im").toStdString(), "0 1\n1 0\n");
+  test::WriteText(dir.filePath("t.re").toStdString(), "1 0\n0 1\n");
+  test::WriteText(dir.filePath("t.im").toStdString(), "0 1\n1 0\n");
   const std::string table = dir.filePath("t.im").toStdString();  // either name opens the pair
   for (const std::string& file : {npy, table}) {
     SCOPED_TRACE(file);
-    orvanel::Viewer want;
+    Viewer want;
     ASSERT_TRUE(want.Start(file)) << want.LastError();
 
-    orvanel::Viewer byMenu;
-    TForm1 menuForm(byMenu);
-    menuForm.OpenDialog1 = [&file] { return std::optional<std::string>(file); };
-    menuForm.findChild<QAction*>("open1")->trigger();
+    Viewer byMenu;
+    MainWindow menuForm(byMenu);
+    menuForm.openFieldDialog = [&file] { return std::optional<std::string>(file); };
+    menuForm.findChild<QAction*>("openAction")->trigger();
     ASSERT_TRUE(ReadsEnded(menuForm));
     EXPECT_EQ(menuForm.windowTitle().toStdString(), "Orvanel " + file);
     EXPECT_TRUE(byMenu.FieldPicture() == want.FieldPicture());
 
-    orvanel::Viewer byDrop;
-    TForm1 dropForm(byDrop);
+    Viewer byDrop;
+    MainWindow dropForm(byDrop);
     Drop(dropForm, file);
     EXPECT_TRUE(byDrop.FieldPicture() == want.FieldPicture());
   }
-  orvanel::Viewer tables;
+  Viewer tables;
   ASSERT_TRUE(tables.Start(table));
   EXPECT_EQ(tables.Store().lastCol, 1);
   EXPECT_EQ(tables.Store().lastRow, 1);
-  EXPECT_EQ(tables.Store().fieldMap[1][0], (orvanel::ApSample{255, 60}));
+  EXPECT_EQ(tables.Store().fieldMap[1][0], (ApSample{255, 60}));
 }
 
 TEST_F(WindowTest, SaveIsOffUntilAFieldIsLoadedAndSaysWhyItFails) {
   form.Start(std::nullopt);
-  EXPECT_FALSE(MenuItem("save1")->isEnabled());
+  EXPECT_FALSE(MenuItem("saveAction")->isEnabled());
   StartWith(WriteFixtureMap());
-  EXPECT_TRUE(MenuItem("save1")->isEnabled());
+  EXPECT_TRUE(MenuItem("saveAction")->isEnabled());
   const std::string nowhere = dir.filePath("no-such-folder/x.bmp").toStdString();
-  form.SaveDialog1 = [&nowhere] { return std::optional<std::string>(nowhere); };
-  MenuItem("save1")->trigger();
+  form.savePictureDialog = [&nowhere] { return std::optional<std::string>(nowhere); };
+  MenuItem("saveAction")->trigger();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].toStdString(),
             "Cannot create file " + nowhere + ": No such file or directory");
@@ -95,13 +97,13 @@ TEST_F(WindowTest, SaveIsOffUntilAFieldIsLoadedAndSaysWhyItFails) {
 
 TEST_F(WindowTest, APngSaveHoldsTheSamePixelsAsTheBmp) {
   StartWith(WriteFixtureMap());
-  for (const char* view : {"Intensity", "YUVcolor"}) {
+  for (const char* view : {"intensityButton", "yuvPaletteButton"}) {
     SCOPED_TRACE(view);
-    if (std::string(view) != "Intensity") Click(view);
+    if (std::string(view) != "intensityButton") Click(view);
     for (const char* ext : {".bmp", ".png"}) {
       const std::string name = dir.filePath(QString(view) + ext).toStdString();
-      form.SaveDialog1 = [&name] { return std::optional<std::string>(name); };
-      MenuItem("save1")->trigger();
+      form.savePictureDialog = [&name] { return std::optional<std::string>(name); };
+      MenuItem("saveAction")->trigger();
     }
     const QString base = dir.filePath(view);
     QImage bmp(base + ".bmp"), png(base + ".png");
@@ -125,12 +127,10 @@ TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
   ASSERT_TRUE(line && sign);
   const auto open = [&](const std::string& name, const char* re, const char* im) {
     const std::string path = dir.filePath(QString::fromStdString(name + ".re")).toStdString();
-    orvanel::test::WriteText(path, re);
-    if (im)
-      orvanel::test::WriteText(dir.filePath(QString::fromStdString(name + ".im")).toStdString(),
-                               im);
-    form.OpenDialog2 = [path] { return std::optional<std::string>(path); };
-    MenuItem("N1")->trigger();
+    test::WriteText(path, re);
+    if (im) test::WriteText(dir.filePath(QString::fromStdString(name + ".im")).toStdString(), im);
+    form.openTablesDialog = [path] { return std::optional<std::string>(path); };
+    MenuItem("openTablesAction")->trigger();
     ASSERT_TRUE(ReadsEnded(form));
   };
   open("odd", "1 2 3\r\n", nullptr);  // no .im beside it
@@ -138,11 +138,11 @@ TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
   EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote());
   EXPECT_TRUE(line->text().startsWith("Missing or unreadable")) << line->text().toStdString();
   EXPECT_FALSE(sign->isHidden());
-  Click("Hologram");
+  Click("hologramButton");
   EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote());
 
   open("numpy", "1 2\n3 4\n", "0 0\n0 0\n");
-  ASSERT_TRUE(orvanel::IsRoutineNote(viewer.LastNote())) << viewer.LastNote();
+  ASSERT_TRUE(IsRoutineNote(viewer.LastNote())) << viewer.LastNote();
   EXPECT_EQ(line->toolTip().toStdString(), viewer.LastNote());
   EXPECT_TRUE(sign->isHidden());
   EXPECT_NE(line->palette().color(QPalette::WindowText),
@@ -150,8 +150,8 @@ TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
 
   // A refused file is an error in a box; the note of the field shown stays.
   const std::string missing = dir.filePath("missing.apm").toStdString();
-  form.OpenDialog1 = [missing] { return std::optional<std::string>(missing); };
-  MenuItem("open1")->trigger();
+  form.openFieldDialog = [missing] { return std::optional<std::string>(missing); };
+  MenuItem("openAction")->trigger();
   ASSERT_TRUE(ReadsEnded(form));
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_FALSE(line->toolTip().isEmpty());
@@ -163,8 +163,8 @@ TEST_F(WindowTest, NotesOnTablesStayInTheLineUnderThePictureUntilTheNextLoad) {
 TEST_F(WindowTest, MarkVorticesMarksTheShownPictureOnly) {
   const std::string npy = WriteVortexNpy(dir, "v.npy", 61, 61);
   StartWith(npy);
-  const orvanel::FieldRaster raster = viewer.Rasters().field;
-  QAction* mark = MenuItem("MarkVortices");
+  const FieldRaster raster = viewer.Rasters().field;
+  QAction* mark = MenuItem("markVorticesAction");
   ASSERT_TRUE(mark->isCheckable());
   mark->trigger();
   EXPECT_TRUE(viewer.MarkVortices());
@@ -177,18 +177,18 @@ TEST_F(WindowTest, MarkVorticesMarksTheShownPictureOnly) {
       << form.windowTitle().toStdString();
   // The ring is on screen, in the positive colour, and follows a change of view.
   const auto ringPixel = [&] {
-    const QImage shown = Control("Image1")->grab().toImage();
-    const int r = orvanel::kVortexRingRadius;
+    const QImage shown = Control("fieldPicture")->grab().toImage();
+    const int r = kVortexRingRadius;
     return shown.pixel(int(std::lround(viewer.MarkedVortices()[0].x)) + r,
                        int(std::lround(viewer.MarkedVortices()[0].y)));
   };
   EXPECT_EQ(ringPixel(), qRgb(0, 255, 0));
-  Click("FNN");
+  Click("rbPaletteButton");
   EXPECT_EQ(ringPixel(), qRgb(0, 255, 0));
-  EXPECT_FALSE(Shows("Image1", viewer.Rasters().field));
+  EXPECT_FALSE(Shows("fieldPicture", viewer.Rasters().field));
 
   mark->trigger();
-  EXPECT_TRUE(Shows("Image1", viewer.Rasters().field));
+  EXPECT_TRUE(Shows("fieldPicture", viewer.Rasters().field));
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + npy);
 }
 
@@ -201,7 +201,7 @@ TEST_F(WindowTest, MatlabV73FilesAreReadBesideTheWindow) {
   const std::string corpus = std::string(ORVANEL_TEST_DATA_DIR) + "/../fuzz/corpus/mat/";
   const std::string good = corpus + "v73.mat";
   const std::string crashing = corpus + "v73-hdf5-crash.mat";
-  orvanel::Viewer want;
+  Viewer want;
   ASSERT_TRUE(want.Start(good)) << want.LastError();
   form.Start(std::nullopt);
   Drop(form, good);
@@ -213,3 +213,5 @@ TEST_F(WindowTest, MatlabV73FilesAreReadBesideTheWindow) {
   EXPECT_TRUE(viewer.FieldPicture() == want.FieldPicture());
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + good);
 }
+
+}  // namespace orvanel::test

@@ -11,6 +11,8 @@
 #include "WindowFixture.h"
 #include "app/SavePictureDialog.h"
 
+namespace orvanel::test {
+
 namespace {
 
 QByteArray Contents(const std::string& path) {
@@ -23,21 +25,21 @@ QByteArray Contents(const std::string& path) {
 TEST_F(WindowTest, OpenLoadsTheMapIntoTheCheckedView) {
   const std::string map = WriteFixtureMap();
   form.Start(std::nullopt);
-  Click("Hologram");
-  form.OpenDialog1 = [] { return std::optional<std::string>(); };
-  MenuItem("open1")->trigger();
+  Click("hologramButton");
+  form.openFieldDialog = [] { return std::optional<std::string>(); };
+  MenuItem("openAction")->trigger();
   EXPECT_FALSE(form.Loader()->Busy());
   EXPECT_EQ(form.windowTitle(), " Orvanel");
 
-  form.OpenDialog1 = [&map] { return std::optional<std::string>(map); };
-  MenuItem("open1")->trigger();
+  form.openFieldDialog = [&map] { return std::optional<std::string>(map); };
+  MenuItem("openAction")->trigger();
   ASSERT_TRUE(ReadsEnded(form));
-  reference.CheckView(orvanel::View::Hologram);
+  reference.CheckView(View::Hologram);
   reference.OpenField([&map] { return std::optional<std::string>(map); });
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
-  EXPECT_TRUE(Control<QRadioButton>("Hologram")->isChecked());
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
-  EXPECT_TRUE(Shows("Image2", reference.LegendPicture()));
+  EXPECT_TRUE(Control<QRadioButton>("hologramButton")->isChecked());
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
+  EXPECT_TRUE(Shows("legendPicture", reference.LegendPicture()));
 }
 
 TEST_F(WindowTest, ADroppedMapOpensAsFileOpenDoes) {
@@ -54,7 +56,7 @@ TEST_F(WindowTest, ADroppedMapOpensAsFileOpenDoes) {
 
   reference.OpenField([&map] { return std::optional<std::string>(map); });
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
 
   // Other files are not taken.
   QMimeData text;
@@ -67,15 +69,15 @@ TEST_F(WindowTest, ADroppedMapOpensAsFileOpenDoes) {
 
 TEST_F(WindowTest, SaveWritesTheShownViewUnderTheChosenName) {
   StartWith(WriteFixtureMap());
-  for (const char* view : {"Intensity", "UVcolor"}) {
+  for (const char* view : {"intensityButton", "uvPaletteButton"}) {
     SCOPED_TRACE(view);
-    if (std::string(view) != "Intensity") {
+    if (std::string(view) != "intensityButton") {
       Click(view);
-      reference.CheckView(orvanel::View::UvPalette);
+      reference.CheckView(View::UvPalette);
     }
     const std::string chosen = dir.filePath(QString("window-") + view).toStdString();
-    form.SaveDialog1 = [&chosen] { return std::optional<std::string>(chosen); };
-    MenuItem("save1")->trigger();
+    form.savePictureDialog = [&chosen] { return std::optional<std::string>(chosen); };
+    MenuItem("saveAction")->trigger();
     const std::string expected = dir.filePath(QString("direct-") + view).toStdString();
     reference.SavePicture([&expected] { return std::optional<std::string>(expected); });
     // The dialog's default extension.
@@ -89,7 +91,7 @@ TEST_F(WindowTest, SaveWritesTheShownViewUnderTheChosenName) {
 // The save dialog asks before it replaces a file, and about the file it would replace: a name
 // that is not a picture's gets the extension of the chosen type first.
 TEST_F(WindowTest, TheSaveDialogNamesOnlyPicturesAndAsksBeforeReplacing) {
-  orvanel::test::WriteText(dir.filePath("victim.npy").toStdString(), "data");
+  test::WriteText(dir.filePath("victim.npy").toStdString(), "data");
   struct Choice {
     bool accepted;
     QString name;
@@ -119,7 +121,7 @@ TEST_F(WindowTest, TheSaveDialogNamesOnlyPicturesAndAsksBeforeReplacing) {
   EXPECT_TRUE(c.accepted);
   EXPECT_EQ(c.name, dir.filePath("victim.npy.png"));
 
-  orvanel::test::WriteText(dir.filePath("victim.npy.png").toStdString(), "picture");
+  test::WriteText(dir.filePath("victim.npy.png").toStdString(), "picture");
   c = choose("victim.npy", QMessageBox::No);
   EXPECT_FALSE(c.accepted);
   EXPECT_TRUE(c.question.contains("victim.npy.png")) << c.question.toStdString();
@@ -131,30 +133,32 @@ TEST_F(WindowTest, TheSaveDialogNamesOnlyPicturesAndAsksBeforeReplacing) {
 
 TEST_F(WindowTest, ARefusedMapIsReportedAndTheFieldStays) {
   StartWith(WriteFixtureMap());
-  const orvanel::FieldRaster before = viewer.FieldPicture();
+  const FieldRaster before = viewer.FieldPicture();
   const QString title = form.windowTitle();
   // The header promises 30 x 30 samples; the file holds three.
   const std::string shortMap = WriteMap("short.apm", 3, 1, [](int, int) {
-    return orvanel::ApSample{200, 10};
+    return ApSample{200, 10};
   });
   QFile file(QString::fromStdString(shortMap));
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   file.write(QByteArray("\x1e\x00\x1e\x00", 4));
   file.close();
 
-  form.OpenDialog1 = [&shortMap] { return std::optional<std::string>(shortMap); };
-  MenuItem("open1")->trigger();
+  form.openFieldDialog = [&shortMap] { return std::optional<std::string>(shortMap); };
+  MenuItem("openAction")->trigger();
   ASSERT_TRUE(ReadsEnded(form));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].contains(QFileInfo(QString::fromStdString(shortMap)).fileName()))
       << messages[0].toStdString();
   EXPECT_EQ(form.windowTitle(), title);
-  EXPECT_TRUE(Shows("Image1", before));
+  EXPECT_TRUE(Shows("fieldPicture", before));
 }
 
 TEST_F(WindowTest, ExitClosesTheWindow) {
   form.show();
-  Click("Dynam");
-  MenuItem("Exit2")->trigger();
+  Click("dynamicButton");
+  MenuItem("quitAction")->trigger();
   EXPECT_FALSE(form.isVisible());
 }
+
+}  // namespace orvanel::test

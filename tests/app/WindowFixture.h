@@ -26,9 +26,11 @@
 #include "support/RasterCompare.h"
 #include "viewer/Viewer.h"
 
+namespace orvanel::test {
+
 // Lets the reads of a window end: File, Open, a drop and Open Re, Im read beside the window, and
 // the window's events run until the field (or the refusal) is in.
-inline ::testing::AssertionResult ReadsEnded(TForm1& form) {
+inline ::testing::AssertionResult ReadsEnded(MainWindow& form) {
   if (QTest::qWaitFor([&form] { return !form.Loader()->Busy(); }, 30000))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "a read still runs after 30 s";
@@ -37,8 +39,8 @@ inline ::testing::AssertionResult ReadsEnded(TForm1& form) {
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() {
-    form.ShowMessage = [this](const QString& text) { messages.push_back(text); };
-    form.CreateScrnFrm();
+    form.showErrorBox = [this](const QString& text) { messages.push_back(text); };
+    form.CreateAboutSplash();
   }
 
   template <class T = QWidget>
@@ -48,19 +50,18 @@ class WindowTest : public ::testing::Test {
     return control;
   }
   QAction* MenuItem(const char* name) { return form.findChild<QAction*>(name); }
-  QTimer* Timer1() { return form.findChild<QTimer*>("Timer1"); }
+  QTimer* AnimationTimer() { return form.findChild<QTimer*>("animationTimer"); }
 
-  std::string WriteMap(const QString& name, int width, int height,
-                       const orvanel::test::SampleAt& sample) {
+  std::string WriteMap(const QString& name, int width, int height, const test::SampleAt& sample) {
     const std::string path = dir.filePath(name).toStdString();
-    orvanel::test::WriteFileBytes(path, orvanel::test::ApmBytes(width, height, sample));
+    test::WriteFileBytes(path, test::ApmBytes(width, height, sample));
     return path;
   }
 
   // 20 x 12 samples of varied amplitude and phase; (3, 2) is full amplitude at phase 239 and
   // (5, 1) has amplitude 2, below what the readout reports.
   std::string WriteFixtureMap(const QString& name = "field.apm") {
-    return WriteMap(name, 20, 12, [](int x, int y) -> orvanel::ApSample {
+    return WriteMap(name, 20, 12, [](int x, int y) -> ApSample {
       if (x == 3 && y == 2) return {255, 239};
       if (x == 5 && y == 1) return {2, 100};
       return {std::uint8_t((x * 13 + y * 29) % 256), std::uint8_t((x * 11 + y * 17) % 240)};
@@ -82,7 +83,7 @@ class WindowTest : public ::testing::Test {
   }
 
   void Tick() {
-    QTimer* timer = Timer1();
+    QTimer* timer = AnimationTimer();
     ASSERT_TRUE(timer->isActive());
     QTimerEvent tick(timer->timerId());
     QCoreApplication::sendEvent(timer, &tick);
@@ -96,25 +97,27 @@ class WindowTest : public ::testing::Test {
 
   // The pixels the picture control puts on screen against a raster.
   template <int W, int H>
-  ::testing::AssertionResult Shows(const char* name, const orvanel::Raster<W, H>& raster) {
+  ::testing::AssertionResult Shows(const char* name, const Raster<W, H>& raster) {
     const QImage shown = Control(name)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (shown.width() < W || shown.height() < H) {
       return ::testing::AssertionFailure()
              << name << " is " << shown.width() << "x" << shown.height();
     }
-    orvanel::Raster<W, H> onScreen;
+    Raster<W, H> onScreen;
     for (int x = 0; x < W; ++x)
       for (int y = 0; y < H; ++y) {
         const QRgb p = shown.pixel(x, y);
-        onScreen.SetPixel(
-            x, y, orvanel::MakeRgb(unsigned(qRed(p)), unsigned(qGreen(p)), unsigned(qBlue(p))));
+        onScreen.SetPixel(x, y,
+                          MakeRgb(unsigned(qRed(p)), unsigned(qGreen(p)), unsigned(qBlue(p))));
       }
-    return orvanel::test::SameRaster(onScreen, raster) << " (" << name << ")";
+    return test::SameRaster(onScreen, raster) << " (" << name << ")";
   }
 
   QTemporaryDir dir;
-  orvanel::Viewer viewer;
-  TForm1 form{viewer};
-  orvanel::Viewer reference;
+  Viewer viewer;
+  MainWindow form{viewer};
+  Viewer reference;
   std::vector<QString> messages;
 };
+
+}  // namespace orvanel::test

@@ -17,6 +17,8 @@
 #include "formats/numpy/NpyFile.h"
 #include "support/Archives.h"
 
+namespace orvanel::test {
+
 namespace {
 
 // The processes this test program has started and not yet waited for.
@@ -30,8 +32,8 @@ std::vector<int> ChildProcesses() {
 }
 
 // A rows x cols complex128 array whose sample (r, c) is (c + 1 + seed) + i r.
-orvanel::test::Bytes Npy(std::uint64_t rows, std::uint64_t cols, double seed) {
-  orvanel::test::Bytes bytes = orvanel::EncodeNpyHeader(rows, cols, "<c16", false);
+test::Bytes Npy(std::uint64_t rows, std::uint64_t cols, double seed) {
+  test::Bytes bytes = EncodeNpyHeader(rows, cols, "<c16", false);
   for (std::uint64_t r = 0; r < rows; ++r)
     for (std::uint64_t c = 0; c < cols; ++c) {
       const double parts[2] = {double(c) + 1 + seed, double(r)};
@@ -49,17 +51,17 @@ TEST_F(WindowTest, ALongReadLeavesTheWindowAnsweringAndCanBeCancelled) {
   StartWith(WriteFixtureMap());
   const QString title = form.windowTitle();
   const std::string endless = std::string(ORVANEL_TEST_DATA_DIR) + "/bad-input/v73-endless.mat";
-  form.OpenDialog1 = [&endless] { return std::optional<std::string>(endless); };
-  MenuItem("open1")->trigger();
+  form.openFieldDialog = [&endless] { return std::optional<std::string>(endless); };
+  MenuItem("openAction")->trigger();
   ASSERT_TRUE(form.Loader()->Busy());
   EXPECT_EQ(
       QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
       Qt::BusyCursor);
 
   // The window goes on: its events run, and a click redraws the field it shows.
-  Click("FNN");
-  reference.CheckView(orvanel::View::RbPalette);
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
+  Click("rbPaletteButton");
+  reference.CheckView(View::RbPalette);
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
   QTest::qWait(FieldLoader::kProgressDelayMs + 200);
   auto* progress = form.findChild<QProgressDialog*>("readProgress");
   ASSERT_NE(progress, nullptr);
@@ -77,7 +79,7 @@ TEST_F(WindowTest, ALongReadLeavesTheWindowAnsweringAndCanBeCancelled) {
   EXPECT_TRUE(ChildProcesses().empty());
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(form.windowTitle(), title);
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
   EXPECT_FALSE(progress->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -88,14 +90,14 @@ TEST_F(WindowTest, AnOpenDuringAReadReplacesIt) {
   const std::string endless = std::string(ORVANEL_TEST_DATA_DIR) + "/bad-input/v73-endless.mat";
   const std::string map = WriteFixtureMap();
   for (const std::string& file : {endless, map}) {
-    form.OpenDialog1 = [&file] { return std::optional<std::string>(file); };
-    MenuItem("open1")->trigger();
+    form.openFieldDialog = [&file] { return std::optional<std::string>(file); };
+    MenuItem("openAction")->trigger();
   }
   ASSERT_TRUE(ReadsEnded(form));
   reference.Start(map);
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + map);
-  EXPECT_TRUE(Shows("Image1", reference.FieldPicture()));
+  EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
   EXPECT_TRUE(ChildProcesses().empty());
 }
 
@@ -103,16 +105,16 @@ TEST_F(WindowTest, AnOpenDuringAReadReplacesIt) {
 // file shows it again without asking.
 TEST_F(WindowTest, AFileOfSeveralFieldsAsksWhichOnce) {
   const std::string path = dir.filePath("beams.npz").toStdString();
-  orvanel::test::WriteFileBytes(path, orvanel::test::Zip({{"thin.npy", Npy(1, 9, 0), false},
-                                                          {"first.npy", Npy(3, 4, 1), true},
-                                                          {"second.npy", Npy(5, 2, 2), true}}));
-  orvanel::Viewer want;
+  test::WriteFileBytes(path, test::Zip({{"thin.npy", Npy(1, 9, 0), false},
+                                        {"first.npy", Npy(3, 4, 1), true},
+                                        {"second.npy", Npy(5, 2, 2), true}}));
+  Viewer want;
   want.SetFieldVariable("second");
   ASSERT_TRUE(want.Start(path)) << want.LastError();
 
   form.Start(std::nullopt);
   int asked = 0;
-  form.OpenDialog1 = [&path] { return std::optional<std::string>(path); };
+  form.openFieldDialog = [&path] { return std::optional<std::string>(path); };
   for (int round = 0; round < 2; ++round) {
     // The dialog itself, answered once it is up.
     QTimer::singleShot(50, [&] {
@@ -132,7 +134,7 @@ TEST_F(WindowTest, AFileOfSeveralFieldsAsksWhichOnce) {
         chooser->accept();
       }
     });
-    MenuItem("open1")->trigger();
+    MenuItem("openAction")->trigger();
     ASSERT_TRUE(ReadsEnded(form));
     EXPECT_EQ(asked, 1) << "round " << round;
     EXPECT_TRUE(viewer.FieldPicture() == want.FieldPicture()) << "round " << round;
@@ -144,12 +146,11 @@ TEST_F(WindowTest, AFileOfSeveralFieldsAsksWhichOnce) {
 // picture is refused by name instead of being ignored.
 TEST_F(WindowTest, ADroppedFileIsTakenForWhatItHolds) {
   const std::string beam = dir.filePath("beam.dat").toStdString();
-  orvanel::test::WriteFileBytes(beam, Npy(6, 5, 0));
+  test::WriteFileBytes(beam, Npy(6, 5, 0));
   const std::string picture = dir.filePath("picture.png").toStdString();
-  orvanel::test::WriteFileBytes(
-      picture,
-      orvanel::test::ReadFileBytes(std::string(ORVANEL_TEST_DATA_DIR) + "/bad-input/picture.png"));
-  orvanel::Viewer want;
+  test::WriteFileBytes(
+      picture, test::ReadFileBytes(std::string(ORVANEL_TEST_DATA_DIR) + "/bad-input/picture.png"));
+  Viewer want;
   ASSERT_TRUE(want.Start(beam)) << want.LastError();
   form.Start(std::nullopt);
   for (const std::string& file : {beam, picture}) {
@@ -167,3 +168,5 @@ TEST_F(WindowTest, ADroppedFileIsTakenForWhatItHolds) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].toStdString(), picture + " is a PNG picture, not a field");
 }
+
+}  // namespace orvanel::test

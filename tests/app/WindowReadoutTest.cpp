@@ -12,6 +12,8 @@
 #include "WindowFixture.h"
 #include "app/UiText.h"
 
+namespace orvanel::test {
+
 class ReadoutTest : public WindowTest {
  protected:
   // The text fits inside the box: none of it is cut off.
@@ -27,19 +29,19 @@ class ReadoutTest : public WindowTest {
     return ::testing::AssertionFailure()
            << edit->text().toStdString() << " is " << width << " pixels wide in " << room;
   }
-  QString AmplitudeText() { return Control<QLineEdit>("AmplitudeEdit")->text(); }
-  QString PhaseText() { return Control<QLineEdit>("PhaseEdit")->text(); }
+  QString AmplitudeText() { return Control<QLineEdit>("amplitudeReadout")->text(); }
+  QString PhaseText() { return Control<QLineEdit>("phaseReadout")->text(); }
 };
 
 TEST_F(ReadoutTest, NothingHappensOverTheFieldBeforeALoad) {
   form.Start(std::nullopt);
-  Control<QLineEdit>("AmplitudeEdit")->setText("typed");
-  MoveOver(Control("Image1"), {3, 2});
+  Control<QLineEdit>("amplitudeReadout")->setText("typed");
+  MoveOver(Control("fieldPicture"), {3, 2});
   EXPECT_EQ(AmplitudeText(), "typed");
   EXPECT_EQ(PhaseText(), "out of zone");
-  EXPECT_TRUE(Control<PictureBox>("Image2")->Picture().isNull());
+  EXPECT_TRUE(Control<PictureBox>("legendPicture")->Picture().isNull());
   // The legend can be read before any field is loaded.
-  MoveOver(Control("Image2"), {32, 40});
+  MoveOver(Control("legendPicture"), {32, 40});
   reference.PointerOverLegend(32, 40);
   EXPECT_EQ(AmplitudeText().toStdString(), reference.AmplitudeReadout());
   EXPECT_EQ(PhaseText().toStdString(), reference.PhaseReadout());
@@ -47,30 +49,30 @@ TEST_F(ReadoutTest, NothingHappensOverTheFieldBeforeALoad) {
 
 TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
   StartWith(WriteFixtureMap());
-  MoveOver(Control("Image1"), {3, 2});
+  MoveOver(Control("fieldPicture"), {3, 2});
   EXPECT_EQ(AmplitudeText(), "100%");
   EXPECT_EQ(PhaseText(), "0/60 Pi");
   reference.PointerOverField(3, 2);
-  EXPECT_TRUE(Shows("Image2", reference.LegendPicture()));
+  EXPECT_TRUE(Shows("legendPicture", reference.LegendPicture()));
   // The marker is a red ring around (markerX, markerY), here at the legend's bottom edge.
-  const QImage legend = Control("Image2")->grab().toImage();
+  const QImage legend = Control("legendPicture")->grab().toImage();
   EXPECT_EQ(legend.pixel(viewer.Store().markerX - 1, viewer.Store().markerY), qRgb(255, 0, 0));
   EXPECT_EQ(legend.pixel(viewer.Store().markerX, viewer.Store().markerY + 1), qRgb(255, 0, 0));
 
-  MoveOver(Control("Image1"), {5, 1});
+  MoveOver(Control("fieldPicture"), {5, 1});
   EXPECT_EQ(AmplitudeText(), "0");
   EXPECT_EQ(PhaseText(), "undefined");
-  EXPECT_TRUE(ShowsWhole(Control<QLineEdit>("PhaseEdit")));
-  EXPECT_EQ(Control<QLineEdit>("PhaseEdit")->cursorPosition(), 0);
-  EXPECT_EQ(Control<QLineEdit>("AmplitudeEdit")->cursorPosition(), 0);
+  EXPECT_TRUE(ShowsWhole(Control<QLineEdit>("phaseReadout")));
+  EXPECT_EQ(Control<QLineEdit>("phaseReadout")->cursorPosition(), 0);
+  EXPECT_EQ(Control<QLineEdit>("amplitudeReadout")->cursorPosition(), 0);
 
   // Over the legend: its own sample, and the marker of the last field move stays.
   reference.PointerOverField(5, 1);
-  MoveOver(Control("Image2"), {40, 20});
+  MoveOver(Control("legendPicture"), {40, 20});
   reference.PointerOverLegend(40, 20);
   EXPECT_EQ(AmplitudeText().toStdString(), reference.AmplitudeReadout());
   EXPECT_EQ(PhaseText().toStdString(), reference.PhaseReadout());
-  EXPECT_TRUE(Shows("Image2", reference.LegendPicture()));
+  EXPECT_TRUE(Shows("legendPicture", reference.LegendPicture()));
 }
 
 // With a Russian system language the readout says its word in Russian, whole.
@@ -79,25 +81,25 @@ TEST_F(ReadoutTest, InRussianTheReadoutSaysTheRussianWord) {
       InstallTranslations(qApp, QLocale(QLocale::Russian, QLocale::Russia));
   ASSERT_FALSE(installed.empty());
   StartWith(WriteFixtureMap());
-  MoveOver(Control("Image1"), {5, 1});
+  MoveOver(Control("fieldPicture"), {5, 1});
   const QString russian = PhaseText();
   for (QTranslator* translator : installed) {
     QCoreApplication::removeTranslator(translator);
     delete translator;
   }
   EXPECT_EQ(russian, QString::fromUtf8("не определена"));
-  EXPECT_TRUE(ShowsWhole(Control<QLineEdit>("PhaseEdit")));
-  MoveOver(Control("Image1"), {3, 2});
-  MoveOver(Control("Image1"), {5, 1});
+  EXPECT_TRUE(ShowsWhole(Control<QLineEdit>("phaseReadout")));
+  MoveOver(Control("fieldPicture"), {3, 2});
+  MoveOver(Control("fieldPicture"), {5, 1});
   EXPECT_EQ(PhaseText(), "undefined");
 }
 
 TEST_F(ReadoutTest, OnlyTheBareBackgroundIsOutOfZone) {
   StartWith(WriteFixtureMap());
-  MoveOver(Control("Image1"), {3, 2});
+  MoveOver(Control("fieldPicture"), {3, 2});
   // A label and the frame of the control column are controls, not background.
-  MoveOver(Control("AmplitudeLabel"), {2, 2});
-  MoveOver(Control("Bevel1"), {200, 270});
+  MoveOver(Control("amplitudeReadoutLabel"), {2, 2});
+  MoveOver(Control("viewPanel"), {200, 270});
   EXPECT_EQ(AmplitudeText(), "100%");
   MoveOver(form.centralWidget(), {300, 300});
   EXPECT_EQ(AmplitudeText(), "out of zone");
@@ -106,7 +108,7 @@ TEST_F(ReadoutTest, OnlyTheBareBackgroundIsOutOfZone) {
 
 TEST_F(ReadoutTest, DraggingFromTheFieldFarOutsideIsSafe) {
   StartWith(WriteFixtureMap());
-  auto* image1 = Control("Image1");
+  auto* image1 = Control("fieldPicture");
   QTest::mousePress(image1, Qt::LeftButton, Qt::NoModifier, {3, 2});
   for (const QPoint at : {QPoint(-40, 10), QPoint(10, -1), QPoint(256, 3), QPoint(900, 700)}) {
     MoveOver(image1, at, Qt::LeftButton);
@@ -119,15 +121,17 @@ TEST_F(ReadoutTest, DraggingFromTheFieldFarOutsideIsSafe) {
 
 TEST_F(ReadoutTest, BothBoxesAreReadOnlyAndANewFieldClearsThem) {
   StartWith(WriteFixtureMap());
-  MoveOver(Control("Image1"), {3, 2});
-  auto* edit = Control<QLineEdit>("AmplitudeEdit");
+  MoveOver(Control("fieldPicture"), {3, 2});
+  auto* edit = Control<QLineEdit>("amplitudeReadout");
   EXPECT_TRUE(edit->isReadOnly());
   QTest::keyClicks(edit, "typed");
   EXPECT_EQ(AmplitudeText(), "100%");
   const std::string next = WriteFixtureMap("next.apm");
-  form.OpenDialog1 = [&next] { return std::optional<std::string>(next); };
-  MenuItem("open1")->trigger();
+  form.openFieldDialog = [&next] { return std::optional<std::string>(next); };
+  MenuItem("openAction")->trigger();
   ASSERT_TRUE(ReadsEnded(form));
   EXPECT_EQ(AmplitudeText(), "");
   EXPECT_EQ(PhaseText(), "");
 }
+
+}  // namespace orvanel::test

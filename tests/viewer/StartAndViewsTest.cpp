@@ -35,9 +35,9 @@ class LoadedViewer : public ::testing::Test {
   ::testing::AssertionResult ShowsView(View view) {
     const auto want = DrawnCopy(*v, view);
     auto main = SameRaster(v->FieldPicture(), want->field);
-    if (!main) return main << " (Image1)";
+    if (!main) return main << " (field picture)";
     auto legend = SameRaster(v->LegendPicture(), want->legend);
-    if (!legend) return legend << " (Image2)";
+    if (!legend) return legend << " (legend picture)";
     return ::testing::AssertionSuccess();
   }
 
