@@ -36,7 +36,7 @@ struct FieldLoader::Read {
 FieldLoader::FieldLoader(Viewer& viewer, QWidget* window)
     : QObject(window), viewer_(viewer), window_(window) {
   setObjectName("fieldLoader");
-  ChooseField = [this](const std::string& path, const std::vector<FieldEntry>& fields) {
+  chooseField = [this](const std::string& path, const std::vector<FieldEntry>& fields) {
     return ChooseFieldDialog(window_, path, fields);
   };
 }
@@ -127,9 +127,9 @@ void FieldLoader::Done(const std::shared_ptr<Read>& read) {
     return;
   }
   EndProgress();
-  if (read->result.status == OpenResult::Status::kChoose) {
+  if (read->result.outcome == OpenResult::Outcome::kChoose) {
     const std::optional<std::string> chosen =
-        ChooseField ? ChooseField(read->request.path, read->result.choices) : std::nullopt;
+        chooseField ? chooseField(read->request.path, read->result.choices) : std::nullopt;
     if (chosen) {
       OpenRequest again = read->request;
       again.variable = *chosen;

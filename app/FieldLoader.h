@@ -34,7 +34,7 @@ class FieldLoader : public QObject {
   bool Busy() const { return current_ != nullptr; }
 
   // Which field of a file of several to show: the list dialog unless replaced (tests answer it).
-  FieldChooser ChooseField;
+  FieldChooser chooseField;
 
  signals:
   // A read has ended, whatever its outcome, and the viewer has been told.

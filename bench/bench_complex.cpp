@@ -31,11 +31,10 @@ void BM_FillFromComplex(benchmark::State& state) {
   const auto grid = GaussianGrid();
   const DisplayPicking picking = PickDisplay(kFieldSize, kFieldSize);
   auto loaded = std::make_unique<LoadedField>();
-  std::string error;
   for (auto _ : state) {
-    const bool ok = kByLibrary ? FillFromComplexByLibrary(*grid, picking, "z", loaded.get(), &error)
-                               : FillFromComplex(*grid, picking, "z", loaded.get(), &error);
-    benchmark::DoNotOptimize(ok);
+    const Status done = kByLibrary ? FillFromComplexByLibrary(*grid, picking, "z", loaded.get())
+                                   : FillFromComplex(*grid, picking, "z", loaded.get());
+    benchmark::DoNotOptimize(done.Ok());
     benchmark::ClobberMemory();
   }
 }
@@ -45,9 +44,8 @@ void BM_ReadArrayView(benchmark::State& state) {
   const auto values = GaussianSamples(side * side);
   const ArrayView view = COrderView(values, side, side);
   auto loaded = std::make_unique<LoadedField>();
-  std::string error;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ReadArrayView(view, "z", loaded.get(), &error));
+    benchmark::DoNotOptimize(ReadArrayView(view, "z", loaded.get()).Ok());
     benchmark::ClobberMemory();
   }
 }

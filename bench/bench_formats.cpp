@@ -118,21 +118,20 @@ void BM_ReadNpy(benchmark::State& state) {
   const auto strategy = static_cast<Strategy>(state.range(2));
   const std::string& path = Files().Get(side, fortran);
   auto loaded = std::make_unique<orvanel::LoadedField>();
-  std::string error;
   orvanel::NpyReadTuning tuning;
   if (strategy == kWholeLines) tuning = {~std::uint64_t(0), std::size_t(side * 8)};
   if (strategy == kPerPick || strategy == kMapped) tuning = {0, 8};
   for (auto _ : state) {
-    bool ok;
+    orvanel::Status done;
     if (strategy == kMapped) {
       MappedSource source(path);
-      ok = orvanel::ReadNpy(source, path, loaded.get(), &error, tuning);
+      done = orvanel::ReadNpy(source, path, loaded.get(), tuning);
     } else {
-      std::unique_ptr<orvanel::FileSource> source = orvanel::FileSource::Open(path, &error);
-      ok = source && orvanel::ReadNpy(*source, path, loaded.get(), &error, tuning);
+      const auto source = orvanel::FileSource::Open(path);
+      done = source ? orvanel::ReadNpy(**source, path, loaded.get(), tuning) : source.Failure();
     }
-    if (!ok) {
-      state.SkipWithError(error.c_str());
+    if (!done) {
+      state.SkipWithError(done.Message().c_str());
       break;
     }
     benchmark::DoNotOptimize(loaded->samples);

@@ -104,12 +104,11 @@ BenchTables& Tables() {
 void BM_ImportReImFiles(benchmark::State& state) {
   BenchTables& tables = Tables();
   auto loaded = std::make_unique<orvanel::LoadedField>();
-  std::string error;
   const auto start = std::chrono::steady_clock::now();
   const double startCpu = ProcessCpuSeconds();
   for (auto _ : state) {
-    if (!orvanel::ReadReImFiles(tables.Picked(), loaded.get(), &error)) {
-      state.SkipWithError(error.c_str());
+    if (const orvanel::Status read = orvanel::ReadReImFiles(tables.Picked(), loaded.get()); !read) {
+      state.SkipWithError(read.Message().c_str());
       return;
     }
     benchmark::DoNotOptimize(loaded->samples);

@@ -81,10 +81,9 @@ BenchMaps& Maps() {
 void BM_LoadMap(benchmark::State& state) {
   const std::string& path = Maps().Get(static_cast<int>(state.range(0)));
   auto loaded = std::make_unique<orvanel::LoadedField>();
-  std::string error;
   for (auto _ : state) {
-    if (!orvanel::ReadMapFile(path, loaded.get(), &error)) {
-      state.SkipWithError(error.c_str());
+    if (const orvanel::Status read = orvanel::ReadMapFile(path, loaded.get()); !read) {
+      state.SkipWithError(read.Message().c_str());
       break;
     }
     benchmark::DoNotOptimize(loaded->samples);

@@ -68,8 +68,7 @@ void BM_FindVorticesInNoise(benchmark::State& state) {
   const auto values = GaussianSamples(std::size_t(kFieldSize) * kFieldSize);
   const ArrayView view = COrderView(values, kFieldSize, kFieldSize);
   auto loaded = std::make_unique<LoadedField>();
-  std::string error;
-  if (!ReadArrayView(view, "noise", loaded.get(), &error)) std::abort();
+  if (!ReadArrayView(view, "noise", loaded.get())) std::abort();
   for (auto _ : state) {
     std::vector<Vortex> found = FindVortices(loaded->samples, kFieldSize - 1, kFieldSize - 1);
     benchmark::DoNotOptimize(found.data());

@@ -115,14 +115,14 @@ std::vector<std::uint8_t> EncodeColourBmp(const Rgb* pixels, int rasterWidth, in
   return bytes;
 }
 
-bool WriteGreyBmp(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
-                  std::uint16_t height, std::string* error) {
-  return SaveFileAtomically(fileName, EncodeGreyBmp(grey, width, height), error);
+Status WriteGreyBmp(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
+                    std::uint16_t height) {
+  return SaveFileAtomically(fileName, EncodeGreyBmp(grey, width, height));
 }
 
-bool WriteColourBmp(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
-                    int height, std::string* error) {
-  return SaveFileAtomically(fileName, EncodeColourBmp(pixels, rasterWidth, width, height), error);
+Status WriteColourBmp(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
+                      int height) {
+  return SaveFileAtomically(fileName, EncodeColourBmp(pixels, rasterWidth, width, height));
 }
 
 }  // namespace orvanel

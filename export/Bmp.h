@@ -2,8 +2,8 @@
 // BMP export of the field picture: the 8-bit grey file of the grey views and the 24-bit colour
 // file of the others. Encoders build the file in memory; the savers write it safely.
 //
-// Savers return false and set *error to a message for the user ("Cannot create file <path>:
-// <reason>") when the file cannot be written. They go through the safe-write path, so a failed
+// Savers fail with a message for the user ("Cannot create file <path>: <reason>") when the file
+// cannot be written. They go through the safe-write path, so a failed
 // save never destroys an existing file.
 
 #include <algorithm>
@@ -24,25 +24,25 @@ using GreyLevels = std::array<std::array<std::uint8_t, kFieldSize>, kFieldSize>;
 // rows bottom-up without padding.
 std::vector<std::uint8_t> EncodeGreyBmp(const GreyLevels& grey, std::uint16_t width,
                                         std::uint16_t height);
-bool WriteGreyBmp(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
-                  std::uint16_t height, std::string* error);
+Status WriteGreyBmp(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
+                    std::uint16_t height);
 
 // The colour file: the top-left width x height pixels of a row-major picture whose rows are
 // rasterWidth pixels long, 24 bits, rows bottom-up, each padded to a multiple of 4 bytes.
 // A width beyond rasterWidth is cut to it; the picture must hold at least height rows.
 std::vector<std::uint8_t> EncodeColourBmp(const Rgb* pixels, int rasterWidth, int width,
                                           int height);
-bool WriteColourBmp(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
-                    int height, std::string* error);
+Status WriteColourBmp(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
+                      int height);
 
 template <int W, int H>
 std::vector<std::uint8_t> EncodeColourBmp(const Raster<W, H>& raster, int width, int height) {
   return EncodeColourBmp(raster.pixels.data(), W, width, std::min(height, H));
 }
 template <int W, int H>
-bool WriteColourBmp(const std::string& fileName, const Raster<W, H>& raster, int width, int height,
-                    std::string* error) {
-  return WriteColourBmp(fileName, raster.pixels.data(), W, width, std::min(height, H), error);
+Status WriteColourBmp(const std::string& fileName, const Raster<W, H>& raster, int width,
+                      int height) {
+  return WriteColourBmp(fileName, raster.pixels.data(), W, width, std::min(height, H));
 }
 
 }  // namespace orvanel

@@ -24,35 +24,25 @@ PictureFormat PictureFormatFor(const std::string& fileName) {
   return LowerExtension(fileName) == ".png" ? PictureFormat::kPng : PictureFormat::kBmp;
 }
 
-bool EncodeGreyPicture(PictureFormat format, const GreyLevels& grey, int width, int height,
-                       std::vector<std::uint8_t>* bytes, std::string* error) {
-  if (width < kGreyGroup || height < kGreyGroup) {
-    if (error) *error = "the picture is too small to save " + SizeText(width, height);
-    return false;
-  }
+Status EncodeGreyPicture(PictureFormat format, const GreyLevels& grey, int width, int height,
+                         std::vector<std::uint8_t>* bytes) {
+  if (width < kGreyGroup || height < kGreyGroup)
+    return Refuse("the picture is too small to save " + SizeText(width, height));
   const auto w = static_cast<std::uint16_t>(std::min(width, kFieldSize));
   const auto h = static_cast<std::uint16_t>(std::min(height, kFieldSize));
   *bytes = format == PictureFormat::kPng ? EncodeGreyPng(grey, w, h) : EncodeGreyBmp(grey, w, h);
-  if (bytes->empty()) {
-    if (error) *error = "the picture could not be encoded " + SizeText(width, height);
-    return false;
-  }
-  return true;
+  if (bytes->empty()) return Refuse("the picture could not be encoded " + SizeText(width, height));
+  return {};
 }
 
-bool EncodeColourPicture(PictureFormat format, const Rgb* pixels, int rasterWidth, int width,
-                         int height, std::vector<std::uint8_t>* bytes, std::string* error) {
-  if (width < 1 || height < 1) {
-    if (error) *error = "the picture is too small to save " + SizeText(width, height);
-    return false;
-  }
+Status EncodeColourPicture(PictureFormat format, const Rgb* pixels, int rasterWidth, int width,
+                           int height, std::vector<std::uint8_t>* bytes) {
+  if (width < 1 || height < 1)
+    return Refuse("the picture is too small to save " + SizeText(width, height));
   *bytes = format == PictureFormat::kPng ? EncodeColourPng(pixels, rasterWidth, width, height)
                                          : EncodeColourBmp(pixels, rasterWidth, width, height);
-  if (bytes->empty()) {
-    if (error) *error = "the picture could not be encoded " + SizeText(width, height);
-    return false;
-  }
-  return true;
+  if (bytes->empty()) return Refuse("the picture could not be encoded " + SizeText(width, height));
+  return {};
 }
 
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {

@@ -17,20 +17,20 @@ enum class PictureFormat { kBmp, kPng };
 // PNG for a name ending in ".png" (any letter case), BMP for every other name.
 PictureFormat PictureFormatFor(const std::string& fileName);
 
-// The grey levels [column][row] of the top-left width x height picture. False with *error
-// "the picture is too small to save (W x H)" when the file would hold no pixel.
-bool EncodeGreyPicture(PictureFormat format, const GreyLevels& grey, int width, int height,
-                       std::vector<std::uint8_t>* bytes, std::string* error);
+// The grey levels [column][row] of the top-left width x height picture. Refused, naming no file,
+// with "the picture is too small to save (W x H)" when the file would hold no pixel.
+Status EncodeGreyPicture(PictureFormat format, const GreyLevels& grey, int width, int height,
+                         std::vector<std::uint8_t>* bytes);
 
 // The top-left width x height pixels of a row-major picture whose rows are rasterWidth long.
-bool EncodeColourPicture(PictureFormat format, const Rgb* pixels, int rasterWidth, int width,
-                         int height, std::vector<std::uint8_t>* bytes, std::string* error);
+Status EncodeColourPicture(PictureFormat format, const Rgb* pixels, int rasterWidth, int width,
+                           int height, std::vector<std::uint8_t>* bytes);
 
 template <int W, int H>
-bool EncodeColourPicture(PictureFormat format, const Raster<W, H>& raster, int width, int height,
-                         std::vector<std::uint8_t>* bytes, std::string* error) {
-  return EncodeColourPicture(format, raster.pixels.data(), W, width, height < H ? height : H, bytes,
-                             error);
+Status EncodeColourPicture(PictureFormat format, const Raster<W, H>& raster, int width, int height,
+                           std::vector<std::uint8_t>* bytes) {
+  return EncodeColourPicture(format, raster.pixels.data(), W, width, height < H ? height : H,
+                             bytes);
 }
 
 // The batch renderer's default extension: a name without one gets it, unless a file of that

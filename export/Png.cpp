@@ -24,23 +24,19 @@ struct BufferFree {
   void operator()(void* buffer) const { std::free(buffer); }
 };
 
-// The PNG of 8-bit samples, rows from the top without padding; empty with *reason set when
+using Png = Result<std::vector<std::uint8_t>>;
+
+// The PNG of 8-bit samples, rows from the top without padding; refused (naming no file) when
 // there is nothing to encode or the encoder fails.
-std::vector<std::uint8_t> EncodeSamples(const std::vector<std::uint8_t>& samples,
-                                        std::uint32_t width, std::uint32_t height,
-                                        std::uint8_t colourType, std::string* reason) {
-  if (width == 0 || height == 0) {
-    *reason = "the picture has no pixels";
-    return {};
-  }
-  const SpngLibrary* const spng = Spng(reason);
-  if (spng == nullptr) return {};
+Png EncodeSamples(const std::vector<std::uint8_t>& samples, std::uint32_t width,
+                  std::uint32_t height, std::uint8_t colourType) {
+  if (width == 0 || height == 0) return Refuse("the picture has no pixels");
+  const Result<const SpngLibrary*> library = Spng();
+  if (!library) return library.Failure();
+  const SpngLibrary* const spng = *library;
   const std::unique_ptr<spng_ctx, SpngContextFree> context(spng->spng_ctx_new(SPNG_CTX_ENCODER),
                                                            SpngContextFree{spng});
-  if (!context) {
-    *reason = "out of memory";
-    return {};
-  }
+  if (!context) return Refuse("out of memory");
   spng_ihdr header{};
   header.width = width;
   header.height = height;
@@ -54,16 +50,13 @@ std::vector<std::uint8_t> EncodeSamples(const std::vector<std::uint8_t>& samples
   std::size_t size = 0;
   std::unique_ptr<void, BufferFree> png;
   if (status == 0) png.reset(spng->spng_get_png_buffer(context.get(), &size, &status));
-  if (status != 0 || !png) {
-    *reason = std::string("PNG encoder: ") + spng->spng_strerror(status);
-    return {};
-  }
+  if (status != 0 || !png)
+    return Refuse(std::string("PNG encoder: ") + spng->spng_strerror(status));
   const auto* bytes = static_cast<const std::uint8_t*>(png.get());
   return std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
-std::vector<std::uint8_t> GreyPng(const GreyLevels& grey, std::uint16_t width, std::uint16_t height,
-                                  std::string* reason) {
+Png GreyPng(const GreyLevels& grey, std::uint16_t width, std::uint16_t height) {
   // The same part of the picture as the grey BMP, whose rows hold whole groups of 4 pixels.
   const std::uint32_t w4 = std::min<std::uint32_t>(width, kFieldSize) & ~3u;
   const std::uint32_t h4 = std::min<std::uint32_t>(height, kFieldSize) & ~3u;
@@ -71,11 +64,10 @@ std::vector<std::uint8_t> GreyPng(const GreyLevels& grey, std::uint16_t width, s
   samples.reserve(std::size_t(w4) * h4);
   for (std::uint32_t row = 0; row < h4; ++row)
     for (std::uint32_t x = 0; x < w4; ++x) samples.push_back(grey[x][row]);
-  return EncodeSamples(samples, w4, h4, SPNG_COLOR_TYPE_GRAYSCALE, reason);
+  return EncodeSamples(samples, w4, h4, SPNG_COLOR_TYPE_GRAYSCALE);
 }
 
-std::vector<std::uint8_t> ColourPng(const Rgb* pixels, int rasterWidth, int width, int height,
-                                    std::string* reason) {
+Png ColourPng(const Rgb* pixels, int rasterWidth, int width, int height) {
   width = std::clamp(width, 0, std::max(rasterWidth, 0));
   height = std::max(height, 0);
   std::vector<std::uint8_t> samples;
@@ -89,44 +81,38 @@ std::vector<std::uint8_t> ColourPng(const Rgb* pixels, int rasterWidth, int widt
     }
   }
   return EncodeSamples(samples, std::uint32_t(width), std::uint32_t(height),
-                       SPNG_COLOR_TYPE_TRUECOLOR, reason);
+                       SPNG_COLOR_TYPE_TRUECOLOR);
 }
 
-bool SaveEncoded(const std::string& fileName, const std::vector<std::uint8_t>& png,
-                 const std::string& reason, std::string* error) {
-  if (png.empty()) {
-    if (error) *error = "Cannot create file " + fileName + ": " + reason;
-    return false;
-  }
-  return SaveFileAtomically(fileName, png, error);
+Status SaveEncoded(const std::string& fileName, const Png& png) {
+  if (!png) return Refuse(fileName, png.Failure().Reason(), Status::Wording::kCannotCreate);
+  return SaveFileAtomically(fileName, *png);
+}
+
+std::vector<std::uint8_t> BytesOf(Png png) {
+  return png ? std::move(*png) : std::vector<std::uint8_t>();
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodeGreyPng(const GreyLevels& grey, std::uint16_t width,
                                         std::uint16_t height) {
-  std::string ignored;
-  return GreyPng(grey, width, height, &ignored);
+  return BytesOf(GreyPng(grey, width, height));
 }
 
 std::vector<std::uint8_t> EncodeColourPng(const Rgb* pixels, int rasterWidth, int width,
                                           int height) {
-  std::string ignored;
-  return ColourPng(pixels, rasterWidth, width, height, &ignored);
+  return BytesOf(ColourPng(pixels, rasterWidth, width, height));
 }
 
-bool WriteGreyPng(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
-                  std::uint16_t height, std::string* error) {
-  std::string reason;
-  const std::vector<std::uint8_t> png = GreyPng(grey, width, height, &reason);
-  return SaveEncoded(fileName, png, reason, error);
+Status WriteGreyPng(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
+                    std::uint16_t height) {
+  return SaveEncoded(fileName, GreyPng(grey, width, height));
 }
 
-bool WriteColourPng(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
-                    int height, std::string* error) {
-  std::string reason;
-  const std::vector<std::uint8_t> png = ColourPng(pixels, rasterWidth, width, height, &reason);
-  return SaveEncoded(fileName, png, reason, error);
+Status WriteColourPng(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
+                      int height) {
+  return SaveEncoded(fileName, ColourPng(pixels, rasterWidth, width, height));
 }
 
 }  // namespace orvanel

@@ -4,8 +4,8 @@
 // it through the safe-write path.
 //
 // A PNG holds at least one pixel: an encoder returns no bytes for a picture without pixels (or
-// when the encoder fails), and a saver then returns false and sets *error to
-// "Cannot create file <path>: <reason>", as for any file it cannot write.
+// when the encoder fails), and a saver then fails with "Cannot create file <path>: <reason>", as
+// for any file it cannot write.
 
 #include <algorithm>
 #include <cstdint>
@@ -20,25 +20,25 @@ namespace orvanel {
 // height rounded down to multiples of 4, within the 256 x 256 grid.
 std::vector<std::uint8_t> EncodeGreyPng(const GreyLevels& grey, std::uint16_t width,
                                         std::uint16_t height);
-bool WriteGreyPng(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
-                  std::uint16_t height, std::string* error);
+Status WriteGreyPng(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
+                    std::uint16_t height);
 
 // The colour file of the top-left width x height pixels of a row-major picture whose rows are
 // rasterWidth pixels long. A width beyond rasterWidth is cut to it; the picture must hold at
 // least height rows.
 std::vector<std::uint8_t> EncodeColourPng(const Rgb* pixels, int rasterWidth, int width,
                                           int height);
-bool WriteColourPng(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
-                    int height, std::string* error);
+Status WriteColourPng(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
+                      int height);
 
 template <int W, int H>
 std::vector<std::uint8_t> EncodeColourPng(const Raster<W, H>& raster, int width, int height) {
   return EncodeColourPng(raster.pixels.data(), W, width, std::min(height, H));
 }
 template <int W, int H>
-bool WriteColourPng(const std::string& fileName, const Raster<W, H>& raster, int width, int height,
-                    std::string* error) {
-  return WriteColourPng(fileName, raster.pixels.data(), W, width, std::min(height, H), error);
+Status WriteColourPng(const std::string& fileName, const Raster<W, H>& raster, int width,
+                      int height) {
+  return WriteColourPng(fileName, raster.pixels.data(), W, width, std::min(height, H));
 }
 
 }  // namespace orvanel

@@ -142,16 +142,12 @@ class ArraySource final : public PickedSamples {
 
 }  // namespace
 
-bool ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out,
-                   std::string* error) {
-  if (view.rows == 0 || view.cols == 0) {
-    if (error)
-      *error = sourceName + ": the array is " + std::to_string(view.rows) + " x " +
-               std::to_string(view.cols) + ", which holds no samples";
-    return false;
-  }
+Status ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out) {
+  if (view.rows == 0 || view.cols == 0)
+    return Refuse(sourceName, "the array is " + std::to_string(view.rows) + " x " +
+                                  std::to_string(view.cols) + ", which holds no samples");
   const DisplayPicking picking = PickDisplay(view.rows, view.cols);
-  return ConvertPicked(ArraySource(view, picking), picking, sourceName, out, error);
+  return ConvertPicked(ArraySource(view, picking), picking, sourceName, out);
 }
 
 }  // namespace orvanel

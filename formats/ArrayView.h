@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/LoadedField.h"
+#include "platform/Status.h"
 
 namespace orvanel {
 
@@ -33,10 +34,9 @@ struct ArrayView {
   bool byteSwapped = false;
 };
 
-// Picks and converts an array in memory like the file readers do. Refuses (false, *error
-// prefixed with sourceName, *out untouched) an empty array or a shown NaN or infinite sample.
-// The caller vouches that every element of the view lies in memory it may read.
-bool ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out,
-                   std::string* error);
+// Picks and converts an array in memory like the file readers do. Refuses (naming sourceName,
+// *out untouched) an empty array or a shown NaN or infinite sample. The caller vouches that every
+// element of the view lies in memory it may read.
+Status ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out);
 
 }  // namespace orvanel

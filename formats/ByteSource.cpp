@@ -17,28 +17,22 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, void* dest, std::size_t c
   return n;
 }
 
-std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error) {
+Result<std::unique_ptr<FileSource>> FileSource::Open(const std::string& path) {
+  using Wording = Status::Wording;
   // Without O_NONBLOCK, opening a named pipe would wait for a writer and hang the window.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
+  if (fd < 0) return Refuse(path, std::strerror(errno), Wording::kCannotOpen);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    if (error) *error = "cannot read " + path + ": " + std::strerror(errno);
+  Status opened;
+  if (::fstat(fd, &st) != 0)
+    opened = Refuse(path, std::strerror(errno), Wording::kCannotRead);
+  else if (S_ISDIR(st.st_mode))
+    opened = Refuse(path, "it is a folder", Wording::kCannotOpen);
+  else if (!S_ISREG(st.st_mode))
+    opened = Refuse(path, "it is not a regular file", Wording::kCannotOpen);
+  if (!opened.Ok()) {
     ::close(fd);
-    return nullptr;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    if (error) *error = "cannot open " + path + ": it is a folder";
-    ::close(fd);
-    return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    if (error) *error = "cannot open " + path + ": it is not a regular file";
-    ::close(fd);
-    return nullptr;
+    return opened;
   }
   return std::unique_ptr<FileSource>(new FileSource(fd, static_cast<std::uint64_t>(st.st_size)));
 }

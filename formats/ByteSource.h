@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Status.h"
+
 namespace orvanel {
 
 class ByteSource {
@@ -31,11 +33,11 @@ class MemorySource final : public ByteSource {
   std::size_t size_;
 };
 
-// A regular file opened for positioned reads. Open() returns null and sets *error
-// ("cannot open <path>: <reason>", or "<path> is a folder") when the file cannot be read.
+// A regular file opened for positioned reads. Open() says why when the file cannot be read
+// ("cannot open <path>: <reason>", "cannot open <path>: it is a folder").
 class FileSource final : public ByteSource {
  public:
-  static std::unique_ptr<FileSource> Open(const std::string& path, std::string* error);
+  static Result<std::unique_ptr<FileSource>> Open(const std::string& path);
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;

@@ -12,7 +12,7 @@
 
 namespace orvanel {
 
-Reading ReadingFor(const std::string& path, UnknownContent unknown, std::string* refusal) {
+Result<Reading> ReadingFor(const std::string& path, UnknownContent unknown) {
   const FileKind kind = SniffFile(path);
   switch (kind) {
     case FileKind::kNpy:
@@ -24,8 +24,7 @@ Reading ReadingFor(const std::string& path, UnknownContent unknown, std::string*
     case FileKind::kUnknown:
       break;
     default:
-      if (refusal) *refusal = NotAFieldMessage(path, kind);
-      return Reading::kRefused;
+      return RefuseUnlessAField(path, kind);
   }
   if (IsTableName(path)) return Reading::kTables;
   const std::string ext = LowerExtension(path);
@@ -45,43 +44,43 @@ std::vector<FieldEntry> FieldsOf(const std::vector<FieldEntry>& entries) {
 
 namespace {
 
-bool ReadAs(Reading reading, const OpenRequest& request, const std::string& variable,
-            LoadedField* out, std::string* error, const CancelCheck& cancelled) {
+Status ReadAs(Reading reading, const OpenRequest& request, const std::string& variable,
+              LoadedField* out, const CancelCheck& cancelled) {
   const std::string& path = request.path;
   switch (reading) {
     case Reading::kMap:
-      return ReadMapFile(path, out, error);
+      return ReadMapFile(path, out);
     case Reading::kNpy:
-      return ReadNpyFile(path, out, error);
+      return ReadNpyFile(path, out);
     case Reading::kNpz:
-      return ReadNpzFile(path, variable, out, error, cancelled);
+      return ReadNpzFile(path, variable, out, cancelled);
     case Reading::kMat:
-      return ReadMatFile(path, variable, out, error, cancelled);
+      return ReadMatFile(path, variable, out, cancelled);
     case Reading::kTables:
-      return ReadTablePair(path, request.mathcad, out, error);
-    case Reading::kRefused:
-      break;
+      return ReadTablePair(path, request.mathcad, out);
   }
-  return false;
+  return Refuse(path, "no reader for this kind of file");
 }
 
 }  // namespace
 
 OpenResult ReadForOpen(const OpenRequest& request, const CancelCheck& cancelled) {
+  using Outcome = OpenResult::Outcome;
   OpenResult result;
-  auto finish = [&](bool ok) {
-    if (ok)
-      result.status = OpenResult::Status::kLoaded;
-    else
-      result.status =
-          cancelled && cancelled() ? OpenResult::Status::kCancelled : OpenResult::Status::kRefused;
-    if (!ok) result.field.reset();
+  auto finish = [&](Status done) {
+    if (done) {
+      result.outcome = Outcome::kLoaded;
+    } else {
+      result.outcome = cancelled && cancelled() ? Outcome::kCancelled : Outcome::kRefused;
+      result.failure = std::move(done);
+      result.field.reset();
+    }
     return std::move(result);
   };
-  const Reading reading = request.tablesOnly
-                              ? Reading::kTables
-                              : ReadingFor(request.path, request.unknown, &result.error);
-  if (reading == Reading::kRefused) return finish(false);
+  const Result<Reading> readingFor = request.tablesOnly ? Result<Reading>(Reading::kTables)
+                                                        : ReadingFor(request.path, request.unknown);
+  if (!readingFor) return finish(readingFor.Failure());
+  const Reading reading = *readingFor;
 
   std::string variable = request.variable;
   const bool several = reading == Reading::kNpz || reading == Reading::kMat;
@@ -89,7 +88,8 @@ OpenResult ReadForOpen(const OpenRequest& request, const CancelCheck& cancelled)
     std::vector<FieldEntry> entries;
     const FileKind kind = reading == Reading::kNpz ? FileKind::kNpz : FileKind::kMatlab;
     // Listing makes the checks of a read: a file that cannot be listed cannot be read either.
-    if (!ListFields(request.path, kind, &entries, &result.error, cancelled)) return finish(false);
+    if (Status listed = ListFields(request.path, kind, &entries, cancelled); !listed)
+      return finish(listed);
     const std::vector<FieldEntry> fields = FieldsOf(entries);
     const bool remembered = !request.remembered.empty() &&
                             std::any_of(fields.begin(), fields.end(), [&](const FieldEntry& e) {
@@ -99,14 +99,13 @@ OpenResult ReadForOpen(const OpenRequest& request, const CancelCheck& cancelled)
       variable = request.remembered;
     } else if (fields.size() > 1) {
       result.choices = fields;
-      result.status = OpenResult::Status::kChoose;
+      result.outcome = Outcome::kChoose;
       return result;
     }
   }
   if (several && request.askWhenSeveral) result.chosen = variable;
   result.field = std::make_unique<LoadedField>();
-  result.error.clear();
-  return finish(ReadAs(reading, request, variable, result.field.get(), &result.error, cancelled));
+  return finish(ReadAs(reading, request, variable, result.field.get(), cancelled));
 }
 
 bool IsFieldFileName(const std::string& path) {
@@ -119,18 +118,14 @@ bool IsTableName(const std::string& path) {
   return ext == ".re" || ext == ".im";
 }
 
-bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   std::string* error) {
+Status ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out) {
   OpenRequest request;
   request.path = path;
   request.variable = variable;
   OpenResult result = ReadForOpen(request);
-  if (result.status != OpenResult::Status::kLoaded) {
-    if (error) *error = result.error;
-    return false;
-  }
+  if (result.outcome != OpenResult::Outcome::kLoaded) return result.failure;
   *out = *result.field;
-  return true;
+  return {};
 }
 
 }  // namespace orvanel

@@ -21,13 +21,13 @@ namespace orvanel {
 // Open, as it always was) or the real-part table of a Re/Im pair (orvanel-render's INPUT).
 enum class UnknownContent { kMap, kTables };
 
-enum class Reading { kMap, kNpy, kNpz, kMat, kTables, kRefused };
+enum class Reading { kMap, kNpy, kNpz, kMat, kTables };
 
 // How the file at path is read: a NumPy, zip or MATLAB signature reads it as such, whatever its
-// name; a picture, a document, a gzip file or a plain HDF5 file is refused by name (*refusal);
-// otherwise a .re or .im name opens the pair of tables, .npy, .npz and .mat their readers (which
-// then say why the file is none), .apm a map, and any other name what unknown says.
-Reading ReadingFor(const std::string& path, UnknownContent unknown, std::string* refusal);
+// name; a picture, a document, a gzip file or a plain HDF5 file is refused by name; otherwise a
+// .re or .im name opens the pair of tables, .npy, .npz and .mat their readers (which then say why
+// the file is none), .apm a map, and any other name what unknown says.
+Result<Reading> ReadingFor(const std::string& path, UnknownContent unknown);
 
 struct OpenRequest {
   std::string path;
@@ -36,15 +36,15 @@ struct OpenRequest {
   bool mathcad = false;     // the Mathcad compatibility mode, for tables
   std::string variable;     // the field the user named (--var): read it, whatever else is there
   std::string remembered;   // the field chosen for this file before, read when it is still there
-  bool askWhenSeveral = false;  // a file of several fields asks which (ReadResult::kChoose)
+  bool askWhenSeveral = false;  // a file of several fields asks which (Outcome::kChoose)
   std::string shownName;        // the caption's name for the field, when not the path
 };
 
 struct OpenResult {
-  enum class Status { kLoaded, kRefused, kChoose, kCancelled };
-  Status status = Status::kRefused;
+  enum class Outcome { kLoaded, kRefused, kChoose, kCancelled };
+  Outcome outcome = Outcome::kRefused;
   std::unique_ptr<LoadedField> field;  // kLoaded
-  std::string error;                   // kRefused: the message for the user
+  Status failure;                      // kRefused: why
   std::vector<FieldEntry> choices;     // kChoose: the fields of the file, in its order
   std::string chosen;                  // kLoaded from a file of several fields: the one read
 };
@@ -64,7 +64,6 @@ bool IsTableName(const std::string& path);
 bool IsFieldFileName(const std::string& path);
 // A field file by its content or, where that tells nothing, its name (see ReadingFor): variable
 // names the array of an .npz or .mat file, "" for the first field; an unknown file is a map.
-bool ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   std::string* error);
+Status ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out);
 
 }  // namespace orvanel

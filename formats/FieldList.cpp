@@ -19,26 +19,21 @@ bool IsFieldSize(const std::vector<std::uint64_t>& dims) {
   return dims.size() == 2 && dims[0] >= kFieldMinSide && dims[1] >= kFieldMinSide;
 }
 
-bool ListFields(const std::string& path, FileKind kind, std::vector<FieldEntry>* entries,
-                std::string* error, const CancelCheck& cancelled) {
-  if (kind == FileKind::kMatlab) return ListMatFile(path, entries, error, cancelled);
-  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
-  if (!file) return false;
-  if (kind == FileKind::kNpz) return ListNpz(*file, path, entries, error);
+Status ListFields(const std::string& path, FileKind kind, std::vector<FieldEntry>* entries,
+                  const CancelCheck& cancelled) {
+  if (kind == FileKind::kMatlab) return ListMatFile(path, entries, cancelled);
+  const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
+  if (!file) return file.Failure();
+  if (kind == FileKind::kNpz) return ListNpz(**file, path, entries);
   if (kind == FileKind::kNpy) {
     NpyHeader header;
     NpyLayout layout;
-    std::string problem;
-    if (!ReadNpyHeader(*file, &header, &problem)) {
-      if (error) *error = path + ": " + problem;
-      return false;
-    }
-    const bool shown = CheckNpyArray(header, file->Size(), &layout, &problem);
+    if (Status read = ReadNpyHeader(**file, &header); !read) return read.About(path);
+    const bool shown = CheckNpyArray(header, (*file)->Size(), &layout).Ok();
     *entries = {{"", header.shape, NpyTypeName(header), shown && IsFieldSize(header.shape)}};
-    return true;
+    return {};
   }
-  if (error) *error = path + ": no list of fields for this kind of file";
-  return false;
+  return Refuse(path, "no list of fields for this kind of file");
 }
 
 }  // namespace orvanel

@@ -28,9 +28,9 @@ std::string SizeText(const std::vector<std::uint64_t>& dims);
 bool IsFieldSize(const std::vector<std::uint64_t>& dims);
 
 // Lists the entries of the file at path, of the given kind (SniffFile's answer, or what its
-// extension says for kUnknown): kNpy, kNpz or kMatlab. False and *error when the file cannot be
-// read or is damaged (the reader's message); cancelled as ReadInChildProcess takes it.
-bool ListFields(const std::string& path, FileKind kind, std::vector<FieldEntry>* entries,
-                std::string* error, const CancelCheck& cancelled = {});
+// extension says for kUnknown): kNpy, kNpz or kMatlab. Refused when the file cannot be read or
+// is damaged (the reader's refusal); cancelled as ReadInChildProcess takes it.
+Status ListFields(const std::string& path, FileKind kind, std::vector<FieldEntry>* entries,
+                  const CancelCheck& cancelled = {});
 
 }  // namespace orvanel

@@ -44,22 +44,18 @@ bool DecodeField(const std::string& bytes, LoadedField* out) {
 
 }  // namespace
 
-bool ReadInChildProcess(const FieldReader& read, std::chrono::seconds limit,
-                        const std::string& failure, LoadedField* out, std::string* error,
-                        const CancelCheck& cancelled) {
+Status ReadInChildProcess(const FieldReader& read, std::chrono::seconds limit,
+                          const Status& failure, LoadedField* out, const CancelCheck& cancelled) {
   std::string answer;
-  const ChildTask task = [&read](std::string* encoded, std::string* problem) {
+  const ChildTask task = [&read](std::string* encoded) {
     auto loaded = std::make_unique<LoadedField>();
-    if (!read(loaded.get(), problem)) return false;
+    if (Status done = read(loaded.get()); !done) return done;
     *encoded = EncodeField(*loaded);
-    return true;
+    return Status();
   };
-  if (!RunInChildProcess(task, limit, failure, &answer, error, cancelled)) return false;
-  if (!DecodeField(answer, out)) {
-    if (error) *error = failure + " (it gave no complete answer)";
-    return false;
-  }
-  return true;
+  if (Status done = RunInChildProcess(task, limit, failure, &answer, cancelled); !done) return done;
+  if (!DecodeField(answer, out)) return failure.Adding(" (it gave no complete answer)");
+  return {};
 }
 
 }  // namespace orvanel

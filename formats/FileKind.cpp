@@ -142,15 +142,15 @@ FileKind SniffSource(ByteSource& source) {
 }
 
 FileKind SniffFile(const std::string& path) {
-  const std::unique_ptr<FileSource> file = FileSource::Open(path, nullptr);
-  return file ? SniffSource(*file) : FileKind::kUnknown;
+  const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
+  return file ? SniffSource(**file) : FileKind::kUnknown;
 }
 
 bool IsFieldKind(FileKind kind) {
   return kind == FileKind::kNpy || kind == FileKind::kNpz || kind == FileKind::kMatlab;
 }
 
-std::string NotAFieldMessage(const std::string& path, FileKind kind) {
+Status RefuseUnlessAField(const std::string& path, FileKind kind) {
   const char* what = nullptr;
   switch (kind) {
     case FileKind::kUnknown:
@@ -159,9 +159,10 @@ std::string NotAFieldMessage(const std::string& path, FileKind kind) {
     case FileKind::kMatlab:
       return {};
     case FileKind::kHdf5:
-      return path +
-             " is an HDF5 file; Orvanel reads HDF5 only as a MATLAB v7.3 file (with MATLAB's "
-             "512-byte header before the HDF5 data)";
+      return Refuse(path,
+                    "is an HDF5 file; Orvanel reads HDF5 only as a MATLAB v7.3 file (with "
+                    "MATLAB's 512-byte header before the HDF5 data)",
+                    Status::Wording::kFileThenReason);
     case FileKind::kPng:
       what = "a PNG picture";
       break;
@@ -184,7 +185,8 @@ std::string NotAFieldMessage(const std::string& path, FileKind kind) {
       what = "a gzip-compressed file";
       break;
   }
-  return path + " is " + what + ", not a field";
+  return Refuse(path, std::string("is ") + what + ", not a field",
+                Status::Wording::kFileThenReason);
 }
 
 }  // namespace orvanel

@@ -44,8 +44,8 @@ FileKind SniffFile(const std::string& path);
 // True for the kinds Orvanel reads as a field.
 bool IsFieldKind(FileKind kind);
 
-// Why a file of a kind Orvanel does not read is refused, naming it: "x.png is a PNG picture,
-// not a field". Empty for the field kinds and kUnknown.
-std::string NotAFieldMessage(const std::string& path, FileKind kind);
+// Refuses a file of a kind Orvanel does not read, naming it: "x.png is a PNG picture, not a
+// field". Done for the field kinds and kUnknown.
+Status RefuseUnlessAField(const std::string& path, FileKind kind);
 
 }  // namespace orvanel

@@ -9,6 +9,7 @@
 #include "formats/FileKind.h"
 #include "formats/map/MapFile.h"
 #include "fuzz/FuzzSupport.h"
+#include "support/Outcome.h"
 
 using namespace orvanel;
 using namespace orvanel::fuzz;
@@ -19,7 +20,7 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckLoad(ByteSource& source, const std::uint8_t* 
                                         std::size_t size) {
   static const std::unique_ptr<LoadedField> loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!ReadMap(source, "fuzz.apm", loaded.get(), &error)) {
+  if (!Done(ReadMap(source, "fuzz.apm", loaded.get()), &error)) {
     ORVANEL_FUZZ_CHECK(error.rfind("fuzz.apm: ", 0) == 0);
     return;
   }
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   MapSize header;
   std::string error;
-  const bool hasHeader = ReadMapSize(source, &header, &error);
+  const bool hasHeader = Done(ReadMapSize(source, &header), &error);
   ORVANEL_FUZZ_CHECK(hasHeader == (size >= kMapHeaderBytes));
   ORVANEL_FUZZ_CHECK(hasHeader || !error.empty());
 

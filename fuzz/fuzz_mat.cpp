@@ -19,6 +19,7 @@
 
 #include "formats/matlab/MatFile.h"
 #include "fuzz/FuzzSupport.h"
+#include "support/Outcome.h"
 
 using namespace orvanel;
 using namespace orvanel::fuzz;
@@ -78,7 +79,7 @@ const ScratchFile& Scratch() {
 ORVANEL_FUZZ_NO_COVERAGE void CheckRead(const std::string& path, const std::string& variable) {
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (ReadMatFile(path, variable, loaded.get(), &error)) {
+  if (Done(ReadMatFile(path, variable, loaded.get()), &error)) {
     CheckShownSamples(*loaded);
     return;
   }
@@ -96,7 +97,7 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckRead(const std::string& path, const std::stri
 ORVANEL_FUZZ_NO_COVERAGE void CheckList(const std::string& path) {
   std::vector<FieldEntry> entries;
   std::string error;
-  if (!ListMatFile(path, &entries, &error)) {
+  if (!Done(ListMatFile(path, &entries), &error)) {
     ORVANEL_FUZZ_CHECK(error.rfind(path + ": ", 0) == 0 && error.size() > path.size() + 2);
     return;
   }

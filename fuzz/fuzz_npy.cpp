@@ -12,6 +12,7 @@
 #include "formats/ArrayView.h"
 #include "formats/numpy/NpyFile.h"
 #include "fuzz/FuzzSupport.h"
+#include "support/Outcome.h"
 
 using namespace orvanel;
 using namespace orvanel::fuzz;
@@ -22,7 +23,7 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckRead(ByteSource& source, const std::uint8_t* 
                                         std::size_t size) {
   static const std::unique_ptr<LoadedField> loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!ReadNpy(source, "fuzz.npy", loaded.get(), &error)) {
+  if (!Done(ReadNpy(source, "fuzz.npy", loaded.get()), &error)) {
     ORVANEL_FUZZ_CHECK(error.rfind("fuzz.npy: ", 0) == 0 && error.size() > 10);
     return;
   }
@@ -31,8 +32,8 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckRead(ByteSource& source, const std::uint8_t* 
   NpyHeader header;
   NpyLayout layout;
   std::string problem;
-  ORVANEL_FUZZ_CHECK(ReadNpyHeader(whole, &header, &problem));
-  ORVANEL_FUZZ_CHECK(CheckNpyArray(header, source.Size(), &layout, &problem));
+  ORVANEL_FUZZ_CHECK(Done(ReadNpyHeader(whole, &header), &problem));
+  ORVANEL_FUZZ_CHECK(Done(CheckNpyArray(header, source.Size(), &layout), &problem));
   ORVANEL_FUZZ_CHECK(loaded->lastCol == std::min<std::uint64_t>(layout.cols, kFieldSize) - 1);
   ORVANEL_FUZZ_CHECK(loaded->lastRow == std::min<std::uint64_t>(layout.rows, kFieldSize) - 1);
   ORVANEL_FUZZ_CHECK(!loaded->mapHeader.has_value());
@@ -54,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NpyHeader parsed;
   std::string problem;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (!ParseNpyDict(text, &parsed, &problem)) ORVANEL_FUZZ_CHECK(!problem.empty());
+  if (!Done(ParseNpyDict(text, &parsed), &problem)) ORVANEL_FUZZ_CHECK(!problem.empty());
 
   MemorySource source(data, size);
   CheckRead(source, data, size);
   NpyHeader header;
   NpyLayout layout;
-  if (ReadNpyHeader(source, &header, &problem) &&
-      CheckNpyArray(header, ~std::uint64_t(0), &layout, &problem) &&
+  if (Done(ReadNpyHeader(source, &header), &problem) &&
+      Done(CheckNpyArray(header, ~std::uint64_t(0), &layout), &problem) &&
       layout.rows * layout.cols * ElementBytes(layout.type) <= ~layout.dataOffset) {
     const std::uint64_t full =
         layout.dataOffset + layout.rows * layout.cols * ElementBytes(layout.type);

@@ -16,6 +16,7 @@
 #include "formats/numpy/NpyFile.h"
 #include "formats/numpy/NpzFile.h"
 #include "fuzz/FuzzSupport.h"
+#include "support/Outcome.h"
 
 using namespace orvanel;
 using namespace orvanel::fuzz;
@@ -76,7 +77,7 @@ ORVANEL_FUZZ_NO_COVERAGE bool CheckFirstUsable(const std::uint8_t* data, std::si
   MemorySource source(data, size);
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (ReadNpz(source, kArchive, "", loaded.get(), &error)) {
+  if (Done(ReadNpz(source, kArchive, "", loaded.get()), &error)) {
     CheckShownSamples(*loaded);
     return true;
   }
@@ -96,7 +97,7 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckList(const std::uint8_t* data, std::size_t si
   MemorySource source(data, size);
   std::vector<FieldEntry> entries;
   std::string error;
-  if (!ListNpz(source, kArchive, &entries, &error)) {
+  if (!Done(ListNpz(source, kArchive, &entries), &error)) {
     ORVANEL_FUZZ_CHECK(!readFirst && error.rfind(std::string(kArchive) + ": ", 0) == 0);
     return;
   }
@@ -112,7 +113,7 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckNamed(const std::uint8_t* data, std::size_t s
   MemorySource source(data, size);
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  const bool read = ReadNpz(source, kArchive, kVariable, loaded.get(), &error);
+  const bool read = Done(ReadNpz(source, kArchive, kVariable, loaded.get()), &error);
   if (read)
     CheckShownSamples(*loaded);
   else
@@ -124,8 +125,8 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckNamed(const std::uint8_t* data, std::size_t s
   MemorySource whole(member);
   auto expected = std::make_unique<LoadedField>();
   std::string expectedError;
-  const bool readWhole =
-      ReadNpy(whole, std::string(kArchive) + ": " + kVariable, expected.get(), &expectedError);
+  const bool readWhole = Done(
+      ReadNpy(whole, std::string(kArchive) + ": " + kVariable, expected.get()), &expectedError);
   ORVANEL_FUZZ_CHECK(read == readWhole);
   if (!read) {
     ORVANEL_FUZZ_CHECK(error == expectedError);

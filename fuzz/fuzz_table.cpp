@@ -9,6 +9,7 @@
 
 #include "formats/tables/ReImImport.h"
 #include "fuzz/FuzzSupport.h"
+#include "support/Outcome.h"
 
 using namespace orvanel;
 using namespace orvanel::fuzz;
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FuzzScene& before = EarlierScene();
   static const std::unique_ptr<LoadedField> loaded = std::make_unique<LoadedField>();
   std::string error;
-  if (!ReadReIm(&real, imaginary.get(), loaded.get(), &error)) {
+  if (!Done(ReadReIm(&real, imaginary.get(), loaded.get()), &error)) {
     ORVANEL_FUZZ_CHECK(error == "Invalid floating point operation" ||
                        error == "Floating point overflow");
     return 0;

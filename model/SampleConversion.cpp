@@ -22,11 +22,6 @@ constexpr double kHalfTurnSteps = kPhaseSteps / 2;
 // ratio |z| / M as it was.
 constexpr int kRangeShift = -10;
 
-bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
-  if (error) *error = sourceName + ": " + problem;
-  return false;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The definition: the library's hypot and atan2 for every sample.
 
@@ -45,18 +40,18 @@ std::uint8_t AmplitudeStep(double magnitude, double largest) {
 }
 
 // The refusal of the first NaN or infinite sample of display row y, if it has one.
-bool RowIsFinite(const PickedSamples& source, int y, const DisplayPicking& picking,
-                 const std::string& sourceName, std::string* error) {
+Status RowIsFinite(const PickedSamples& source, int y, const DisplayPicking& picking,
+                   const std::string& sourceName) {
   for (int x = 0; x < picking.ShownCols(); ++x) {
     const std::complex<double> s = source.At(x, y);
     if (std::isfinite(s.real()) && std::isfinite(s.imag())) continue;
     const bool nan = std::isnan(s.real()) || std::isnan(s.imag());
-    return Refuse(error, sourceName,
-                  "the sample at row " + std::to_string(picking.rowIndex[std::size_t(y)]) +
-                      ", column " + std::to_string(picking.colIndex[std::size_t(x)]) + " is " +
-                      (nan ? "NaN" : "infinite"));
+    return Refuse(sourceName, "the sample at row " +
+                                  std::to_string(picking.rowIndex[std::size_t(y)]) + ", column " +
+                                  std::to_string(picking.colIndex[std::size_t(x)]) + " is " +
+                                  (nan ? "NaN" : "infinite"));
   }
-  return true;
+  return {};
 }
 
 // Every sample by the library, once every shown sample is known to be finite.
@@ -269,8 +264,8 @@ class GridSource final : public PickedSamples {
 
 }  // namespace
 
-bool ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
-                   const std::string& sourceName, LoadedField* out, std::string* error) {
+Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
+                     const std::string& sourceName, LoadedField* out) {
   const int shownCols = picking.ShownCols();
   const int shownRows = picking.ShownRows();
   alignas(64) double buffer[2 * kFieldSize];
@@ -284,7 +279,7 @@ bool ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
     const double* row = source.Row(y, buffer);
     rowUnsafe[std::size_t(y)] = !RowLargestSquare(row, shownCols, &rowLargest[std::size_t(y)]);
     if (rowUnsafe[std::size_t(y)]) {
-      if (!RowIsFinite(source, y, picking, sourceName, error)) return false;
+      if (Status finite = RowIsFinite(source, y, picking, sourceName); !finite) return finite;
       anyUnsafe = true;
     }
     largestSquare = std::max(largestSquare, rowLargest[std::size_t(y)]);
@@ -310,7 +305,7 @@ bool ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
   if (anyUnsafe && largest > std::numeric_limits<double>::max() / kFullAmplitude) {
     ConvertByLibrary(source, picking, out);
     FillExtent(picking, out);
-    return true;
+    return {};
   }
 
   const double scale = largest >= kLeastSafeMagnitude ? kFullAmplitude / largest : 0.0;
@@ -341,7 +336,7 @@ bool ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
     }
   }
   FillExtent(picking, out);
-  return true;
+  return {};
 }
 
 DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols) {
@@ -353,19 +348,19 @@ DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols) {
   return p;
 }
 
-bool FillFromComplex(const ComplexGrid& z, const DisplayPicking& picking,
-                     const std::string& sourceName, LoadedField* out, std::string* error) {
-  return ConvertPicked(GridSource(z, picking.ShownCols()), picking, sourceName, out, error);
+Status FillFromComplex(const ComplexGrid& z, const DisplayPicking& picking,
+                       const std::string& sourceName, LoadedField* out) {
+  return ConvertPicked(GridSource(z, picking.ShownCols()), picking, sourceName, out);
 }
 
-bool FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& picking,
-                              const std::string& sourceName, LoadedField* out, std::string* error) {
+Status FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& picking,
+                                const std::string& sourceName, LoadedField* out) {
   const GridSource source(z, picking.ShownCols());
   for (int y = 0; y < picking.ShownRows(); ++y)
-    if (!RowIsFinite(source, y, picking, sourceName, error)) return false;
+    if (Status finite = RowIsFinite(source, y, picking, sourceName); !finite) return finite;
   ConvertByLibrary(source, picking, out);
   FillExtent(picking, out);
-  return true;
+  return {};
 }
 
 float SinglePhaseSteps(float re, float im) {

@@ -15,6 +15,7 @@
 
 #include "model/LoadedField.h"
 #include "model/Picking.h"
+#include "platform/Status.h"
 
 namespace orvanel {
 
@@ -36,18 +37,18 @@ using ComplexGrid = std::array<std::array<std::complex<double>, kFieldSize>, kFi
 
 // Converts the picked samples (columns 0..ShownCols()-1, rows 0..ShownRows()-1 of z) and fills
 // *out: samples, lastCol, lastRow, scaleX, scaleY; mapHeader is reset, note cleared. A NaN or
-// infinite sample refuses the input: false, *error = "<sourceName>: the sample at row R, column
-// C is NaN" (R, C the array's own indices), and *out is left as it was.
+// infinite sample refuses the input, "<sourceName>: the sample at row R, column C is NaN" (R, C
+// the array's own indices), and *out is left as it was.
 //
 // M and every amplitude and phase are those of the library's hypot and atan2, bit for bit, but
 // most samples get them from a square root and a polynomial whose errors are bounded far below
 // the distance to a rounding half; the library decides the rest.
-bool FillFromComplex(const ComplexGrid& z, const DisplayPicking& picking,
-                     const std::string& sourceName, LoadedField* out, std::string* error);
+Status FillFromComplex(const ComplexGrid& z, const DisplayPicking& picking,
+                       const std::string& sourceName, LoadedField* out);
 // The same by the library's hypot and atan2 for every sample: the rule as it is written above,
 // against which the fast conversion is tested and measured.
-bool FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& picking,
-                              const std::string& sourceName, LoadedField* out, std::string* error);
+Status FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& picking,
+                                const std::string& sourceName, LoadedField* out);
 // The fast conversion's phase of a sample whose components, scaled, are re and im in single
 // precision, as it rounds it: 240.5 + arg(z) * 120 / pi, arg in (-pi, pi] (0 for z = 0), within
 // 2.5e-5 for z = 0 and for every z whose larger component is from 2^-60 to 256 in size.
@@ -64,7 +65,7 @@ class PickedSamples {
 };
 
 // The conversion of FillFromComplex, of picked samples held anywhere.
-bool ConvertPicked(const PickedSamples& samples, const DisplayPicking& picking,
-                   const std::string& sourceName, LoadedField* out, std::string* error);
+Status ConvertPicked(const PickedSamples& samples, const DisplayPicking& picking,
+                     const std::string& sourceName, LoadedField* out);
 
 }  // namespace orvanel

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,33 +33,44 @@ constexpr std::uint64_t kMaxText = std::uint64_t(1) << 20;
 constexpr std::uint64_t kMaxAnswerText = std::uint64_t(2) << 20;
 constexpr std::size_t kMaxAnswer = kMaxAnswerText + kMaxText + 64;
 
-// What crosses the pipe: a mark, success or not, the answer or the refusal, a mark.
-std::vector<std::uint8_t> Encode(bool ok, const std::string& answer, const std::string& error) {
+// What crosses the pipe: a mark, success or not, the answer or the refusal (its file, reason and
+// wording), a mark.
+std::vector<std::uint8_t> Encode(const Status& outcome, const std::string& answer) {
   ByteWriter w;
   w.Put(kBegin, sizeof kBegin);
-  const std::uint8_t success = ok ? 1 : 0;
+  const std::uint8_t success = outcome.Ok() ? 1 : 0;
   w.Put(&success, 1);
-  w.PutText(ok ? answer : error);
+  if (outcome.Ok()) {
+    w.PutText(answer);
+  } else {
+    w.PutText(outcome.File());
+    w.PutText(outcome.Reason());
+    const auto wording = static_cast<std::uint8_t>(outcome.HowWorded());
+    w.Put(&wording, 1);
+  }
   w.Put(kEnd, sizeof kEnd);
   return std::move(w.bytes);
 }
 
-// The child's answer, when it is complete.
-bool Decode(const std::vector<std::uint8_t>& bytes, bool* ok, std::string* answer,
-            std::string* error) {
+// The child's answer, when it is complete: its outcome, and its answer in *answer.
+std::optional<Status> Decode(const std::vector<std::uint8_t>& bytes, std::string* answer) {
   ByteReader r(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   std::uint8_t mark[4], success = 0;
   if (!r.Get(mark, 4) || std::memcmp(mark, kBegin, 4) != 0 || !r.Get(&success, 1) || success > 1)
-    return false;
-  std::string text;
-  if (!r.GetText(&text, success == 1 ? kMaxAnswerText : kMaxText)) return false;
-  if (!r.Get(mark, 4) || std::memcmp(mark, kEnd, 4) != 0 || !r.AtEnd()) return false;
-  *ok = success == 1;
-  if (*ok)
-    *answer = std::move(text);
-  else if (error)
-    *error = std::move(text);
-  return true;
+    return std::nullopt;
+  std::string text, file;
+  std::uint8_t wording = 0;
+  if (success == 1) {
+    if (!r.GetText(&text, kMaxAnswerText)) return std::nullopt;
+  } else if (!r.GetText(&file, kMaxText) || !r.GetText(&text, kMaxText) || !r.Get(&wording, 1) ||
+             wording > static_cast<std::uint8_t>(Status::Wording::kCannotCreate)) {
+    return std::nullopt;
+  }
+  if (!r.Get(mark, 4) || std::memcmp(mark, kEnd, 4) != 0 || !r.AtEnd()) return std::nullopt;
+  if (success == 0)
+    return Refuse(std::move(file), std::move(text), static_cast<Status::Wording>(wording));
+  if (answer) *answer = std::move(text);
+  return Status();
 }
 
 bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
@@ -97,9 +109,9 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
     ::close(devNull);
   }
   try {
-    std::string answer, error;
-    const bool ok = task(&answer, &error);
-    _exit(WriteAll(fd, Encode(ok, answer, error)) ? 0 : 1);
+    std::string answer;
+    const Status outcome = task(&answer);
+    _exit(WriteAll(fd, Encode(outcome, answer)) ? 0 : 1);
   } catch (...) {
     _exit(1);
   }
@@ -145,13 +157,9 @@ bool ByteReader::GetText(std::string* text, std::uint64_t most) {
   return true;
 }
 
-bool RunInChildProcess(const ChildTask& task, std::chrono::seconds limit,
-                       const std::string& failure, std::string* answer, std::string* error,
-                       const CancelCheck& cancelled) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = failure + " (" + why + ")";
-    return false;
-  };
+Status RunInChildProcess(const ChildTask& task, std::chrono::seconds limit, const Status& failure,
+                         std::string* answer, const CancelCheck& cancelled) {
+  auto fail = [&](const std::string& why) { return failure.Adding(" (" + why + ")"); };
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("no pipe: ") + std::strerror(errno));
   const pid_t parent = ::getpid();
@@ -212,12 +220,8 @@ bool RunInChildProcess(const ChildTask& task, std::chrono::seconds limit,
   if (stopped) return fail("cancelled");
   // With SIGCHLD ignored the child is reaped unseen (ECHILD): its answer alone then tells.
   const bool exitedCleanly = waited != pid || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  bool ok = false;
-  std::string text;
-  if (exitedCleanly && received.size() <= kMaxAnswer && Decode(received, &ok, &text, error)) {
-    if (ok && answer) *answer = std::move(text);
-    return ok;
-  }
+  if (exitedCleanly && received.size() <= kMaxAnswer)
+    if (std::optional<Status> outcome = Decode(received, answer)) return *outcome;
   if (late) return fail("it gave no answer within " + std::to_string(limit.count()) + " s");
   return fail(waited == pid ? HowItEnded(status) : "it gave no complete answer");
 }

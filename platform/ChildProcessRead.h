@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Status.h"
+
 namespace orvanel {
 
 // Asked now and then during a long read: true when the user no longer wants it (Cancel in the
@@ -20,11 +22,11 @@ using CancelCheck = std::function<bool()>;
 // How often a read in a child process asks its CancelCheck.
 inline constexpr std::chrono::milliseconds kCancelPollInterval{50};
 
-// Runs task in a forked child, and returns what it returned: true with *answer as it filled it
-// (at most 2 MiB), or false with its *error. When the child ends without a complete answer,
-// returns false with *error = failure + " (" + how it ended + ")", e.g. "x.mat: the HDF5 library
-// failed on this file (killed by signal 11, Segmentation fault)"; a child that has not answered
-// within limit (a library caught in a loop) is killed: "... (it gave no answer within 10 s)".
+// Runs task in a forked child, and returns what it returned: done with *answer as it filled it
+// (at most 2 MiB), or its refusal. When the child ends without a complete answer, fails with
+// failure, its reason followed by " (" + how it ended + ")", e.g. "x.mat: the HDF5 library failed
+// on this file (killed by signal 11, Segmentation fault)"; a child that has not answered within
+// limit (a library caught in a loop) is killed: "... (it gave no answer within 10 s)".
 //
 // The child is a fork without exec, so task must use nothing but memory, files and the library
 // it reads with: no other thread of the parent exists in the child, and a lock such a thread
@@ -34,11 +36,10 @@ inline constexpr std::chrono::milliseconds kCancelPollInterval{50};
 // started it does (the parent killed, say): it never outlives the read it was started for.
 //
 // cancelled is asked every kCancelPollInterval while the child works; when it says true, the
-// child is killed at once and the read fails with *error = failure + " (cancelled)".
-using ChildTask = std::function<bool(std::string* answer, std::string* error)>;
-bool RunInChildProcess(const ChildTask& task, std::chrono::seconds limit,
-                       const std::string& failure, std::string* answer, std::string* error,
-                       const CancelCheck& cancelled = {});
+// child is killed at once and the read fails with failure and " (cancelled)".
+using ChildTask = std::function<Status(std::string* answer)>;
+Status RunInChildProcess(const ChildTask& task, std::chrono::seconds limit, const Status& failure,
+                         std::string* answer, const CancelCheck& cancelled = {});
 
 // An answer as bytes, put together in order and read back in the same order.
 class ByteWriter {

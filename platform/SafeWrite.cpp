@@ -158,19 +158,22 @@ OutputSet::~OutputSet() {
   if (!committed_) RemoveEverythingUncommitted();
 }
 
-bool OutputSet::Fail(const Output& output, const std::string& reason) {
-  if (!failed_) error_ = "Cannot create file " + output.path + ": " + reason;
-  failed_ = true;
+Status OutputSet::Fail(const Output& output, const std::string& reason) {
+  if (failure_.Ok()) failure_ = Refuse(output.path, reason, Status::Wording::kCannotCreate);
   RemoveEverythingUncommitted();
-  return false;
+  return failure_;
 }
 
-bool OutputSet::FailWithErrno(const Output& output, int error) {
+Status OutputSet::FailWithErrno(const Output& output, int error) {
   return Fail(output, std::strerror(error));
 }
 
-std::optional<OutputSet::OutputId> OutputSet::Open(const std::string& path, OutputKind kind) {
-  if (failed_ || committed_) return std::nullopt;
+Status OutputSet::Closed() const {
+  return failure_.Ok() ? Refuse("these outputs are written already") : failure_;
+}
+
+Result<OutputSet::OutputId> OutputSet::Open(const std::string& path, OutputKind kind) {
+  if (!failure_.Ok() || committed_) return Closed();
   Output output;
   output.path = path;
 
@@ -179,8 +182,7 @@ std::optional<OutputSet::OutputId> OutputSet::Open(const std::string& path, Outp
     IgnoreBrokenPipeSignal();
     for (const Output& other : outputs_)
       if (other.toStandardOutput) {
-        Fail(output, "the same file as " + other.path);
-        return std::nullopt;
+        return Fail(output, "the same file as " + other.path);
       }
     output.toStandardOutput = true;
     outputs_.push_back(std::move(output));
@@ -189,8 +191,7 @@ std::optional<OutputSet::OutputId> OutputSet::Open(const std::string& path, Outp
 
   // The programs turn these into usage errors; here they are simply no file.
   if (path.empty() || path.back() == '/') {
-    FailWithErrno(output, ENOENT);
-    return std::nullopt;
+    return FailWithErrno(output, ENOENT);
   }
 
   ResolvedTarget resolved;
@@ -199,34 +200,28 @@ std::optional<OutputSet::OutputId> OutputSet::Open(const std::string& path, Outp
     if (lstat(path.c_str(), &resolved.status) == 0)
       resolved.exists = true;
     else if (errno != ENOENT) {
-      FailWithErrno(output, errno);
-      return std::nullopt;
+      return FailWithErrno(output, errno);
     }
   } else if (const int error = FollowLinks(path, &resolved); error != 0) {
-    FailWithErrno(output, error);
-    return std::nullopt;
+    return FailWithErrno(output, error);
   }
   if (NamePart(resolved.path).empty()) {
-    FailWithErrno(output, ENOENT);
-    return std::nullopt;
+    return FailWithErrno(output, ENOENT);
   }
   if (resolved.exists && !S_ISREG(resolved.status.st_mode)) {
-    Fail(output, kNotRegular);
-    return std::nullopt;
+    return Fail(output, kNotRegular);
   }
   // Replacing a file the process may not write would defeat its protection. The effective ids
   // decide, so root may, as with every other tool.
   if (resolved.exists && faccessat(AT_FDCWD, resolved.path.c_str(), W_OK, AT_EACCESS) != 0) {
-    FailWithErrno(output, errno);
-    return std::nullopt;
+    return FailWithErrno(output, errno);
   }
   output.target = resolved.path;
   output.folder = FolderPart(resolved.path);
 
   struct stat folder {};
   if (stat(output.folder.empty() ? "." : output.folder.c_str(), &folder) != 0) {
-    FailWithErrno(output, errno);
-    return std::nullopt;
+    return FailWithErrno(output, errno);
   }
   output.folderDevice = folder.st_dev;
   output.folderInode = folder.st_ino;
@@ -234,8 +229,7 @@ std::optional<OutputSet::OutputId> OutputSet::Open(const std::string& path, Outp
   for (const Output& other : outputs_)
     if (!other.toStandardOutput && other.folderDevice == folder.st_dev &&
         other.folderInode == folder.st_ino && NamePart(other.target) == name) {
-      Fail(output, "the same file as " + other.path);
-      return std::nullopt;
+      return Fail(output, "the same file as " + other.path);
     }
 
   // A replaced file gets its mode back below; a new one gets what a plain create gives.
@@ -254,8 +248,7 @@ std::optional<OutputSet::OutputId> OutputSet::Open(const std::string& path, Outp
   outputs_.push_back(std::move(output));
   Output& added = outputs_.back();
   if (added.fd < 0) {
-    FailWithErrno(added, error);
-    return std::nullopt;
+    return FailWithErrno(added, error);
   }
 
   if (resolved.exists) {
@@ -265,8 +258,7 @@ std::optional<OutputSet::OutputId> OutputSet::Open(const std::string& path, Outp
       calls_.fchown(added.fd, resolved.status.st_uid, resolved.status.st_gid);
     // After the owner, which clears the set-id bits.
     if (calls_.fchmod(added.fd, resolved.status.st_mode & 07777) != 0) {
-      FailWithErrno(added, errno);
-      return std::nullopt;
+      return FailWithErrno(added, errno);
     }
   }
   return outputs_.size() - 1;
@@ -289,40 +281,40 @@ bool OutputSet::WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-bool OutputSet::Flush(Output& output) {
-  if (output.pending.empty()) return true;
+Status OutputSet::Flush(Output& output) {
+  if (output.pending.empty()) return {};
   if (!WriteAll(output.fd, output.pending.data(), output.pending.size()))
     return FailWithErrno(output, errno);
   output.pending.clear();
-  return true;
+  return {};
 }
 
-bool OutputSet::Write(OutputId id, const void* data, std::size_t size) {
-  if (failed_ || committed_ || id >= outputs_.size()) return false;
+Status OutputSet::Write(OutputId id, const void* data, std::size_t size) {
+  if (!failure_.Ok() || committed_ || id >= outputs_.size()) return Closed();
   Output& output = outputs_[id];
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (output.toStandardOutput) {
     output.pending.insert(output.pending.end(), bytes, bytes + size);
-    return true;
+    return {};
   }
   if (output.pending.size() + size <= kWriteBufferSize) {
     output.pending.insert(output.pending.end(), bytes, bytes + size);
-    return true;
+    return {};
   }
-  if (!Flush(output)) return false;
+  if (!Flush(output)) return failure_;
   if (size >= kWriteBufferSize) {
     if (!WriteAll(output.fd, bytes, size)) return FailWithErrno(output, errno);
-    return true;
+    return {};
   }
   output.pending.assign(bytes, bytes + size);
-  return true;
+  return {};
 }
 
-bool OutputSet::Commit() {
-  if (failed_ || committed_) return false;
+Status OutputSet::Commit() {
+  if (!failure_.Ok() || committed_) return Closed();
   for (Output& output : outputs_) {
     if (output.toStandardOutput) continue;
-    if (!Flush(output)) return false;
+    if (!Flush(output)) return failure_;
     if (calls_.fsync(output.fd) != 0) return FailWithErrno(output, errno);
     const int fd = output.fd;
     output.fd = -1;
@@ -336,7 +328,7 @@ bool OutputSet::Commit() {
       return FailWithErrno(output, errno);
     output.pending.clear();
   }
-  if (!RenameAll()) return false;
+  if (!RenameAll()) return failure_;
   committed_ = true;
 
   // The renames are on disk only once their folders are; a folder that cannot be synced (some
@@ -354,10 +346,10 @@ bool OutputSet::Commit() {
       calls_.close(fd);
     }
   }
-  return true;
+  return {};
 }
 
-bool OutputSet::RenameAll() {
+Status OutputSet::RenameAll() {
   std::size_t files = 0;
   for (const Output& output : outputs_) files += output.toStandardOutput ? 0 : 1;
   // One rename is atomic by itself; with more, a failure part-way must be undone, so each
@@ -420,7 +412,7 @@ bool OutputSet::RenameAll() {
     output.backup.clear();
     UnregisterInFlight(output.backupSlot);
   }
-  return true;
+  return {};
 }
 
 void OutputSet::RemoveEverythingUncommitted() {
@@ -441,18 +433,17 @@ void OutputSet::RemoveEverythingUncommitted() {
 // ---------------------------------------------------------------------------------------------
 // One file
 
-bool SaveFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                        std::string* error, OutputKind kind, const FileSystemCalls* calls) {
+Status SaveFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                          OutputKind kind, const FileSystemCalls* calls) {
   OutputSet set(calls);
-  const std::optional<OutputSet::OutputId> output = set.Open(path, kind);
-  if (output && set.Write(*output, bytes) && set.Commit()) return true;
-  if (error) *error = set.Error();
-  return false;
+  const Result<OutputSet::OutputId> output = set.Open(path, kind);
+  if (!output) return output.Failure();
+  if (Status written = set.Write(*output, bytes); !written) return written;
+  return set.Commit();
 }
 
-bool SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                        std::string* error) {
-  return SaveFileAtomically(path, std::span<const std::uint8_t>(bytes), error, OutputKind::kFile);
+Status SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  return SaveFileAtomically(path, std::span<const std::uint8_t>(bytes), OutputKind::kFile);
 }
 
 }  // namespace orvanel

@@ -9,8 +9,8 @@
 // regular file (a folder, a pipe, a device, a socket) is refused without being opened, and so is a
 // file the process may not write. The name "-" is standard output.
 //
-// Errors are returned as false, with a message "Cannot create file <path>: <reason>", where <path>
-// is the name the caller gave and <reason> the system's text ("No such file or directory",
+// A failure is a Status worded "Cannot create file <path>: <reason>", where <path> is the name
+// the caller gave and <reason> the system's text ("No such file or directory",
 // "Permission denied", "No space left on device", "File too large", ...) or "is not a regular
 // file".
 
@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Status.h"
 
 namespace orvanel {
 
@@ -59,11 +61,11 @@ enum class OutputKind {
 // already replaced are put back. Whatever has not been committed when the set is destroyed (or
 // when any step fails) is removed.
 //
-// Every method returns false (or no id) once any step has failed; Error() then holds the first
-// message. Standard output ("-") gets its bytes only at Commit(), after every file is complete
-// and before any is renamed into place: if writing them fails (a full disk, a reader that has
-// gone), no file is replaced and Error() names "-". Opening "-" ignores SIGPIPE, so that a
-// closed pipe is such a failure and not the end of the process.
+// Every method fails once any step has failed, with the first failure, which Failure() keeps.
+// Standard output ("-") gets its bytes only at Commit(), after every file is complete and before
+// any is renamed into place: if writing them fails (a full disk, a reader that has gone), no file
+// is replaced and Error() names "-". Opening "-" ignores SIGPIPE, so that a closed pipe is such a
+// failure and not the end of the process.
 class OutputSet {
  public:
   using OutputId = std::size_t;
@@ -76,45 +78,45 @@ class OutputSet {
 
   // Checks the target and creates its temporary. Two outputs that name the same final file
   // (also through links) are refused.
-  std::optional<OutputId> Open(const std::string& path, OutputKind kind = OutputKind::kFile);
+  Result<OutputId> Open(const std::string& path, OutputKind kind = OutputKind::kFile);
 
   // Appends bytes to an output.
-  bool Write(OutputId output, const void* data, std::size_t size);
-  bool Write(OutputId output, std::span<const std::uint8_t> bytes) {
+  Status Write(OutputId output, const void* data, std::size_t size);
+  Status Write(OutputId output, std::span<const std::uint8_t> bytes) {
     return Write(output, bytes.data(), bytes.size());
   }
-  bool Write(OutputId output, std::string_view text) {
+  Status Write(OutputId output, std::string_view text) {
     return Write(output, text.data(), text.size());
   }
 
   // Syncs every output, writes standard output, and renames each file over its target.
-  bool Commit();
+  Status Commit();
 
-  const std::string& Error() const { return error_; }
+  // The first failure; done while nothing has failed.
+  const Status& Failure() const { return failure_; }
 
  private:
   struct Output;
 
-  bool Fail(const Output& output, const std::string& reason);
-  bool FailWithErrno(const Output& output, int error);
-  bool Flush(Output& output);
+  Status Fail(const Output& output, const std::string& reason);
+  Status FailWithErrno(const Output& output, int error);
+  // The failure of a call on a set that has failed, or been committed.
+  Status Closed() const;
+  Status Flush(Output& output);
   bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
-  bool RenameAll();
+  Status RenameAll();
   void RemoveEverythingUncommitted();
 
   const FileSystemCalls& calls_;
   std::vector<Output> outputs_;
-  std::string error_;
-  bool failed_ = false;
+  Status failure_;
   bool committed_ = false;
 };
 
 // Writes bytes to path through an OutputSet of one output.
-bool SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                        std::string* error);
-bool SaveFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                        std::string* error, OutputKind kind,
-                        const FileSystemCalls* calls = nullptr);
+Status SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+Status SaveFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                          OutputKind kind, const FileSystemCalls* calls = nullptr);
 
 // Makes a write beyond the file-size limit an ordinary error ("File too large") instead of a
 // signal that kills the process. Every OutputSet calls it; harmless to call again.

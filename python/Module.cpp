@@ -156,13 +156,15 @@ HeldArray HoldArray(const py::handle& field) {
   for (py::ssize_t i = 0; i < ndim; ++i)
     header.shape.push_back(static_cast<std::uint64_t>(held.array.shape(i)));
   NpyLayout layout;
-  std::string problem;
-  if (!CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout, &problem)) {
+  if (const Status shown =
+          CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout);
+      !shown) {
     // Another element type: the reader's words for it ("holds bool values"), and what the
     // module takes, which is more than a file may hold.
+    std::string problem = shown.Reason();
     if (ndim == 2 && problem.find(" values; ") != std::string::npos)
       problem = problem.substr(0, problem.find("; ")) + "; " + kTakenTypes;
-    Raise(PyExc_ValueError, std::string(kArrayName) + ": " + problem);
+    Raise(PyExc_ValueError, Refuse(kArrayName, problem).Message());
   }
   if (integer) {
     GatherIntegers(held, *integer, !dtype.attr("isnative").cast<bool>());
@@ -468,8 +470,8 @@ py::array_t<std::complex<double>> Load(const py::object& pathName,
   // orvanel-render takes it (a missing imaginary part reads as empty).
   const bool tables = IsTableName(path);
   const std::string first = tables ? FindTableFile(ReplaceExtension(path, ".re")) : path;
-  std::string error;
-  if (!FileSource::Open(first, &error)) Raise(OpenErrorType(first), error);
+  if (const auto table = FileSource::Open(first); !table)
+    Raise(OpenErrorType(first), table.Failure().Message());
 
   BorrowedWorkbench bench;
   Viewer& viewer = bench.NewViewer();
@@ -511,9 +513,9 @@ py::array_t<std::complex<double>> Load(const py::object& pathName,
 
 // The samples the display shows, as a complex128 .npy: the window sees the very field of the
 // array, however large the array is.
-bool ShownSamplesNpy(const ArrayView& array, std::vector<std::uint8_t>* npy, std::string* error) {
+Status ShownSamplesNpy(const ArrayView& array, std::vector<std::uint8_t>* npy) {
   auto loaded = std::make_unique<LoadedField>();
-  if (!ReadArrayView(array, kArrayName, loaded.get(), error)) return false;
+  if (Status read = ReadArrayView(array, kArrayName, loaded.get()); !read) return read;
   const DisplayPicking picking = PickDisplay(array.rows, array.cols);
   const int rows = picking.ShownRows();
   const int cols = picking.ShownCols();
@@ -531,7 +533,7 @@ bool ShownSamplesNpy(const ArrayView& array, std::vector<std::uint8_t>* npy, std
       std::memcpy(out, &z, sizeof z);
       out += sizeof z;
     }
-  return true;
+  return {};
 }
 
 std::string RealPath(const std::string& path) {
@@ -589,13 +591,12 @@ bool WaitForReport(int readEnd, std::string* report) {
 py::object Show(const py::object& field, const std::string& name) {
   const HeldArray held = HoldArray(field);
   std::vector<std::uint8_t> npy;
-  std::string error;
-  bool ready = false;
+  Status ready;
   {
     py::gil_scoped_release release;
-    ready = ShownSamplesNpy(held.view, &npy, &error);
+    ready = ShownSamplesNpy(held.view, &npy);
   }
-  if (!ready) Raise(PyExc_ValueError, error);
+  if (!ready) Raise(PyExc_ValueError, ready.Message());
   const std::string program = WindowProgram();
   if (::access(program.c_str(), X_OK) != 0)
     Raise(PyExc_FileNotFoundError, "cannot start the window " + program + ": " +
@@ -614,9 +615,9 @@ py::object Show(const py::object& field, const std::string& name) {
     ::unlink(file.c_str());
     ::rmdir(folder.c_str());
   };
-  if (!SaveFileAtomically(file, npy, &error)) {
+  if (const Status saved = SaveFileAtomically(file, npy); !saved) {
     cleanUp();
-    Raise(PyExc_OSError, error);
+    Raise(PyExc_OSError, saved.Message());
   }
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {

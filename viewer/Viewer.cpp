@@ -107,9 +107,9 @@ void Viewer::Changed() {
   if (host_) host_->StateChanged();
 }
 
-void Viewer::Report(const std::string& message) {
-  lastError_ = message;
-  if (host_) host_->ShowError(message);
+void Viewer::Report(const Status& failure) {
+  lastError_ = failure.Message();
+  if (host_) host_->ShowError(lastError_);
 }
 
 void Viewer::SetTimer(bool enabled) {
@@ -192,9 +192,7 @@ bool Viewer::Start(const std::optional<std::string>& commandLineFile, UnknownCon
 }
 
 bool Viewer::StartWithArray(const ArrayView& array, const std::string& name) {
-  const bool loaded = Load(
-      [&](LoadedField* out, std::string* error) { return ReadArrayView(array, name, out, error); },
-      name);
+  const bool loaded = Load([&](LoadedField* out) { return ReadArrayView(array, name, out); }, name);
   return loaded && ShowStartField();
 }
 
@@ -235,19 +233,16 @@ void Viewer::TurnNewFieldByOffset() {
     }
 }
 
-bool Viewer::Load(const std::function<bool(LoadedField*, std::string*)>& read,
-                  const std::string& caption) {
-  std::string error;
-  if (!read(&loading_, &error)) {
-    Report(error);
+bool Viewer::Load(const std::function<Status(LoadedField*)>& read, const std::string& caption) {
+  if (Status done = read(&loading_); !done) {
+    Report(done);
     return false;
   }
   return CommitLoad(loading_, caption);
 }
 
 bool Viewer::LoadMapFile(const std::string& path) {
-  return Load([&](LoadedField* out, std::string* error) { return ReadMapFile(path, out, error); },
-              path);
+  return Load([&](LoadedField* out) { return ReadMapFile(path, out); }, path);
 }
 
 bool Viewer::LoadFieldFile(const std::string& path) {
@@ -272,11 +267,11 @@ OpenRequest Viewer::RequestToOpenTables(const std::string& pickedName) const {
 }
 
 bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy by) {
-  if (result.status == OpenResult::Status::kRefused) {
-    Report(result.error);
+  if (result.outcome == OpenResult::Outcome::kRefused) {
+    Report(result.failure);
     return false;
   }
-  if (result.status != OpenResult::Status::kLoaded || !result.field) return false;
+  if (result.outcome != OpenResult::Outcome::kLoaded || !result.field) return false;
   CommitLoad(*result.field, request.shownName.empty() ? request.path : request.shownName);
   if (!result.chosen.empty()) chosenFields_[request.path] = result.chosen;
   switch (by) {
@@ -297,7 +292,7 @@ bool Viewer::OpenFile(OpenRequest request, OpenedBy by, const FieldChooser& choo
                       const CancelCheck& cancelled) {
   request.askWhenSeveral = static_cast<bool>(choose);
   OpenResult result = ReadForOpen(request, cancelled);
-  if (result.status == OpenResult::Status::kChoose) {
+  if (result.outcome == OpenResult::Outcome::kChoose) {
     const std::optional<std::string> chosen = choose(request.path, result.choices);
     if (!chosen) return false;
     request.variable = *chosen;
@@ -307,11 +302,8 @@ bool Viewer::OpenFile(OpenRequest request, OpenedBy by, const FieldChooser& choo
 }
 
 bool Viewer::LoadTables(const std::string& pickedName) {
-  return Load(
-      [&](LoadedField* out, std::string* error) {
-        return ReadTablePair(pickedName, mathcadMode_, out, error);
-      },
-      pickedName);
+  return Load([&](LoadedField* out) { return ReadTablePair(pickedName, mathcadMode_, out); },
+              pickedName);
 }
 
 bool Viewer::OpenField(const FileDialog& dialog, const FieldChooser& choose) {
@@ -340,27 +332,27 @@ bool Viewer::SavePicture(const FileDialog& dialog) {
   // The timer may have painted while the dialog was open; what is saved is the raster now.
   StopTimer();
   std::vector<std::uint8_t> bytes;
-  std::string error;
-  if (!EncodeFieldPicture(PictureFormatFor(fileName), &bytes, &error, markVortices_)) {
-    Report(fileName + ": " + error);
+  if (Status encoded = EncodeFieldPicture(PictureFormatFor(fileName), &bytes, markVortices_);
+      !encoded) {
+    Report(encoded.About(fileName));
     return false;
   }
-  if (!SaveFileAtomically(fileName, bytes, &error)) {
-    Report(error);
+  if (Status saved = SaveFileAtomically(fileName, bytes); !saved) {
+    Report(saved);
     return false;
   }
   return true;
 }
 
-bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
-                                std::string* error, bool withVortexMarks) {
+Status Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
+                                  bool withVortexMarks) {
   const int width = store_.lastCol + 1;
   const int height = store_.lastRow + 1;
   if (withVortexMarks) {
     // Coloured marks need a colour file, whatever the view.
     auto marked = std::make_unique<FieldRaster>(rasters_.field);
     DrawVortexMarks(*marked, MarksOf(FieldVortices()), store_.lastCol, store_.lastRow);
-    return EncodeColourPicture(format, *marked, width, height, bytes, error);
+    return EncodeColourPicture(format, *marked, width, height, bytes);
   }
   if (IsViewChecked(View::Intensity) || IsViewChecked(View::Hologram)) {
     // The grey views paint red, green and blue alike: the red byte is the grey level.
@@ -368,9 +360,9 @@ bool Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>*
       for (int y = 0; y < height; ++y)
         greyLevels_[std::size_t(x)][std::size_t(y)] =
             static_cast<std::uint8_t>(RedOf(rasters_.field.Pixel(x, y)));
-    return EncodeGreyPicture(format, greyLevels_, width, height, bytes, error);
+    return EncodeGreyPicture(format, greyLevels_, width, height, bytes);
   }
-  return EncodeColourPicture(format, rasters_.field, width, height, bytes, error);
+  return EncodeColourPicture(format, rasters_.field, width, height, bytes);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -159,8 +159,9 @@ class Viewer {
   bool SavePicture(const FileDialog& dialog);
   // The bytes File, Save writes: grey for the intensity and hologram views, colour otherwise;
   // with the vortex marks drawn on it (while they are marked, or --mark-vortices), always colour.
-  bool EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
-                          std::string* error, bool withVortexMarks = false);
+  // A refusal names no file.
+  Status EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
+                            bool withVortexMarks = false);
 
   // --- Options, Mark vortices ---
   // When on, every picture of the field shown carries the marks of its vortices.
@@ -239,7 +240,7 @@ class Viewer {
   void ShowLegend();
   void ShowReadout(ApSample sample);
   void ShowOutOfZone();
-  void Report(const std::string& message);
+  void Report(const Status& failure);
   void Changed();
   void RunClickHandler(View button);
   void Draw(View view);
@@ -249,8 +250,7 @@ class Viewer {
   void RedrawIntensityAfterBoxChange();
   // The phase box's value, once it changed, wrapped into one turn.
   void WrapPhaseBox();
-  bool Load(const std::function<bool(LoadedField*, std::string*)>& read,
-            const std::string& caption);
+  bool Load(const std::function<Status(LoadedField*)>& read, const std::string& caption);
   bool CommitLoad(const LoadedField& loaded, const std::string& caption);
   void TurnNewFieldByOffset();
   bool ShowStartField();

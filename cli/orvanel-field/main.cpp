@@ -192,8 +192,8 @@ void AppendNumber(std::string* line, double value) {
   line->append(buffer, ec == std::errc() ? end : buffer);
 }
 
-int ReportWriteError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+int ReportWriteError(const orvanel::Status& failure) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, failure.Message().c_str());
   return kExitWriteError;
 }
 
@@ -205,13 +205,15 @@ int Generate(const Options& options) {
   using Id = std::optional<orvanel::OutputSet::OutputId>;
   Id map, npy, re, im;
   const auto open = [&outputs](const std::string& path, Id* id) {
-    if (!path.empty()) *id = outputs.Open(path);
-    return path.empty() || id->has_value();
+    if (path.empty()) return true;
+    const orvanel::Result<orvanel::OutputSet::OutputId> opened = outputs.Open(path);
+    if (opened) *id = *opened;
+    return opened.Ok();
   };
   const bool asNpy = orvanel::LowerExtension(options.mapPath) == ".npy";
   if (!open(options.mapPath, asNpy ? &npy : &map) || !open(options.rePath, &re) ||
       !open(options.imPath, &im))
-    return ReportWriteError(outputs.Error());
+    return ReportWriteError(outputs.Failure());
 
   const FieldModel model(description);
   // Normalising needs the largest magnitude before the first row goes out, so the field is
@@ -228,12 +230,12 @@ int Generate(const Options& options) {
   if (map) {
     const auto header = orvanel::EncodeMapHeader({static_cast<std::uint16_t>(description.width),
                                                   static_cast<std::uint16_t>(description.height)});
-    ok = outputs.Write(*map, header.data(), header.size());
+    ok = outputs.Write(*map, header.data(), header.size()).Ok();
   }
   if (npy) {
     const std::vector<std::uint8_t> header =
         orvanel::EncodeNpyHeader(std::uint64_t(description.height), width, "<c8", false);
-    ok = ok && outputs.Write(*npy, header.data(), header.size());
+    ok = ok && outputs.Write(*npy, header.data(), header.size()).Ok();
   }
   for (int y = 0; ok && y < description.height; ++y) {
     reLine.clear();
@@ -254,16 +256,16 @@ int Generate(const Options& options) {
     }
     if (map) {
       orvanel::EncodeMapRow(samples.data(), width, mapRow.data());
-      ok = outputs.Write(*map, mapRow.data(), mapRow.size());
+      ok = outputs.Write(*map, mapRow.data(), mapRow.size()).Ok();
     }
-    if (npy) ok = ok && outputs.Write(*npy, npyRow.data(), npyRow.size() * sizeof npyRow[0]);
+    if (npy) ok = ok && outputs.Write(*npy, npyRow.data(), npyRow.size() * sizeof npyRow[0]).Ok();
     if (re) {
       reLine += "\r\n";
       imLine += "\r\n";
-      ok = ok && outputs.Write(*re, reLine) && outputs.Write(*im, imLine);
+      ok = ok && outputs.Write(*re, reLine).Ok() && outputs.Write(*im, imLine).Ok();
     }
   }
-  if (!ok || !outputs.Commit()) return ReportWriteError(outputs.Error());
+  if (!ok || !outputs.Commit()) return ReportWriteError(outputs.Failure());
   return 0;
 }
 

@@ -136,13 +136,13 @@ int Replay(const Options& options, Viewer& viewer) {
 
   // The input's first bytes decide how it is read; a file they tell nothing of is read by its
   // name, and one without a field's name is the real-part table of a pair.
-  if (ReadingFor(options.input, UnknownContent::kTables, nullptr) == Reading::kTables) {
+  const Result<Reading> reading = ReadingFor(options.input, UnknownContent::kTables);
+  if (reading && *reading == Reading::kTables) {
     // The user names the real-part table: it must be there, although a missing imaginary part
     // reads as empty (the window reads a missing real part as empty too, with a note).
     const std::string real =
         options.mathcad ? options.input : FindTableFile(ReplaceExtension(options.input, ".re"));
-    std::string error;
-    if (!FileSource::Open(real, &error)) return Fail(error);
+    if (const auto table = FileSource::Open(real); !table) return Fail(table.Failure().Message());
     if (!viewer.OpenTables([&] { return std::optional<std::string>(options.input); }))
       return Fail(viewer.LastError());
   } else if (!viewer.Start(options.input, UnknownContent::kTables)) {
@@ -163,19 +163,21 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
     std::vector<std::uint8_t> bytes;
   };
   std::vector<Pending> pending;
-  std::string error;
   if (options.output) {
     const std::string name = WithDefaultExtension(*options.output, "bmp");
     Pending p{name, {}};
-    if (!viewer.EncodeFieldPicture(PictureFormatFor(name), &p.bytes, &error, options.markVortices))
-      return Fail(name + ": " + error);
+    if (Status encoded =
+            viewer.EncodeFieldPicture(PictureFormatFor(name), &p.bytes, options.markVortices);
+        !encoded)
+      return Fail(encoded.About(name).Message());
     pending.push_back(std::move(p));
   }
   if (options.legend) {
     Pending p{*options.legend, {}};
-    if (!EncodeColourPicture(PictureFormatFor(p.path), viewer.Rasters().legend, kLegendSize,
-                             kLegendSize, &p.bytes, &error))
-      return Fail(p.path + ": " + error);
+    if (Status encoded = EncodeColourPicture(PictureFormatFor(p.path), viewer.Rasters().legend,
+                                             kLegendSize, kLegendSize, &p.bytes);
+        !encoded)
+      return Fail(encoded.About(p.path).Message());
     pending.push_back(std::move(p));
   }
   if (options.saveApm) pending.push_back({*options.saveApm, EncodeMap(viewer.Store())});
@@ -185,10 +187,10 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
   }
 
   for (const Pending& p : pending) {
-    const std::optional<OutputSet::OutputId> id = outputs.Open(p.path);
-    if (!id || !outputs.Write(*id, p.bytes)) return Fail(outputs.Error());
+    const Result<OutputSet::OutputId> id = outputs.Open(p.path);
+    if (!id || !outputs.Write(*id, p.bytes)) return Fail(outputs.Failure().Message());
   }
-  if (!outputs.Commit()) return Fail(outputs.Error());
+  if (!outputs.Commit()) return Fail(outputs.Failure().Message());
   return 0;
 }
 

@@ -23,42 +23,31 @@ void PutLittle16(std::uint8_t* p, unsigned v) {
   p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
 }
 
-bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
-  if (error) *error = sourceName + ": " + problem;
-  return false;
-}
-
 }  // namespace
 
-bool ReadMapSize(ByteSource& source, MapSize* size, std::string* error) {
+Status ReadMapSize(ByteSource& source, MapSize* size) {
   std::array<std::uint8_t, kMapHeaderBytes> header{};
   const std::size_t got = source.ReadAt(0, header.data(), header.size());
-  if (got < header.size()) {
-    if (error)
-      *error =
-          "the file holds " + std::to_string(got) + " bytes, fewer than the 4-byte header of a map";
-    return false;
-  }
+  if (got < header.size())
+    return Refuse("the file holds " + std::to_string(got) +
+                  " bytes, fewer than the 4-byte header of a map");
   size->width = ReadLittle16(header.data());
   size->height = ReadLittle16(header.data() + 2);
-  return true;
+  return {};
 }
 
-bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out,
-             std::string* error) {
+Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out) {
   MapSize size;
-  std::string problem;
-  if (!ReadMapSize(source, &size, &problem)) return Refuse(error, sourceName, problem);
+  if (Status read = ReadMapSize(source, &size); !read) return read.About(sourceName);
   const std::string sizeText = std::to_string(size.width) + " x " + std::to_string(size.height);
   if (size.width == 0 || size.height == 0)
-    return Refuse(error, sourceName, "the map is " + sizeText + " samples, which holds no field");
+    return Refuse(sourceName, "the map is " + sizeText + " samples, which holds no field");
 
   const std::uint64_t width = size.width;
   const std::uint64_t needed = kMapHeaderBytes + kMapSampleBytes * width * size.height;
   if (source.Size() < needed)
-    return Refuse(error, sourceName,
-                  "a " + sizeText + " map needs " + std::to_string(needed) +
-                      " bytes, the file holds " + std::to_string(source.Size()));
+    return Refuse(sourceName, "a " + sizeText + " map needs " + std::to_string(needed) +
+                                  " bytes, the file holds " + std::to_string(source.Size()));
 
   const AxisFit cols = FitAxis(size.width);
   const AxisFit rows = FitAxis(size.height);
@@ -81,10 +70,9 @@ bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out
     const std::size_t got =
         source.ReadAt(kMapHeaderBytes + rowPick[y] * rowBytes, buffer.data(), want);
     if (got != want)
-      return Refuse(error, sourceName,
-                    "reading map rows " + std::to_string(rowPick[y]) + ".." +
-                        std::to_string(rowPick[y] + count - 1) + " stopped after " +
-                        std::to_string(got) + " of " + std::to_string(want) + " bytes");
+      return Refuse(sourceName, "reading map rows " + std::to_string(rowPick[y]) + ".." +
+                                    std::to_string(rowPick[y] + count - 1) + " stopped after " +
+                                    std::to_string(got) + " of " + std::to_string(want) + " bytes");
     for (int k = 0; k < count; ++k) {
       const std::uint8_t* row = buffer.data() + rowBytes * k;
       for (int x = 0; x < shownCols; ++x) {
@@ -101,13 +89,13 @@ bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out
   out->scaleY = rows.scale;
   out->mapHeader = size;
   out->note.clear();
-  return true;
+  return {};
 }
 
-bool ReadMapFile(const std::string& path, LoadedField* out, std::string* error) {
-  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
-  if (!file) return false;
-  return ReadMap(*file, path, out, error);
+Status ReadMapFile(const std::string& path, LoadedField* out) {
+  const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
+  if (!file) return file.Failure();
+  return ReadMap(**file, path, out);
 }
 
 std::array<std::uint8_t, kMapHeaderBytes> EncodeMapHeader(MapSize size) {

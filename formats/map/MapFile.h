@@ -21,14 +21,13 @@ namespace orvanel {
 constexpr std::uint64_t kMapHeaderBytes = 4;
 constexpr std::uint64_t kMapSampleBytes = sizeof(ApSample);  // amplitude byte, phase byte
 
-// Reads the 4-byte header; false and *error when the source holds fewer than 4 bytes.
-bool ReadMapSize(ByteSource& source, MapSize* size, std::string* error);
+// Reads the 4-byte header; refuses a source of fewer than 4 bytes (naming no file).
+Status ReadMapSize(ByteSource& source, MapSize* size);
 
 // Reads the samples that the display shows into *out (extent, picking factors, map header).
-// On failure returns false and sets *error, prefixed with sourceName; *out is then unspecified.
-bool ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out,
-             std::string* error);
-bool ReadMapFile(const std::string& path, LoadedField* out, std::string* error);
+// A refusal names sourceName; *out is then unspecified.
+Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out);
+Status ReadMapFile(const std::string& path, LoadedField* out);
 
 // The map writer: the header of a width x height map, and one row of samples as its bytes.
 std::array<std::uint8_t, kMapHeaderBytes> EncodeMapHeader(MapSize size);

@@ -28,16 +28,14 @@ constexpr std::uint64_t kCompressedBlockBudget = std::uint64_t(32) << 20;
 constexpr std::int64_t kChildSeconds = 10;
 constexpr std::int64_t kChildSecondsPerGiB = 60;
 
-bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
-  if (error) *error = sourceName + ": " + problem;
-  return false;
-}
+// matio's functions, once the read has loaded the library.
+const MatioLibrary& Lib() { return **Matio(); }
 
 struct MatCloser {
-  void operator()(mat_t* mat) const { Matio(nullptr)->Mat_Close(mat); }
+  void operator()(mat_t* mat) const { Lib().Mat_Close(mat); }
 };
 struct VarFreer {
-  void operator()(matvar_t* var) const { Matio(nullptr)->Mat_VarFree(var); }
+  void operator()(matvar_t* var) const { Lib().Mat_VarFree(var); }
 };
 using MatHandle = std::unique_ptr<mat_t, MatCloser>;
 using VarHandle = std::unique_ptr<matvar_t, VarFreer>;
@@ -150,8 +148,7 @@ std::vector<PickRun> Runs(const std::array<std::uint64_t, kFieldSize>& picks, in
   return runs;
 }
 
-bool ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, LoadedField* out,
-                  std::string* error) {
+Status ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, LoadedField* out) {
   const std::uint64_t rows = var->dims[0];
   const std::uint64_t cols = var->dims[1];
   const DisplayPicking picking = PickDisplay(rows, cols);
@@ -192,15 +189,15 @@ bool ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Load
       mat_complex_split_t split{re.data(), im.data()};
       void* data = complex ? static_cast<void*>(&split) : static_cast<void*>(re.data());
       const int status = rowSpan == rows
-                             ? Matio(nullptr)->Mat_VarReadDataLinear(
+                             ? Lib().Mat_VarReadDataLinear(
                                    mat, var, data, static_cast<int>(std::uint64_t(start[1]) * rows),
                                    1, static_cast<int>(rows * colSpan))
-                             : Matio(nullptr)->Mat_VarReadData(mat, var, data, start, stride, edge);
+                             : Lib().Mat_VarReadData(mat, var, data, start, stride, edge);
       if (status != 0)
-        return Refuse(error, sourceName,
-                      "matio could not read rows " + std::to_string(start[0]) + ".." +
-                          std::to_string(start[0] + edge[0] - 1) + " of columns " +
-                          std::to_string(start[1]) + ".." + std::to_string(start[1] + edge[1] - 1));
+        return Refuse(sourceName, "matio could not read rows " + std::to_string(start[0]) + ".." +
+                                      std::to_string(start[0] + edge[0] - 1) + " of columns " +
+                                      std::to_string(start[1]) + ".." +
+                                      std::to_string(start[1] + edge[1] - 1));
       // The block comes column by column, as MATLAB stores it.
       for (int x = colRun.first; x <= colRun.last; ++x)
         for (int y = rowRun.first; y <= rowRun.last; ++y) {
@@ -219,7 +216,7 @@ bool ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Load
         }
     }
   }
-  return FillFromComplex(*z, picking, sourceName, out, error);
+  return FillFromComplex(*z, picking, sourceName, out);
 }
 
 // The matio version number of each version.
@@ -236,14 +233,17 @@ int MatioVersion(MatVersion version) {
 }
 
 // matio must take the file for the version that was checked, or it would read unchecked bytes.
-MatHandle OpenChecked(const MatioLibrary& matio, const std::string& path, MatVersion version,
-                      std::string* error) {
+Result<MatHandle> OpenChecked(const MatioLibrary& matio, const std::string& path,
+                              MatVersion version) {
   MatHandle mat(matio.Mat_Open(path.c_str(), MAT_ACC_RDONLY));
-  if (!mat || matio.Mat_GetVersion(mat.get()) != MatioVersion(version)) {
-    Refuse(error, path, "not a MATLAB file that matio can read");
-    return nullptr;
-  }
+  if (!mat || matio.Mat_GetVersion(mat.get()) != MatioVersion(version))
+    return Refuse(path, "not a MATLAB file that matio can read");
   return mat;
+}
+
+// A variable's read said of the file: "x.mat: E: the sample at row 3, column 4 is NaN".
+Status VariableRead(const std::string& path, const Status& read) {
+  return read ? read : Refuse(path, read.Message());
 }
 
 // Nothing at all in a v7.3 file is HDF5 failing on it (matio then lists nothing) as often as an
@@ -254,10 +254,11 @@ std::string NothingIn(MatVersion version) {
              : "it holds no variables";
 }
 
-bool ReadWithMatio(const MatioLibrary& matio, const std::string& path, const std::string& variable,
-                   MatVersion version, LoadedField* out, std::string* error) {
-  MatHandle mat = OpenChecked(matio, path, version, error);
-  if (!mat) return false;
+Status ReadWithMatio(const MatioLibrary& matio, const std::string& path,
+                     const std::string& variable, MatVersion version, LoadedField* out) {
+  Result<MatHandle> opened = OpenChecked(matio, path, version);
+  if (!opened) return opened.Failure();
+  MatHandle mat = std::move(*opened);
 
   if (!variable.empty()) {
     VarHandle var(matio.Mat_VarReadInfo(mat.get(), variable.c_str()));
@@ -266,81 +267,67 @@ bool ReadWithMatio(const MatioLibrary& matio, const std::string& path, const std
       matio.Mat_Rewind(mat.get());
       while (VarHandle next{matio.Mat_VarReadNextInfo(mat.get())})
         names += (names.empty() ? "" : ", ") + Describe(*next);
-      return Refuse(error, path,
-                    "no variable named '" + Printable(variable) + "' (" +
-                        (names.empty() ? NothingIn(version) : "it holds " + names) + ")");
+      return Refuse(path, "no variable named '" + Printable(variable) + "' (" +
+                              (names.empty() ? NothingIn(version) : "it holds " + names) + ")");
     }
-    const std::string problem = Unusable(*var, true);
-    if (!problem.empty()) return Refuse(error, path, Printable(variable) + ": " + problem);
-    return ReadVariable(mat.get(), var.get(), path + ": " + Printable(variable), out, error);
+    const std::string unusable = Unusable(*var, true);
+    if (!unusable.empty()) return Refuse(path, Printable(variable) + ": " + unusable);
+    return VariableRead(path, ReadVariable(mat.get(), var.get(), Printable(variable), out));
   }
 
   std::string seen;
   while (VarHandle var{matio.Mat_VarReadNextInfo(mat.get())}) {
     if (Unusable(*var, false).empty())
-      return ReadVariable(mat.get(), var.get(), path + ": " + VariableName(*var), out, error);
+      return VariableRead(path, ReadVariable(mat.get(), var.get(), VariableName(*var), out));
     seen += (seen.empty() ? "" : ", ") + Describe(*var);
   }
-  if (error)
-    *error = path +
-             " holds no field, no 2-D double or single variable of at least 2 x 2 samples (" +
-             (seen.empty() ? NothingIn(version) : seen) + ")";
-  return false;
+  return Refuse(path,
+                "holds no field, no 2-D double or single variable of at least 2 x 2 samples (" +
+                    (seen.empty() ? NothingIn(version) : seen) + ")",
+                Status::Wording::kFileThenReason);
 }
 
 // The variables as matio lists them, in the file's order.
-bool ListWithMatio(const MatioLibrary& matio, const std::string& path, MatVersion version,
-                   std::vector<FieldEntry>* entries, std::string* error) {
-  MatHandle mat = OpenChecked(matio, path, version, error);
-  if (!mat) return false;
+Status ListWithMatio(const MatioLibrary& matio, const std::string& path, MatVersion version,
+                     std::vector<FieldEntry>* entries) {
+  Result<MatHandle> mat = OpenChecked(matio, path, version);
+  if (!mat) return mat.Failure();
   entries->clear();
-  while (VarHandle var{matio.Mat_VarReadNextInfo(mat.get())})
+  while (VarHandle var{matio.Mat_VarReadNextInfo(mat->get())})
     entries->push_back({var->name != nullptr ? var->name : "", Dims(*var), TypeText(*var),
                         Unusable(*var, false).empty()});
-  return true;
+  return {};
 }
 
 // A list crosses from the child process as length-prefixed texts.
-void PutText(std::string* bytes, const std::string& text) {
-  const std::uint64_t n = text.size();
-  bytes->append(reinterpret_cast<const char*>(&n), sizeof n);
-  bytes->append(text);
-}
-
-bool GetText(std::string_view* bytes, std::string* text) {
-  std::uint64_t n = 0;
-  if (bytes->size() < sizeof n) return false;
-  std::memcpy(&n, bytes->data(), sizeof n);
-  bytes->remove_prefix(sizeof n);
-  if (n > bytes->size()) return false;
-  text->assign(bytes->substr(0, std::size_t(n)));
-  bytes->remove_prefix(std::size_t(n));
-  return true;
-}
+constexpr std::uint64_t kMaxEntryText = std::uint64_t(1) << 20;
 
 std::string EncodeEntries(const std::vector<FieldEntry>& entries) {
-  std::string bytes;
+  ByteWriter w;
   for (const FieldEntry& e : entries) {
     std::string dims;
     for (const std::uint64_t d : e.dims) dims.append(reinterpret_cast<const char*>(&d), sizeof d);
-    PutText(&bytes, e.name);
-    PutText(&bytes, dims);
-    PutText(&bytes, e.type);
-    bytes.push_back(e.isField ? 1 : 0);
+    w.PutText(e.name);
+    w.PutText(dims);
+    w.PutText(e.type);
+    const std::uint8_t isField = e.isField ? 1 : 0;
+    w.Put(&isField, 1);
   }
-  return bytes;
+  return std::string(w.bytes.begin(), w.bytes.end());
 }
 
 bool DecodeEntries(std::string_view bytes, std::vector<FieldEntry>* entries) {
   entries->clear();
-  while (!bytes.empty()) {
+  ByteReader r(bytes);
+  while (!r.AtEnd()) {
     FieldEntry e;
     std::string dims;
-    if (!GetText(&bytes, &e.name) || !GetText(&bytes, &dims) || dims.size() % 8 != 0 ||
-        !GetText(&bytes, &e.type) || bytes.empty() || std::uint8_t(bytes.front()) > 1)
+    std::uint8_t isField = 0;
+    if (!r.GetText(&e.name, kMaxEntryText) || !r.GetText(&dims, kMaxEntryText) ||
+        dims.size() % 8 != 0 || !r.GetText(&e.type, kMaxEntryText) || !r.Get(&isField, 1) ||
+        isField > 1)
       return false;
-    e.isField = bytes.front() == 1;
-    bytes.remove_prefix(1);
+    e.isField = isField == 1;
     for (std::size_t i = 0; i < dims.size(); i += 8) {
       std::uint64_t d;
       std::memcpy(&d, dims.data() + i, sizeof d);
@@ -356,6 +343,11 @@ std::chrono::seconds ChildLimit(const FileSource& file) {
   return std::chrono::seconds(kChildSeconds + kChildSecondsPerGiB * (file.Size() >> 30));
 }
 
+// What a v7.3 file whose child process ends without an answer is refused for.
+Status HdfFailed(const std::string& path) {
+  return Refuse(path, "the HDF5 library failed on this file");
+}
+
 // The file opened and checked, and matio loaded, before anything is forked: a child of a
 // program with threads must not load libraries.
 struct CheckedMat {
@@ -364,26 +356,25 @@ struct CheckedMat {
   const MatioLibrary* matio = nullptr;
 };
 
-bool CheckMat(const std::string& path, CheckedMat* checked, std::string* error) {
+Status CheckMat(const std::string& path, CheckedMat* checked) {
   // matio opens with fopen, which would wait on a named pipe: let the byte source refuse
   // folders, pipes and unreadable files first.
-  checked->file = FileSource::Open(path, error);
-  if (!checked->file) return false;
+  Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
+  if (!file) return file.Failure();
+  checked->file = std::move(*file);
   checked->version = MatVersionOf(*checked->file);
-  std::string unavailable;
-  checked->matio = Matio(&unavailable);
-  if (checked->matio == nullptr) return Refuse(error, path, unavailable);
-  const std::string problem = MatStructureProblem(*checked->file, checked->version);
-  if (!problem.empty()) return Refuse(error, path, problem);
-  return true;
+  const Result<const MatioLibrary*> matio = Matio();
+  if (!matio) return matio.Failure().About(path);
+  checked->matio = *matio;
+  return CheckMatStructure(*checked->file, checked->version).About(path);
 }
 
 }  // namespace
 
-bool ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
-                 std::string* error, const CancelCheck& cancelled) {
+Status ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
+                   const CancelCheck& cancelled) {
   CheckedMat mat;
-  if (!CheckMat(path, &mat, error)) return false;
+  if (Status checked = CheckMat(path, &mat); !checked) return checked;
   if (mat.version == MatVersion::kV73) {
     // HDF5 walks a graph of object headers, B-trees and heaps in many versions of its format;
     // checking all of that first would mean writing a second HDF5. It runs in a child process
@@ -392,35 +383,34 @@ bool ReadMatFile(const std::string& path, const std::string& variable, LoadedFie
     // user's cancel. Only the picked samples are read, so the limit leaves a large file at least
     // 17 MiB/s.
     return ReadInChildProcess(
-        [&](LoadedField* loaded, std::string* problem) {
-          return ReadWithMatio(*mat.matio, path, variable, mat.version, loaded, problem);
+        [&](LoadedField* loaded) {
+          return ReadWithMatio(*mat.matio, path, variable, mat.version, loaded);
         },
-        ChildLimit(*mat.file), path + ": the HDF5 library failed on this file", out, error,
-        cancelled);
+        ChildLimit(*mat.file), HdfFailed(path), out, cancelled);
   }
-  return ReadWithMatio(*mat.matio, path, variable, mat.version, out, error);
+  return ReadWithMatio(*mat.matio, path, variable, mat.version, out);
 }
 
-bool ListMatFile(const std::string& path, std::vector<FieldEntry>* entries, std::string* error,
-                 const CancelCheck& cancelled) {
+Status ListMatFile(const std::string& path, std::vector<FieldEntry>* entries,
+                   const CancelCheck& cancelled) {
   CheckedMat mat;
-  if (!CheckMat(path, &mat, error)) return false;
-  if (mat.version != MatVersion::kV73)
-    return ListWithMatio(*mat.matio, path, mat.version, entries, error);
+  if (Status checked = CheckMat(path, &mat); !checked) return checked;
+  if (mat.version != MatVersion::kV73) return ListWithMatio(*mat.matio, path, mat.version, entries);
   std::string answer;
-  const ChildTask list = [&](std::string* encoded, std::string* problem) {
+  const ChildTask list = [&](std::string* encoded) {
     std::vector<FieldEntry> found;
-    if (!ListWithMatio(*mat.matio, path, mat.version, &found, problem)) return false;
+    if (Status listed = ListWithMatio(*mat.matio, path, mat.version, &found); !listed)
+      return listed;
     *encoded = EncodeEntries(found);
-    return true;
+    return Status();
   };
-  if (!RunInChildProcess(list, ChildLimit(*mat.file),
-                         path + ": the HDF5 library failed on this file", &answer, error,
-                         cancelled))
-    return false;
+  if (Status listed =
+          RunInChildProcess(list, ChildLimit(*mat.file), HdfFailed(path), &answer, cancelled);
+      !listed)
+    return listed;
   if (!DecodeEntries(answer, entries))
-    return Refuse(error, path, "the HDF5 library failed on this file (it gave no complete answer)");
-  return true;
+    return HdfFailed(path).Adding(" (it gave no complete answer)");
+  return {};
 }
 
 }  // namespace orvanel

@@ -17,18 +17,18 @@ namespace orvanel {
 
 // Reads the variable named variable (any 2-D double or single matrix), or when variable is empty
 // the first field in the file: a 2-D double or single variable, complex or real, of at least
-// 2 x 2 samples. On failure returns false and sets *error, prefixed with path, e.g. "x.mat holds
+// 2 x 2 samples. A refusal names path, e.g. "x.mat holds
 // no field, no 2-D double or single variable of at least 2 x 2 samples (s: char 1 x 5, n: double
 // 2 x 3 x 4)", "x.mat: the variable at byte 128 is damaged: ..." or, when HDF5 gives up on a v7.3
 // file by crashing, "x.mat: the HDF5 library failed on this file (killed by signal 11, ...)".
 // cancelled is asked while a v7.3 file is read. matio works on paths only, so there is no
 // byte-source form of this reader.
-bool ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
-                 std::string* error, const CancelCheck& cancelled = {});
+Status ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
+                   const CancelCheck& cancelled = {});
 
 // The variables of the file as matio lists them (a v7.3 file's in a child process), after the
 // same checks as a read.
-bool ListMatFile(const std::string& path, std::vector<FieldEntry>* entries, std::string* error,
-                 const CancelCheck& cancelled = {});
+Status ListMatFile(const std::string& path, std::vector<FieldEntry>* entries,
+                   const CancelCheck& cancelled = {});
 
 }  // namespace orvanel

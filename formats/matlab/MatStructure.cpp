@@ -122,12 +122,12 @@ class InflateStream final : public Stream {
  public:
   InflateStream(ByteSource& file, std::uint64_t start, std::uint64_t length)
       : file_(file), next_(start), left_(length), input_(kInflateChunk) {
-    std::string unavailable;
-    zlib_ = Zlib(&unavailable);
-    if (zlib_ == nullptr) {
-      failure_ = unavailable;
+    const Result<const ZlibLibrary*> zlib = Zlib();
+    if (!zlib) {
+      failure_ = zlib.Failure().Reason();
       return;
     }
+    zlib_ = *zlib;
     ready_ = zlib_->inflateInit_(&z_, ZLIB_VERSION, static_cast<int>(sizeof z_)) == Z_OK;
     if (!ready_) failure_ = "zlib cannot start inflating";
   }
@@ -589,16 +589,21 @@ MatVersion MatVersionOf(ByteSource& file) {
   return MatVersion::kV4;
 }
 
-std::string MatStructureProblem(ByteSource& file, MatVersion version) {
+Status CheckMatStructure(ByteSource& file, MatVersion version) {
+  std::string problem;
   switch (version) {
     case MatVersion::kV4:
-      return V4Problem(file);
+      problem = V4Problem(file);
+      break;
     case MatVersion::kV5:
-      return V5Problem(file);
+      problem = V5Problem(file);
+      break;
     case MatVersion::kV73:
-      return V73Problem(file);
+      problem = V73Problem(file);
+      break;
   }
-  return {};
+  if (problem.empty()) return {};
+  return Refuse(std::move(problem));
 }
 
 }  // namespace orvanel

@@ -21,12 +21,12 @@ enum class MatVersion { kV4, kV5, kV73 };
 // before them is 0x0100 is v5, 0x0200 v7.3; anything else is read as v4.
 MatVersion MatVersionOf(ByteSource& file);
 
-// Why the file cannot be handed to matio, empty when it can. For v4 the walk ends, as matio's
-// does, at the first header that is no v4 matrix; for v5 every top-level element is walked.
-// Examples: "the file is cut short: the variable at byte 128 needs 4096 bytes, the file holds
-// 4000", "the variable at byte 128 is damaged: a cell array of 1000000 cells in 64 bytes".
+// Whether the file can be handed to matio; a refusal names no file. For v4 the walk ends, as
+// matio's does, at the first header that is no v4 matrix; for v5 every top-level element is
+// walked. Refusals: "the file is cut short: the variable at byte 128 needs 4096 bytes, the file
+// holds 4000", "the variable at byte 128 is damaged: a cell array of 1000000 cells in 64 bytes".
 // For a v7.3 file only the place of its HDF5 data is checked: "the file is cut short: its HDF5
 // data ends at byte 3560, the file holds 3000 bytes".
-std::string MatStructureProblem(ByteSource& file, MatVersion version);
+Status CheckMatStructure(ByteSource& file, MatVersion version);
 
 }  // namespace orvanel

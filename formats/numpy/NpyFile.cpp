@@ -25,16 +25,6 @@ constexpr std::uint64_t kMaxHeaderBytes = std::uint64_t(1) << 20;
 // recursive parser's stack small on hostile input.
 constexpr int kMaxNesting = 8;
 
-bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
-  if (error) *error = sourceName + ": " + problem;
-  return false;
-}
-
-bool SetProblem(std::string* problem, const std::string& text) {
-  if (problem) *problem = text;
-  return false;
-}
-
 // A value of the header's Python literal.
 struct PyValue {
   enum class Kind { kString, kBool, kInt, kTuple, kList } kind = Kind::kInt;
@@ -300,30 +290,30 @@ std::uint32_t Little32(const std::uint8_t* p) {
 
 }  // namespace
 
-bool ParseNpyDict(std::string_view text, NpyHeader* header, std::string* problem) {
+Status ParseNpyDict(std::string_view text, NpyHeader* header) {
   if (text.empty() || text.back() != '\n')
-    return SetProblem(problem, "the header does not end with a line break");
+    return Refuse("the header does not end with a line break");
   text.remove_suffix(1);
   DictParser parser(text);
   if (!parser.Take('{')) {
     parser.Fail("expected '{'");
-    return SetProblem(problem, parser.Problem());
+    return Refuse(parser.Problem());
   }
   bool haveDescr = false, haveOrder = false, haveShape = false;
   bool sawComma = true;
   while (!parser.Take('}')) {
     if (!sawComma) {
       parser.Fail("expected ',' or '}'");
-      return SetProblem(problem, parser.Problem());
+      return Refuse(parser.Problem());
     }
     std::string key;
     PyValue value;
-    if (!parser.String(&key)) return SetProblem(problem, parser.Problem());
+    if (!parser.String(&key)) return Refuse(parser.Problem());
     if (!parser.Take(':')) {
       parser.Fail("expected ':' after '" + Printable(key) + "'");
-      return SetProblem(problem, parser.Problem());
+      return Refuse(parser.Problem());
     }
-    if (!parser.Value(&value, 0)) return SetProblem(problem, parser.Problem());
+    if (!parser.Value(&value, 0)) return Refuse(parser.Problem());
     sawComma = parser.Take(',');
 
     bool* seen = nullptr;
@@ -336,50 +326,48 @@ bool ParseNpyDict(std::string_view text, NpyHeader* header, std::string* problem
         header->descr = value.text;
         header->structured = true;
       } else {
-        return SetProblem(problem, "the header's descr is neither a type string nor a field list");
+        return Refuse("the header's descr is neither a type string nor a field list");
       }
     } else if (key == "fortran_order") {
       seen = &haveOrder;
       if (value.kind != PyValue::Kind::kBool)
-        return SetProblem(problem, "the header's fortran_order is not True or False");
+        return Refuse("the header's fortran_order is not True or False");
       header->fortranOrder = value.flag;
     } else if (key == "shape") {
       seen = &haveShape;
-      if (value.kind != PyValue::Kind::kTuple)
-        return SetProblem(problem, "the header's shape is not a tuple");
+      if (value.kind != PyValue::Kind::kTuple) return Refuse("the header's shape is not a tuple");
       header->shape.clear();
       for (const PyValue& item : value.items) {
         if (item.kind != PyValue::Kind::kInt)
-          return SetProblem(problem, "the header's shape holds something other than numbers");
-        if (item.numberTooLarge)
-          return SetProblem(problem, "the header's shape has a dimension past 64 bits");
+          return Refuse("the header's shape holds something other than numbers");
+        if (item.numberTooLarge) return Refuse("the header's shape has a dimension past 64 bits");
         header->shape.push_back(item.number);
       }
     } else {
-      return SetProblem(problem, "the header has an unknown key '" + Printable(key) + "'");
+      return Refuse("the header has an unknown key '" + Printable(key) + "'");
     }
-    if (*seen) return SetProblem(problem, "the header names '" + Printable(key) + "' twice");
+    if (*seen) return Refuse("the header names '" + Printable(key) + "' twice");
     *seen = true;
   }
   for (std::size_t i = parser.Pos(); i < text.size(); ++i)
     if (text[i] != ' ')
-      return SetProblem(
-          problem, "the header has more than padding after its dict, at byte " + std::to_string(i));
-  if (!haveDescr) return SetProblem(problem, "the header lacks 'descr'");
-  if (!haveOrder) return SetProblem(problem, "the header lacks 'fortran_order'");
-  if (!haveShape) return SetProblem(problem, "the header lacks 'shape'");
-  return true;
+      return Refuse("the header has more than padding after its dict, at byte " +
+                    std::to_string(i));
+  if (!haveDescr) return Refuse("the header lacks 'descr'");
+  if (!haveOrder) return Refuse("the header lacks 'fortran_order'");
+  if (!haveShape) return Refuse("the header lacks 'shape'");
+  return {};
 }
 
-bool ReadNpyHeader(ByteSource& source, NpyHeader* header, std::string* problem) {
+Status ReadNpyHeader(ByteSource& source, NpyHeader* header) {
   // Read in two steps at ascending offsets, so that a forward-only stream never goes back.
   std::array<std::uint8_t, kVersion2Preamble> preamble{};
   std::size_t got = source.ReadAt(0, preamble.data(), kVersion1Preamble);
   if (got >= kMagic.size() && !std::equal(kMagic.begin(), kMagic.end(), preamble.begin()))
-    return SetProblem(problem, "not a .npy file: it does not start with \\x93NUMPY");
+    return Refuse("not a .npy file: it does not start with \\x93NUMPY");
   auto tooShort = [&] {
-    return SetProblem(problem, "the file holds " + std::to_string(got) +
-                                   " bytes, fewer than the preamble of a .npy file");
+    return Refuse("the file holds " + std::to_string(got) +
+                  " bytes, fewer than the preamble of a .npy file");
   };
   if (got < kVersion1Preamble) return tooShort();
   header->majorVersion = preamble[6];
@@ -397,24 +385,23 @@ bool ReadNpyHeader(ByteSource& source, NpyHeader* header, std::string* problem) 
     preambleBytes = kVersion2Preamble;
     headerBytes = Little32(preamble.data() + 8);
   } else {
-    return SetProblem(problem, "the .npy format version " + std::to_string(header->majorVersion) +
-                                   "." + std::to_string(header->minorVersion) +
-                                   " is unknown; Orvanel reads 1.0, 2.0 and 3.0");
+    return Refuse("the .npy format version " + std::to_string(header->majorVersion) + "." +
+                  std::to_string(header->minorVersion) +
+                  " is unknown; Orvanel reads 1.0, 2.0 and 3.0");
   }
   const std::uint64_t size = source.Size();
   if (size < preambleBytes || headerBytes > size - preambleBytes)
-    return SetProblem(problem, "the header of " + std::to_string(headerBytes) +
-                                   " bytes runs past the end of the file (" + std::to_string(size) +
-                                   " bytes)");
+    return Refuse("the header of " + std::to_string(headerBytes) +
+                  " bytes runs past the end of the file (" + std::to_string(size) + " bytes)");
   if (headerBytes > kMaxHeaderBytes)
-    return SetProblem(problem, "the header of " + std::to_string(headerBytes) +
-                                   " bytes is longer than any array header Orvanel shows");
+    return Refuse("the header of " + std::to_string(headerBytes) +
+                  " bytes is longer than any array header Orvanel shows");
   std::string text(static_cast<std::size_t>(headerBytes), '\0');
   if (source.ReadAt(preambleBytes, text.data(), text.size()) != text.size())
-    return SetProblem(problem, "reading the header stopped early");
-  if (!ParseNpyDict(text, header, problem)) return false;
+    return Refuse("reading the header stopped early");
+  if (Status parsed = ParseNpyDict(text, header); !parsed) return parsed;
   header->dataOffset = preambleBytes + headerBytes;
-  return true;
+  return {};
 }
 
 std::string NpyTypeName(const NpyHeader& header) { return DtypeName(header); }
@@ -424,18 +411,17 @@ std::string DescribeNpyArray(const NpyHeader& header) {
          ShapeText(header.shape);
 }
 
-bool CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout* layout,
-                   std::string* problem) {
+Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout* layout) {
   if (header.shape.size() != 2)
-    return SetProblem(problem, "the array is " + std::to_string(header.shape.size()) + "-D " +
-                                   ShapeText(header.shape) + "; Orvanel shows 2-D arrays");
+    return Refuse("the array is " + std::to_string(header.shape.size()) + "-D " +
+                  ShapeText(header.shape) + "; Orvanel shows 2-D arrays");
 
   ElementType type = ElementType::kC8;
   char order = '=';
   if (header.structured || !ShownTypeOf(header.descr, &type, &order))
-    return SetProblem(problem, "the array holds " + DtypeName(header) +
-                                   " values; Orvanel shows float32, float64, complex64 and "
-                                   "complex128 arrays");
+    return Refuse("the array holds " + DtypeName(header) +
+                  " values; Orvanel shows float32, float64, complex64 and "
+                  "complex128 arrays");
   const bool littleHere = std::endian::native == std::endian::little;
   layout->type = type;
   layout->byteSwapped = (order == '<' && !littleHere) || (order == '>' && littleHere);
@@ -446,7 +432,7 @@ bool CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout*
 
   const std::string sizeText = std::to_string(layout->rows) + " x " + std::to_string(layout->cols);
   if (layout->rows == 0 || layout->cols == 0)
-    return SetProblem(problem, "the array is " + sizeText + ", which holds no samples");
+    return Refuse("the array is " + sizeText + ", which holds no samples");
   const std::uint64_t itemBytes = ElementBytes(layout->type);
   const std::uint64_t room =
       sourceSize > header.dataOffset ? sourceSize - header.dataOffset : std::uint64_t(0);
@@ -454,23 +440,21 @@ bool CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout*
   const bool overflows =
       layout->rows > most / layout->cols || layout->rows * layout->cols > most / itemBytes;
   if (overflows || layout->rows * layout->cols * itemBytes > room)
-    return SetProblem(problem,
-                      "a " + sizeText + " " + ElementTypeName(layout->type) + " array needs " +
-                          (overflows ? std::string("more than 2^64")
-                                     : std::to_string(layout->rows * layout->cols * itemBytes)) +
-                          " bytes after the " + std::to_string(header.dataOffset) +
-                          "-byte header, the file holds " + std::to_string(room));
-  return true;
+    return Refuse("a " + sizeText + " " + ElementTypeName(layout->type) + " array needs " +
+                  (overflows ? std::string("more than 2^64")
+                             : std::to_string(layout->rows * layout->cols * itemBytes)) +
+                  " bytes after the " + std::to_string(header.dataOffset) +
+                  "-byte header, the file holds " + std::to_string(room));
+  return {};
 }
 
-bool ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out,
-             std::string* error, const NpyReadTuning& tuning) {
+Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out,
+               const NpyReadTuning& tuning) {
   NpyHeader header;
   NpyLayout layout;
-  std::string problem;
-  if (!ReadNpyHeader(source, &header, &problem) ||
-      !CheckNpyArray(header, source.Size(), &layout, &problem))
-    return Refuse(error, sourceName, problem);
+  if (Status read = ReadNpyHeader(source, &header); !read) return read.About(sourceName);
+  if (Status shown = CheckNpyArray(header, source.Size(), &layout); !shown)
+    return shown.About(sourceName);
 
   const DisplayPicking picking = PickDisplay(layout.rows, layout.cols);
   // In C order the array is a sequence of rows, in Fortran order of columns: the outer picks
@@ -519,9 +503,9 @@ bool ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out
     if (buffer.size() < want) buffer.resize(want);
     const std::size_t got = source.ReadAt(start, buffer.data(), want);
     if (got != want)
-      return Refuse(error, sourceName,
-                    "reading " + std::to_string(want) + " bytes at offset " +
-                        std::to_string(start) + " stopped after " + std::to_string(got));
+      return Refuse(sourceName, "reading " + std::to_string(want) + " bytes at offset " +
+                                    std::to_string(start) + " stopped after " +
+                                    std::to_string(got));
     for (int k = first; k < last; ++k)
       put(lineOf(k), k % innerCount,
           DecodeElement(buffer.data() + (offsetOf(k) - start), layout.type, layout.byteSwapped));
@@ -531,13 +515,13 @@ bool ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out
     if (outerPick[std::size_t(i)] == outerPick[std::size_t(i - 1)])
       for (int j = 0; j < innerCount; ++j)
         put(i, j, (*z)[std::size_t(fortran ? i - 1 : j)][std::size_t(fortran ? j : i - 1)]);
-  return FillFromComplex(*z, picking, sourceName, out, error);
+  return FillFromComplex(*z, picking, sourceName, out);
 }
 
-bool ReadNpyFile(const std::string& path, LoadedField* out, std::string* error) {
-  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
-  if (!file) return false;
-  return ReadNpy(*file, path, out, error);
+Status ReadNpyFile(const std::string& path, LoadedField* out) {
+  const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
+  if (!file) return file.Failure();
+  return ReadNpy(**file, path, out);
 }
 
 std::vector<std::uint8_t> EncodeNpyHeader(std::uint64_t rows, std::uint64_t cols,

@@ -35,12 +35,12 @@ struct NpyHeader {
 
 // Parses the dict literal (the header text after the length field, padding and '\n'
 // included). Strict: exactly the keys descr, fortran_order and shape, in any order, a trailing
-// comma allowed. On failure returns false and sets *problem (no file name).
-bool ParseNpyDict(std::string_view text, NpyHeader* header, std::string* problem);
+// comma allowed. A refusal names no file.
+Status ParseNpyDict(std::string_view text, NpyHeader* header);
 
 // Reads the magic, version, length and dict from the start of the source; the header must lie
-// inside the source. On failure returns false and sets *problem (no file name).
-bool ReadNpyHeader(ByteSource& source, NpyHeader* header, std::string* problem);
+// inside the source. A refusal names no file.
+Status ReadNpyHeader(ByteSource& source, NpyHeader* header);
 
 // What the array holds, for messages: "2-D complex64 (300, 1000)", "1-D float64 (5,)".
 std::string DescribeNpyArray(const NpyHeader& header);
@@ -58,10 +58,9 @@ struct NpyLayout {
 };
 
 // Checks that the header describes a 2-D array of a shown type with no zero dimension whose
-// elements fit in sourceSize bytes (in 64 bits, before anything is allocated). On failure
-// returns false and sets *problem, e.g. "the array is 3-D (2, 3, 4); Orvanel shows 2-D arrays".
-bool CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout* layout,
-                   std::string* problem);
+// elements fit in sourceSize bytes (in 64 bits, before anything is allocated). A refusal names
+// no file: "the array is 3-D (2, 3, 4); Orvanel shows 2-D arrays".
+Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout* layout);
 
 // How the picked samples are gathered: picks of one pass over the file whose gap is at most
 // mergeGap bytes are read together, up to maxRead bytes a read. A gap of 0 reads pick by pick.
@@ -74,11 +73,11 @@ struct NpyReadTuning {
 };
 
 // Reads the samples that the display shows into *out (see FillFromComplex). The source is read
-// at ascending offsets only, so a forward-only stream serves as well. On failure returns false
-// and sets *error, prefixed with sourceName ("x.npy: the array is 1-D (5,); ...").
-bool ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out,
-             std::string* error, const NpyReadTuning& tuning = {});
-bool ReadNpyFile(const std::string& path, LoadedField* out, std::string* error);
+// at ascending offsets only, so a forward-only stream serves as well. A refusal names
+// sourceName ("x.npy: the array is 1-D (5,); ...").
+Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out,
+               const NpyReadTuning& tuning = {});
+Status ReadNpyFile(const std::string& path, LoadedField* out);
 
 // The header of a version 1.0 file for a rows x cols array of the given descr ("<c8"), padded
 // so that the elements start at a multiple of 64 bytes.

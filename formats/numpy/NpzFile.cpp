@@ -19,16 +19,14 @@ namespace {
 constexpr std::string_view kMemberSuffix = ".npy";
 constexpr std::size_t kSkipBuffer = std::size_t(64) << 10;
 
-bool Refuse(std::string* error, const std::string& sourceName, const std::string& problem) {
-  if (error) *error = sourceName + ": " + problem;
-  return false;
-}
+// libzip's functions, once ListNpz or ReadNpz has loaded the library.
+const ZipLibrary& Lib() { return **Zip(); }
 
 // libzip reads the archive through this callback, so files, tests and fuzzers share one path.
 class ZipInput {
  public:
-  explicit ZipInput(ByteSource& source) : source_(source) { Zip(nullptr)->zip_error_init(&error_); }
-  ~ZipInput() { Zip(nullptr)->zip_error_fini(&error_); }
+  explicit ZipInput(ByteSource& source) : source_(source) { Lib().zip_error_init(&error_); }
+  ~ZipInput() { Lib().zip_error_fini(&error_); }
   ZipInput(const ZipInput&) = delete;
   ZipInput& operator=(const ZipInput&) = delete;
 
@@ -49,7 +47,7 @@ class ZipInput {
             std::min<std::uint64_t>({len, size - pos_, std::uint64_t(1) << 30});
         const std::size_t got = source_.ReadAt(pos_, data, static_cast<std::size_t>(want));
         if (got < want) {
-          Zip(nullptr)->zip_error_set(&error_, ZIP_ER_READ, 0);
+          Lib().zip_error_set(&error_, ZIP_ER_READ, 0);
           return -1;
         }
         pos_ += got;
@@ -61,20 +59,19 @@ class ZipInput {
       case ZIP_SOURCE_STAT: {
         // ZIP_SOURCE_GET_ARGS spelled out: the macro calls zip_error_set by its linked name.
         if (len < sizeof(zip_stat_t)) {
-          Zip(nullptr)->zip_error_set(&error_, ZIP_ER_INVAL, 0);
+          Lib().zip_error_set(&error_, ZIP_ER_INVAL, 0);
           return -1;
         }
         auto* st = static_cast<zip_stat_t*>(data);
-        Zip(nullptr)->zip_stat_init(st);
+        Lib().zip_stat_init(st);
         st->size = size;
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_ERROR:
-        return Zip(nullptr)->zip_error_to_data(&error_, data, len);
+        return Lib().zip_error_to_data(&error_, data, len);
       case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to =
-            Zip(nullptr)->zip_source_seek_compute_offset(pos_, size, data, len, &error_);
+        const zip_int64_t to = Lib().zip_source_seek_compute_offset(pos_, size, data, len, &error_);
         if (to < 0) return -1;
         pos_ = static_cast<std::uint64_t>(to);
         return 0;
@@ -82,11 +79,11 @@ class ZipInput {
       case ZIP_SOURCE_TELL:
         return static_cast<zip_int64_t>(pos_);
       case ZIP_SOURCE_SUPPORTS:
-        return Zip(nullptr)->zip_source_make_command_bitmap(
+        return Lib().zip_source_make_command_bitmap(
             ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
             ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
       default:
-        Zip(nullptr)->zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        Lib().zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
   }
@@ -97,7 +94,7 @@ class ZipInput {
 };
 
 struct ArchiveCloser {
-  void operator()(zip_t* archive) const { Zip(nullptr)->zip_discard(archive); }
+  void operator()(zip_t* archive) const { Lib().zip_discard(archive); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
@@ -115,49 +112,37 @@ class MemberSource final : public ByteSource {
   MemberSource(const MemberSource&) = delete;
   MemberSource& operator=(const MemberSource&) = delete;
 
-  // Opens the member; false and *problem when libzip cannot (an unknown method, encryption).
-  bool Open(std::string* problem) {
-    file_ = Zip(nullptr)->zip_fopen_index(archive_, index_, 0);
-    if (file_ == nullptr) {
-      *problem = std::string("cannot be opened: ") + Zip(nullptr)->zip_strerror(archive_);
-      return false;
-    }
+  // Opens the member; refused (naming no file) when libzip cannot: an unknown method, encryption.
+  Status Open() {
+    file_ = Lib().zip_fopen_index(archive_, index_, 0);
+    if (file_ == nullptr)
+      return Refuse(std::string("cannot be opened: ") + Lib().zip_strerror(archive_));
     pos_ = 0;
-    return true;
+    return {};
   }
 
   std::uint64_t Size() const override { return size_; }
   bool Compressed() const { return !seekable_; }
 
   // Inflates what is left of a compressed member to the end of its stream, so that libzip
-  // compares the member's CRC-32 and size with what the archive declares. False and *problem
-  // when they differ or the stream is damaged.
-  bool InflateToEnd(std::string* problem, const CancelCheck& cancelled) {
-    if (file_ == nullptr) {
-      *problem = "it cannot be read again";
-      return false;
-    }
+  // compares the member's CRC-32 and size with what the archive declares. Refused (naming no
+  // file) when they differ or the stream is damaged.
+  Status InflateToEnd(const CancelCheck& cancelled) {
+    if (file_ == nullptr) return Refuse("it cannot be read again");
     skip_.resize(kSkipBuffer);
     for (;;) {
-      if (cancelled && cancelled()) {
-        *problem = "the read was cancelled";
-        return false;
-      }
-      const zip_int64_t n = Zip(nullptr)->zip_fread(file_, skip_.data(), skip_.size());
+      if (cancelled && cancelled()) return Refuse("the read was cancelled");
+      const zip_int64_t n = Lib().zip_fread(file_, skip_.data(), skip_.size());
       if (n == 0) break;
-      if (n < 0) {
-        *problem = std::string("it is damaged: ") + Zip(nullptr)->zip_file_strerror(file_);
-        return false;
-      }
+      if (n < 0) return Refuse(std::string("it is damaged: ") + Lib().zip_file_strerror(file_));
       pos_ += static_cast<std::uint64_t>(n);
       if (pos_ > size_) break;
     }
-    if (pos_ != size_) {
-      *problem = "it is damaged: it inflates to " + std::string(pos_ > size_ ? "more than " : "") +
-                 std::to_string(pos_) + " bytes, the archive says " + std::to_string(size_);
-      return false;
-    }
-    return true;
+    if (pos_ != size_)
+      return Refuse("it is damaged: it inflates to " +
+                    std::string(pos_ > size_ ? "more than " : "") + std::to_string(pos_) +
+                    " bytes, the archive says " + std::to_string(size_));
+    return {};
   }
 
   std::size_t ReadAt(std::uint64_t offset, void* dest, std::size_t count) override {
@@ -167,7 +152,7 @@ class MemberSource final : public ByteSource {
     std::size_t done = 0;
     while (done < count) {
       const zip_int64_t n =
-          Zip(nullptr)->zip_fread(file_, static_cast<std::uint8_t*>(dest) + done, count - done);
+          Lib().zip_fread(file_, static_cast<std::uint8_t*>(dest) + done, count - done);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -177,7 +162,7 @@ class MemberSource final : public ByteSource {
 
  private:
   void Close() {
-    if (file_ != nullptr) Zip(nullptr)->zip_fclose(file_);
+    if (file_ != nullptr) Lib().zip_fclose(file_);
     file_ = nullptr;
   }
 
@@ -185,20 +170,19 @@ class MemberSource final : public ByteSource {
     if (offset == pos_) return true;
     if (seekable_) {
       if (offset > std::uint64_t(std::numeric_limits<zip_int64_t>::max()) ||
-          Zip(nullptr)->zip_fseek(file_, static_cast<zip_int64_t>(offset), SEEK_SET) != 0)
+          Lib().zip_fseek(file_, static_cast<zip_int64_t>(offset), SEEK_SET) != 0)
         return false;
       pos_ = offset;
       return true;
     }
     if (offset < pos_) {
       Close();
-      std::string ignored;
-      if (!Open(&ignored)) return false;
+      if (!Open().Ok()) return false;
     }
     skip_.resize(kSkipBuffer);
     while (pos_ < offset) {
       const std::uint64_t step = std::min<std::uint64_t>(offset - pos_, skip_.size());
-      const zip_int64_t n = Zip(nullptr)->zip_fread(file_, skip_.data(), step);
+      const zip_int64_t n = Lib().zip_fread(file_, skip_.data(), step);
       if (n <= 0) return false;
       pos_ += static_cast<std::uint64_t>(n);
     }
@@ -220,30 +204,31 @@ std::string ShortName(const std::string& memberName) {
   return memberName;
 }
 
-// Opens the member and reads its header: false and *problem (no name) when it holds no .npy.
-bool MemberHeader(MemberSource& member, NpyHeader* header, std::string* problem) {
-  return member.Open(problem) && ReadNpyHeader(member, header, problem);
+// Opens the member and reads its header; refused (naming no file) when it holds no .npy.
+Status MemberHeader(MemberSource& member, NpyHeader* header) {
+  if (Status opened = member.Open(); !opened) return opened;
+  return ReadNpyHeader(member, header);
 }
 
 struct ArchiveOpen {
   Archive archive;
-  std::string problem;
+  Status failure;  // naming no file
 };
 
 ArchiveOpen OpenArchive(ZipInput& input) {
   ArchiveOpen result;
   zip_error_t zipError;
-  Zip(nullptr)->zip_error_init(&zipError);
+  Lib().zip_error_init(&zipError);
   zip_source_t* zipSource =
-      Zip(nullptr)->zip_source_function_create(&ZipInput::Callback, &input, &zipError);
+      Lib().zip_source_function_create(&ZipInput::Callback, &input, &zipError);
   if (zipSource != nullptr) {
-    result.archive.reset(Zip(nullptr)->zip_open_from_source(zipSource, ZIP_RDONLY, &zipError));
-    if (!result.archive) Zip(nullptr)->zip_source_free(zipSource);
+    result.archive.reset(Lib().zip_open_from_source(zipSource, ZIP_RDONLY, &zipError));
+    if (!result.archive) Lib().zip_source_free(zipSource);
   }
   if (!result.archive)
-    result.problem =
-        std::string("not a readable .npz archive: ") + Zip(nullptr)->zip_error_strerror(&zipError);
-  Zip(nullptr)->zip_error_fini(&zipError);
+    result.failure =
+        Refuse(std::string("not a readable .npz archive: ") + Lib().zip_error_strerror(&zipError));
+  Lib().zip_error_fini(&zipError);
   return result;
 }
 
@@ -258,12 +243,12 @@ struct Member {
 
 std::vector<Member> Members(zip_t* archive) {
   std::vector<Member> members;
-  const zip_int64_t entries = Zip(nullptr)->zip_get_num_entries(archive, 0);
+  const zip_int64_t entries = Lib().zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t stat;
-    if (Zip(nullptr)->zip_stat_index(archive, index, 0, &stat) != 0 ||
-        (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+    if (Lib().zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
+        (stat.valid & ZIP_STAT_SIZE) == 0)
       continue;
     const std::string memberName = stat.name;
     if (memberName.empty() || memberName.back() == '/') continue;
@@ -285,15 +270,13 @@ FieldEntry DescribeMember(zip_t* archive, const Member& m) {
   MemberSource member(archive, m.index, m.stat);
   NpyHeader header;
   NpyLayout layout;
-  std::string problem;
-  if (!MemberHeader(member, &header, &problem)) {
-    entry.type = problem;
+  if (Status read = MemberHeader(member, &header); !read) {
+    entry.type = read.Reason();
     return entry;
   }
   entry.dims = header.shape;
   entry.type = NpyTypeName(header);
-  entry.isField =
-      CheckNpyArray(header, member.Size(), &layout, &problem) && IsFieldSize(header.shape);
+  entry.isField = CheckNpyArray(header, member.Size(), &layout).Ok() && IsFieldSize(header.shape);
   return entry;
 }
 
@@ -302,53 +285,56 @@ std::string NotAField(zip_t* archive, const Member& m) {
   MemberSource member(archive, m.index, m.stat);
   NpyHeader header;
   NpyLayout layout;
-  std::string problem;
-  if (!MemberHeader(member, &header, &problem)) return problem;
+  if (Status read = MemberHeader(member, &header); !read) return read.Reason();
   std::string summary = DescribeNpyArray(header);
-  if (CheckNpyArray(header, member.Size(), &layout, &problem)) return summary;
+  if (CheckNpyArray(header, member.Size(), &layout)) return summary;
   // A shown kind of array that does not fit in the member is cut short, which its description
   // alone would not tell.
-  if (CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout, &problem))
+  if (CheckNpyArray(header, std::numeric_limits<std::uint64_t>::max(), &layout))
     summary += ", shorter than its header says";
   return summary;
 }
 
-bool ReadMember(zip_t* archive, const Member& m, const std::string& sourceName, LoadedField* out,
-                std::string* error, const CancelCheck& cancelled) {
+// The member's refusal said of the archive: "x.npz: a: the array is 1-D (5,); ...".
+Status MemberRefusal(const std::string& sourceName, const Member& m, const Status& refusal) {
+  return Refuse(sourceName, Printable(m.name) + ": " + refusal.Message());
+}
+
+Status ReadMember(zip_t* archive, const Member& m, const std::string& sourceName, LoadedField* out,
+                  const CancelCheck& cancelled) {
   MemberSource member(archive, m.index, m.stat);
-  std::string problem;
-  if (!member.Open(&problem)) return Refuse(error, sourceName, Printable(m.name) + ": " + problem);
+  if (Status opened = member.Open(); !opened) return MemberRefusal(sourceName, m, opened);
   auto loaded = std::make_unique<LoadedField>();
-  if (!ReadNpy(member, sourceName + ": " + Printable(m.name), loaded.get(), error)) return false;
+  if (Status read = ReadNpy(member, {}, loaded.get()); !read)
+    return MemberRefusal(sourceName, m, read);
   // The picked rows come first; the rest of the stream is inflated only to check it.
-  if (member.Compressed() && !member.InflateToEnd(&problem, cancelled))
-    return Refuse(error, sourceName, Printable(m.name) + ": " + problem);
+  if (member.Compressed())
+    if (Status whole = member.InflateToEnd(cancelled); !whole)
+      return MemberRefusal(sourceName, m, whole);
   *out = *loaded;
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool ListNpz(ByteSource& source, const std::string& sourceName, std::vector<FieldEntry>* entries,
-             std::string* error) {
-  std::string unavailable;
-  if (Zip(&unavailable) == nullptr) return Refuse(error, sourceName, unavailable);
+Status ListNpz(ByteSource& source, const std::string& sourceName,
+               std::vector<FieldEntry>* entries) {
+  if (const Result<const ZipLibrary*> zip = Zip(); !zip) return zip.Failure().About(sourceName);
   ZipInput input(source);
   ArchiveOpen opened = OpenArchive(input);
-  if (!opened.archive) return Refuse(error, sourceName, opened.problem);
+  if (!opened.archive) return opened.failure.About(sourceName);
   entries->clear();
   for (const Member& m : Members(opened.archive.get()))
     entries->push_back(DescribeMember(opened.archive.get(), m));
-  return true;
+  return {};
 }
 
-bool ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
-             LoadedField* out, std::string* error, const CancelCheck& cancelled) {
-  std::string unavailable;
-  if (Zip(&unavailable) == nullptr) return Refuse(error, sourceName, unavailable);
+Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
+               LoadedField* out, const CancelCheck& cancelled) {
+  if (const Result<const ZipLibrary*> zip = Zip(); !zip) return zip.Failure().About(sourceName);
   ZipInput input(source);
   ArchiveOpen opened = OpenArchive(input);
-  if (!opened.archive) return Refuse(error, sourceName, opened.problem);
+  if (!opened.archive) return opened.failure.About(sourceName);
   zip_t* archive = opened.archive.get();
   const std::vector<Member> members = Members(archive);
 
@@ -359,38 +345,37 @@ bool ReadNpz(ByteSource& source, const std::string& sourceName, const std::strin
     if (named == members.end()) {
       std::string list;
       for (const Member& m : members) list += (list.empty() ? "" : ", ") + Printable(m.name);
-      return Refuse(error, sourceName,
-                    "no array named '" + Printable(variable) + "' (it holds " +
-                        (list.empty() ? std::string("no arrays") : list) + ")");
+      return Refuse(sourceName, "no array named '" + Printable(variable) + "' (it holds " +
+                                    (list.empty() ? std::string("no arrays") : list) + ")");
     }
     // The member's own reason is clearer than a description of what it holds.
     MemberSource member(archive, named->index, named->stat);
     NpyHeader header;
     NpyLayout layout;
-    std::string problem;
-    if (!MemberHeader(member, &header, &problem) ||
-        !CheckNpyArray(header, member.Size(), &layout, &problem))
-      return Refuse(error, sourceName, Printable(named->name) + ": " + problem);
-    return ReadMember(archive, *named, sourceName, out, error, cancelled);
+    if (Status read = MemberHeader(member, &header); !read)
+      return MemberRefusal(sourceName, *named, read);
+    if (Status shown = CheckNpyArray(header, member.Size(), &layout); !shown)
+      return MemberRefusal(sourceName, *named, shown);
+    return ReadMember(archive, *named, sourceName, out, cancelled);
   }
 
   std::string list;
   for (const Member& m : members) {
     if (DescribeMember(archive, m).isField)
-      return ReadMember(archive, m, sourceName, out, error, cancelled);
+      return ReadMember(archive, m, sourceName, out, cancelled);
     list += (list.empty() ? "" : ", ") + Printable(m.name) + ": " + NotAField(archive, m);
   }
-  if (error)
-    *error = sourceName + " holds no field, no 2-D numeric array of at least 2 x 2 samples (" +
-             (list.empty() ? std::string("it holds no members") : list) + ")";
-  return false;
+  return Refuse(sourceName,
+                "holds no field, no 2-D numeric array of at least 2 x 2 samples (" +
+                    (list.empty() ? std::string("it holds no members") : list) + ")",
+                Status::Wording::kFileThenReason);
 }
 
-bool ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
-                 std::string* error, const CancelCheck& cancelled) {
-  std::unique_ptr<FileSource> file = FileSource::Open(path, error);
-  if (!file) return false;
-  return ReadNpz(*file, path, variable, out, error, cancelled);
+Status ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
+                   const CancelCheck& cancelled) {
+  const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
+  if (!file) return file.Failure();
+  return ReadNpz(**file, path, variable, out, cancelled);
 }
 
 }  // namespace orvanel

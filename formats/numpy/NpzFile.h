@@ -18,17 +18,16 @@ namespace orvanel {
 
 // Reads the member named variable (with or without ".npy"), or when variable is empty the first
 // field in archive order (a 2-D array Orvanel shows with at least 2 x 2 samples), skipping the
-// others. On failure returns false and sets *error, prefixed with sourceName, e.g. "x.npz holds
+// others. A refusal names sourceName, e.g. "x.npz holds
 // no field, no 2-D numeric array of at least 2 x 2 samples (a: 1-D float64 (5,), b: 2-D int64
 // (2, 2))", "x.npz: a: the array is 1-D (5,); ..." or "x.npz: a: it is damaged: CRC error".
 // cancelled is asked while a compressed member is inflated to its end.
-bool ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
-             LoadedField* out, std::string* error, const CancelCheck& cancelled = {});
-bool ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
-                 std::string* error, const CancelCheck& cancelled = {});
+Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
+               LoadedField* out, const CancelCheck& cancelled = {});
+Status ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
+                   const CancelCheck& cancelled = {});
 
 // The arrays of the archive in the order ReadNpz takes them, from their headers.
-bool ListNpz(ByteSource& source, const std::string& sourceName, std::vector<FieldEntry>* entries,
-             std::string* error);
+Status ListNpz(ByteSource& source, const std::string& sourceName, std::vector<FieldEntry>* entries);
 
 }  // namespace orvanel

@@ -17,9 +17,9 @@ namespace {
 // The converted bytes of a table; a missing or unreadable source gives none.
 std::vector<std::uint8_t> ConvertedTable(const std::string& fileName) {
   std::vector<std::uint8_t> converted;
-  std::string ignored;
-  const std::unique_ptr<FileSource> source = FileSource::Open(fileName, &ignored);
-  if (!source) return converted;
+  const Result<std::unique_ptr<FileSource>> opened = FileSource::Open(fileName);
+  if (!opened) return converted;
+  const std::unique_ptr<FileSource>& source = *opened;
   std::vector<std::uint8_t> in(kChunkBytes);
   bool afterDigit = false;
   const std::uint64_t size = source->Size();
@@ -37,28 +37,26 @@ std::vector<std::uint8_t> ConvertedTable(const std::string& fileName) {
 
 }  // namespace
 
-bool MathcadFilter(const std::string& fileName, std::vector<std::uint8_t>* converted,
-                   std::string* error) {
+Status MathcadFilter(const std::string& fileName, std::vector<std::uint8_t>* converted) {
   *converted = ConvertedTable(fileName);
-  return SaveFileAtomically(MathcadOutputName(fileName), *converted, error,
-                            OutputKind::kScratchCopy);
+  return SaveFileAtomically(MathcadOutputName(fileName), *converted, OutputKind::kScratchCopy);
 }
 
-bool MathcadFilterPair(const std::string& real, const std::string& imaginary,
-                       std::vector<std::uint8_t>* realCopy,
-                       std::vector<std::uint8_t>* imaginaryCopy, std::string* error) {
+Status MathcadFilterPair(const std::string& real, const std::string& imaginary,
+                         std::vector<std::uint8_t>* realCopy,
+                         std::vector<std::uint8_t>* imaginaryCopy) {
   *realCopy = ConvertedTable(real);
   *imaginaryCopy = ConvertedTable(imaginary);
   OutputSet copies;
-  const auto realId = copies.Open(MathcadOutputName(real), OutputKind::kScratchCopy);
-  const auto imaginaryId =
-      realId ? copies.Open(MathcadOutputName(imaginary), OutputKind::kScratchCopy) : std::nullopt;
-  if (!realId || !imaginaryId || !copies.Write(*realId, *realCopy) ||
-      !copies.Write(*imaginaryId, *imaginaryCopy) || !copies.Commit()) {
-    if (error) *error = copies.Error();
-    return false;
-  }
-  return true;
+  const Result<OutputSet::OutputId> realId =
+      copies.Open(MathcadOutputName(real), OutputKind::kScratchCopy);
+  if (!realId) return realId.Failure();
+  const Result<OutputSet::OutputId> imaginaryId =
+      copies.Open(MathcadOutputName(imaginary), OutputKind::kScratchCopy);
+  if (!imaginaryId) return imaginaryId.Failure();
+  if (Status written = copies.Write(*realId, *realCopy); !written) return written;
+  if (Status written = copies.Write(*imaginaryId, *imaginaryCopy); !written) return written;
+  return copies.Commit();
 }
 
 }  // namespace orvanel

@@ -7,20 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/Status.h"
+
 namespace orvanel {
 
 // Converts fileName into its copy, the program's own scratch file: written safely and never
 // through a link (a link, folder or other non-regular file under the copy's name is refused and
 // left alone). A missing or unreadable source gives an empty copy. On success *converted holds
-// exactly the bytes written, which is what the import then reads; when the copy cannot be
-// written, returns false with *error naming the copy and the reason.
-bool MathcadFilter(const std::string& fileName, std::vector<std::uint8_t>* converted,
-                   std::string* error);
+// exactly the bytes written, which is what the import then reads; a copy that cannot be
+// written is refused, naming the copy and the reason.
+Status MathcadFilter(const std::string& fileName, std::vector<std::uint8_t>* converted);
 
 // Both tables of a pair converted, their copies written all or none: a copy that cannot be
 // written leaves the other one as it was too.
-bool MathcadFilterPair(const std::string& real, const std::string& imaginary,
-                       std::vector<std::uint8_t>* realCopy,
-                       std::vector<std::uint8_t>* imaginaryCopy, std::string* error);
+Status MathcadFilterPair(const std::string& real, const std::string& imaginary,
+                         std::vector<std::uint8_t>* realCopy,
+                         std::vector<std::uint8_t>* imaginaryCopy);
 
 }  // namespace orvanel

@@ -112,11 +112,6 @@ long long QuotientSteps(long double q) {
 
 namespace {
 
-bool Fail(std::string* error, const char* message) {
-  if (error) *error = message;
-  return false;
-}
-
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
@@ -146,9 +141,11 @@ std::string FindTableFile(const std::string& name) {
 
 namespace {
 
+// A table that cannot be opened reads as empty.
 std::unique_ptr<ByteSource> OpenTable(const std::string& name) {
-  std::string ignored;  // a table that cannot be opened reads as empty
-  return FileSource::Open(name, &ignored);
+  Result<std::unique_ptr<FileSource>> file = FileSource::Open(name);
+  if (!file) return nullptr;
+  return std::move(*file);
 }
 
 }  // namespace
@@ -158,8 +155,8 @@ TableNames TableNamesFor(const std::string& pickedName, bool mathcad) {
           ReplaceExtension(pickedName, mathcad ? ".im1" : ".im")};
 }
 
-bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, ReImCounts* counts,
-                     std::string* error) {
+Status ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary,
+                       ReImCounts* counts) {
   TableReader realTable(real, TableReader::LineEnd::kDetect);
   TableReader imaginaryTable(imaginary);
   // The loop's counters are bytes and wrap: the 257th value of a line lands on column 0 and
@@ -178,18 +175,18 @@ bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, R
       firstOfRow = false;
     }
     const long double squares = re * re + im * im;
-    if (std::isnan(squares)) return Fail(error, kInvalidOperation);
-    if (std::isinf(squares)) return Fail(error, kOverflow);
+    if (std::isnan(squares)) return Refuse(kInvalidOperation);
+    if (std::isinf(squares)) return Refuse(kOverflow);
     const long double scaled = std::sqrt(squares) * kAmplitudeScale;
-    if (scaled >= kAmplitudeLimit) return Fail(error, kInvalidOperation);
+    if (scaled >= kAmplitudeLimit) return Refuse(kInvalidOperation);
     // Magnitudes above 1 are not clipped: only the low byte of the rounded value is kept.
     ApSample& sample = grid[column][row];
     sample.amplitude = static_cast<std::uint8_t>(Round(scaled) & 0xFF);
 
     if (re == 0.0L) re = kTinyRealPart;
     const long double quotient = im / re;
-    if (std::isnan(quotient)) return Fail(error, kInvalidOperation);
-    if (std::isinf(quotient)) return Fail(error, kOverflow);
+    if (std::isnan(quotient)) return Refuse(kInvalidOperation);
+    if (std::isinf(quotient)) return Refuse(kOverflow);
     // atan gives -pi/2..pi/2, so v is -60..60 phase steps; a negative real part adds half a turn.
     const long long v = QuotientSteps(quotient);
     sample.phase =
@@ -229,7 +226,7 @@ bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, R
     if (firstWrappedRowStart) result.firstWrappedLine = realTable.LineAt(*firstWrappedRowStart);
     *counts = result;
   }
-  return true;
+  return {};
 }
 
 namespace {
@@ -299,26 +296,26 @@ std::string ImportNote(const ReImCounts& counts, bool realMissing, bool imaginar
 
 }  // namespace
 
-bool ReadReIm(ByteSource* real, ByteSource* imaginary, LoadedField* out, std::string* error,
-              const TableNames& names) {
+Status ReadReIm(ByteSource* real, ByteSource* imaginary, LoadedField* out,
+                const TableNames& names) {
   for (auto& column : out->samples) column.fill(ApSample{});
   ReImCounts counts;
-  if (!ReadReImSamples(out->samples, real, imaginary, &counts, error)) return false;
+  if (Status read = ReadReImSamples(out->samples, real, imaginary, &counts); !read) return read;
   out->lastCol = counts.lastStoredCol;
   out->lastRow = counts.lastStoredRow;
   out->scaleX = 1.0f;
   out->scaleY = 1.0f;
   out->mapHeader.reset();
   out->note = ImportNote(counts, real == nullptr, imaginary == nullptr, names);
-  return true;
+  return {};
 }
 
-bool ReadReImFiles(const std::string& pickedName, LoadedField* out, std::string* error) {
+Status ReadReImFiles(const std::string& pickedName, LoadedField* out) {
   const TableNames asNamed = TableNamesFor(pickedName, false);
   const TableNames names{FindTableFile(asNamed.real), FindTableFile(asNamed.imaginary)};
   const std::unique_ptr<ByteSource> real = OpenTable(names.real);
   const std::unique_ptr<ByteSource> imaginary = OpenTable(names.imaginary);
-  return ReadReIm(real.get(), imaginary.get(), out, error, names);
+  return ReadReIm(real.get(), imaginary.get(), out, names);
 }
 
 bool IsRoutineNote(const std::string& note) {

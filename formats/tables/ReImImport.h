@@ -56,26 +56,26 @@ long long QuotientSteps(long double q);
 // The reading loop alone, writing straight into grid. Each line of the real-part table is a
 // row: lines end with CR, or with LF in a table that holds no CR before its end; a line break
 // that follows blanks after a number ends no line. The loop ends after the last number of the
-// real-part table (one pass for a table without numbers). On an overflow it returns false with
-// *error set; the samples before the failing one are then already written.
-bool ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, ReImCounts* counts,
-                     std::string* error);
+// real-part table (one pass for a table without numbers). An overflow refuses the tables; the
+// samples before the failing one are then already written.
+Status ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary,
+                       ReImCounts* counts);
 
 // The reading loop and the extent: fills *out with the samples (those that no table reaches
 // have amplitude 0 and phase 0) and lastCol, lastRow as the largest stored column and row. A
 // null source reads as an empty table. out->note gets a line for each finding that makes the
 // field likely not what was meant (a missing table, unequal tables, tokens that are not
 // numbers, a line of more than 256 numbers, LF line ends), naming the tables as names gives
-// them; it is empty for a clean pair. When a value overflows, returns false with *error
+// them; it is empty for a clean pair. A value that overflows refuses the tables, naming no file:
 // "Invalid floating point operation" or "Floating point overflow".
-bool ReadReIm(ByteSource* real, ByteSource* imaginary, LoadedField* out, std::string* error,
-              const TableNames& names = kUnnamedTables);
+Status ReadReIm(ByteSource* real, ByteSource* imaginary, LoadedField* out,
+                const TableNames& names = kUnnamedTables);
 
 // The same from a picked real-part file name: the tables named .re and .im, named by their
 // paths in the note. A table that is missing or cannot be opened reads as empty. (The Mathcad
 // mode reads the converted copies that formats/tables/MathcadCopies.h writes, from the bytes it
 // wrote.)
-bool ReadReImFiles(const std::string& pickedName, LoadedField* out, std::string* error);
+Status ReadReImFiles(const std::string& pickedName, LoadedField* out);
 
 // Table names are made by swapping extensions, which may not match the letter case of the
 // files on a case-sensitive file system: a name that does not exist is then looked up in its

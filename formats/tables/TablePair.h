@@ -4,12 +4,12 @@
 #include <string>
 
 #include "model/LoadedField.h"
+#include "platform/Status.h"
 
 namespace orvanel {
 
 // File, Open Re, Im after the dialog: the tables of a picked real-part name, in the Mathcad
 // mode first converted into their copies .re1 and .im1, which are then read.
-bool ReadTablePair(const std::string& pickedName, bool mathcad, LoadedField* out,
-                   std::string* error);
+Status ReadTablePair(const std::string& pickedName, bool mathcad, LoadedField* out);
 
 }  // namespace orvanel

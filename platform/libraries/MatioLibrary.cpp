@@ -2,9 +2,9 @@
 
 namespace orvanel {
 
-const MatioLibrary* Matio(std::string* error) {
+Result<const MatioLibrary*> Matio() {
   return LoadSharedLibrary<MatioLibrary>(ORVANEL_MATIO_SONAME, "MATLAB files",
-                                         ORVANEL_RESOLVE_LIBRARY(ORVANEL_MATIO_FUNCTIONS), error);
+                                         ORVANEL_RESOLVE_LIBRARY(ORVANEL_MATIO_FUNCTIONS));
 }
 
 }  // namespace orvanel

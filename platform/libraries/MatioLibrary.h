@@ -11,18 +11,20 @@
 
 namespace orvanel {
 
-#define ORVANEL_MATIO_FUNCTIONS(X)                                                             \
-  X(Mat_Open)                                                                                  \
-  X(Mat_Close)                                                                                 \
-  X(Mat_GetVersion) X(Mat_Rewind) X(Mat_VarReadInfo) X(Mat_VarReadNextInfo) X(Mat_VarReadData) \
-      X(Mat_VarReadDataLinear) X(Mat_VarFree)
+#define ORVANEL_MATIO_FUNCTIONS(X)                                                      \
+  X(Mat_Open)                                                                           \
+  X(Mat_Close)                                                                          \
+  X(Mat_GetVersion)                                                                     \
+  X(Mat_Rewind)                                                                         \
+  X(Mat_VarReadInfo) X(Mat_VarReadNextInfo) X(Mat_VarReadData) X(Mat_VarReadDataLinear) \
+      X(Mat_VarFree)
 
 // The functions of matio that the MATLAB reader calls, under their own names.
 struct MatioLibrary {
   ORVANEL_MATIO_FUNCTIONS(ORVANEL_LIBRARY_POINTER)
 };
 
-// The library, loaded once; null with *error saying why when it cannot be loaded.
-const MatioLibrary* Matio(std::string* error);
+// The library, loaded once, or why it cannot be loaded.
+Result<const MatioLibrary*> Matio();
 
 }  // namespace orvanel

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Status.h"
+
 namespace orvanel {
 
 // A library's table lists its functions once, in an X-macro of their names:
@@ -32,12 +34,12 @@ bool ResolveFunction(void* handle, const char* name, Function* function) {
 }
 
 // The table of soname's functions, filled by resolve(handle, table) the first time (false when
-// one is missing). Null with *error saying why when the library cannot be loaded ("<neededFor>
-// need <soname>, which cannot be loaded: <reason>") or lacks a function ("<soname> lacks a
-// function Orvanel needs"); the answer is the same at every later call.
+// one is missing). A failure says why when the library cannot be loaded ("<neededFor> need
+// <soname>, which cannot be loaded: <reason>") or lacks a function ("<soname> lacks a function
+// Orvanel needs"); the answer is the same at every later call.
 template <class Table>
-const Table* LoadSharedLibrary(const char* soname, const char* neededFor,
-                               bool (*resolve)(void* handle, Table* table), std::string* error) {
+Result<const Table*> LoadSharedLibrary(const char* soname, const char* neededFor,
+                                       bool (*resolve)(void* handle, Table* table)) {
   static Table table{};
   static std::string failure;
   static std::once_flag once;
@@ -54,10 +56,7 @@ const Table* LoadSharedLibrary(const char* soname, const char* neededFor,
       table = Table{};
     }
   });
-  if (!failure.empty()) {
-    if (error) *error = failure;
-    return nullptr;
-  }
+  if (!failure.empty()) return Refuse(failure);
   return &table;
 }
 

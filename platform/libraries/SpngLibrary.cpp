@@ -2,9 +2,9 @@
 
 namespace orvanel {
 
-const SpngLibrary* Spng(std::string* error) {
+Result<const SpngLibrary*> Spng() {
   return LoadSharedLibrary<SpngLibrary>(ORVANEL_SPNG_SONAME, "PNG pictures",
-                                        ORVANEL_RESOLVE_LIBRARY(ORVANEL_SPNG_FUNCTIONS), error);
+                                        ORVANEL_RESOLVE_LIBRARY(ORVANEL_SPNG_FUNCTIONS));
 }
 
 }  // namespace orvanel

@@ -19,7 +19,7 @@ struct SpngLibrary {
   ORVANEL_SPNG_FUNCTIONS(ORVANEL_LIBRARY_POINTER)
 };
 
-// The library, loaded once; null with *error saying why when it cannot be loaded.
-const SpngLibrary* Spng(std::string* error);
+// The library, loaded once, or why it cannot be loaded.
+Result<const SpngLibrary*> Spng();
 
 }  // namespace orvanel

@@ -2,9 +2,9 @@
 
 namespace orvanel {
 
-const ZipLibrary* Zip(std::string* error) {
+Result<const ZipLibrary*> Zip() {
   return LoadSharedLibrary<ZipLibrary>(ORVANEL_ZIP_SONAME, ".npz archives",
-                                       ORVANEL_RESOLVE_LIBRARY(ORVANEL_ZIP_FUNCTIONS), error);
+                                       ORVANEL_RESOLVE_LIBRARY(ORVANEL_ZIP_FUNCTIONS));
 }
 
 }  // namespace orvanel

@@ -2,9 +2,9 @@
 
 namespace orvanel {
 
-const ZlibLibrary* Zlib(std::string* error) {
+Result<const ZlibLibrary*> Zlib() {
   return LoadSharedLibrary<ZlibLibrary>(ORVANEL_ZLIB_SONAME, "compressed MATLAB variables",
-                                        ORVANEL_RESOLVE_LIBRARY(ORVANEL_ZLIB_FUNCTIONS), error);
+                                        ORVANEL_RESOLVE_LIBRARY(ORVANEL_ZLIB_FUNCTIONS));
 }
 
 }  // namespace orvanel

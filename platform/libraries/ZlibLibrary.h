@@ -17,7 +17,7 @@ struct ZlibLibrary {
   ORVANEL_ZLIB_FUNCTIONS(ORVANEL_LIBRARY_POINTER)
 };
 
-// The library, loaded once; null with *error saying why when it cannot be loaded.
-const ZlibLibrary* Zlib(std::string* error);
+// The library, loaded once, or why it cannot be loaded.
+Result<const ZlibLibrary*> Zlib();
 
 }  // namespace orvanel

@@ -9,6 +9,7 @@
 #include "export/Bmp.h"
 #include "formats/map/MapFile.h"
 #include "formats/tables/ReImImport.h"
+#include "support/Outcome.h"
 #include "support/Process.h"
 #include "support/Stores.h"
 #include "support/Viewer.h"
@@ -142,7 +143,7 @@ TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
 
   auto reloaded = std::make_unique<Scene>();
   std::string error;
-  ASSERT_TRUE(LoadMapInto(*reloaded, dir.File("out.apm"), &error)) << error;
+  ASSERT_TRUE(Done(LoadMapInto(*reloaded, dir.File("out.apm")), &error)) << error;
   EXPECT_EQ(reloaded->lastCol, v->Store().lastCol);
   EXPECT_EQ(reloaded->lastRow, v->Store().lastRow);
   EXPECT_TRUE(reloaded->fieldMap == v->Store().fieldMap);
@@ -177,8 +178,8 @@ TEST(RenderCli, ReadsTheMapsOfOrvanelField) {
   auto loaded = std::make_unique<Scene>();
   auto shown = std::make_unique<Scene>();
   std::string error;
-  ASSERT_TRUE(LoadMapInto(*loaded, map, &error)) << error;
-  ASSERT_TRUE(LoadMapInto(*shown, dir.File("shown.apm"), &error)) << error;
+  ASSERT_TRUE(Done(LoadMapInto(*loaded, map), &error)) << error;
+  ASSERT_TRUE(Done(LoadMapInto(*shown, dir.File("shown.apm")), &error)) << error;
   EXPECT_EQ(shown->lastCol, 255);  // resampled to the display width
   EXPECT_EQ(shown->lastRow, 199);
   EXPECT_TRUE(shown->fieldMap == loaded->fieldMap);
@@ -213,8 +214,8 @@ TEST_P(TablesOfOrvanelField, ImportAsItsMap) {
   auto direct = std::make_unique<LoadedField>();
   auto imported = std::make_unique<LoadedField>();
   std::string error;
-  ASSERT_TRUE(ReadMapFile(map, direct.get(), &error)) << error;
-  ASSERT_TRUE(ReadReImFiles(dir.File("f.re"), imported.get(), &error)) << error;
+  ASSERT_TRUE(Done(ReadMapFile(map, direct.get()), &error)) << error;
+  ASSERT_TRUE(Done(ReadReImFiles(dir.File("f.re"), imported.get()), &error)) << error;
   EXPECT_EQ(imported->note, "");
   ASSERT_EQ(imported->lastCol, c.width - 1);
   ASSERT_EQ(imported->lastRow, c.height - 1);

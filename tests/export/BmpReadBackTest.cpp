@@ -13,6 +13,7 @@
 
 #include "export/Bmp.h"
 #include "support/Files.h"
+#include "support/Outcome.h"
 #include "support/Python.h"
 
 namespace orvanel {
@@ -87,7 +88,8 @@ TEST_P(BmpReadBack, DecodesToTheSavedPicture) {
     auto grey = std::make_unique<GreyLevels>();
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) (*grey)[x][y] = GreyAt(x, y);
-    ASSERT_TRUE(WriteGreyBmp(bmp, *grey, std::uint16_t(width), std::uint16_t(height), &error));
+    ASSERT_TRUE(
+        Done(WriteGreyBmp(bmp, *grey, std::uint16_t(width), std::uint16_t(height)), &error));
     // The grey file keeps the top-left part whose sides are multiples of 4.
     width &= ~3;
     height &= ~3;
@@ -95,7 +97,7 @@ TEST_P(BmpReadBack, DecodesToTheSavedPicture) {
     auto raster = std::make_unique<FieldRaster>();
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) raster->SetPixel(x, y, ColourAt(x, y));
-    ASSERT_TRUE(WriteColourBmp(bmp, *raster, width, height, &error)) << error;
+    ASSERT_TRUE(Done(WriteColourBmp(bmp, *raster, width, height), &error)) << error;
   }
   const std::vector<std::uint8_t> expected = ExpectedDump(picture, width, height);
 

@@ -13,6 +13,7 @@
 
 #include "export/Png.h"
 #include "support/Files.h"
+#include "support/Outcome.h"
 
 namespace orvanel {
 namespace {
@@ -92,15 +93,15 @@ TEST_P(PngFile, HoldsThePixelsOfTheBmp) {
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) (*grey)[x][y] = GreyAt(x, y);
     const auto w = std::uint16_t(c.width), h = std::uint16_t(c.height);
-    ASSERT_TRUE(WriteGreyBmp(bmp, *grey, w, h, &error)) << error;
-    saved = WriteGreyPng(png, *grey, w, h, &error);
+    ASSERT_TRUE(Done(WriteGreyBmp(bmp, *grey, w, h), &error)) << error;
+    saved = Done(WriteGreyPng(png, *grey, w, h), &error);
     EXPECT_EQ(test::ReadFileBytes(png), saved ? EncodeGreyPng(*grey, w, h) : test::Bytes{});
   } else {
     const auto raster = std::make_unique<FieldRaster>();
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y) raster->SetPixel(x, y, ColourAt(x, y));
-    ASSERT_TRUE(WriteColourBmp(bmp, *raster, c.width, c.height, &error)) << error;
-    saved = WriteColourPng(png, *raster, c.width, c.height, &error);
+    ASSERT_TRUE(Done(WriteColourBmp(bmp, *raster, c.width, c.height), &error)) << error;
+    saved = Done(WriteColourPng(png, *raster, c.width, c.height), &error);
     EXPECT_EQ(test::ReadFileBytes(png),
               saved ? EncodeColourPng(*raster, c.width, c.height) : test::Bytes{});
   }
@@ -139,10 +140,10 @@ TEST(PngSavers, ReportTheFileThatCannotBeWritten) {
   const LegendRaster legend;
   const std::string missing = dir.File("missing/x.png");
   std::string error;
-  EXPECT_FALSE(WriteGreyPng(missing, *grey, 8, 8, &error));
+  EXPECT_FALSE(Done(WriteGreyPng(missing, *grey, 8, 8), &error));
   EXPECT_EQ(error, "Cannot create file " + missing + ": No such file or directory");
   error.clear();
-  EXPECT_FALSE(WriteColourPng(missing, legend, kLegendSize, kLegendSize, &error));
+  EXPECT_FALSE(Done(WriteColourPng(missing, legend, kLegendSize, kLegendSize), &error));
   EXPECT_EQ(error, "Cannot create file " + missing + ": No such file or directory");
 }
 

@@ -15,6 +15,7 @@
 
 #include "export/Bmp.h"
 #include "support/Files.h"
+#include "support/Outcome.h"
 
 namespace orvanel {
 namespace {
@@ -45,7 +46,7 @@ TEST(SaveFileAtomically, NewFileGetsTheBytesAndPlainPermissions) {
   ASSERT_TRUE(folder.ok());
   const mode_t oldMask = umask(022);
   std::string error;
-  const bool saved = SaveFileAtomically(folder.File("out.bmp"), kNewBytes, &error);
+  const bool saved = Done(SaveFileAtomically(folder.File("out.bmp"), kNewBytes), &error);
   umask(oldMask);
 
   ASSERT_TRUE(saved) << error;
@@ -61,7 +62,7 @@ TEST(SaveFileAtomically, ReplacesAnExistingFileKeepingItsPermissions) {
   chmod(folder.File("out.bmp").c_str(), 0640);
 
   std::string error;
-  ASSERT_TRUE(SaveFileAtomically(folder.File("out.bmp"), kNewBytes, &error)) << error;
+  ASSERT_TRUE(Done(SaveFileAtomically(folder.File("out.bmp"), kNewBytes), &error)) << error;
   EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), kNewBytes);
   EXPECT_EQ(PermissionsOf(folder.File("out.bmp")), mode_t(0640));
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.bmp"});
@@ -88,7 +89,7 @@ TEST_P(SaveFailure, ReportsTheFileAndLeavesTheFolderAsItWas) {
 
   const std::string target = folder.File(GetParam().target);
   std::string error;
-  EXPECT_FALSE(SaveFileAtomically(target, kNewBytes, &error));
+  EXPECT_FALSE(Done(SaveFileAtomically(target, kNewBytes), &error));
   EXPECT_EQ(error, "Cannot create file " + target + ": " + GetParam().reason);
   EXPECT_EQ(FolderEntries(folder.Path()), before);
   EXPECT_TRUE(FolderEntries(folder.File("sub")).empty());
@@ -119,7 +120,7 @@ TEST(SaveFileAtomically, FailedWriteKeepsTheExistingFile) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string error;
   const bool saved =
-      SaveFileAtomically(folder.File("out.bmp"), std::vector<std::uint8_t>(4096, 7), &error);
+      Done(SaveFileAtomically(folder.File("out.bmp"), std::vector<std::uint8_t>(4096, 7)), &error);
   setrlimit(RLIMIT_FSIZE, &oldLimit);
   signal(SIGXFSZ, oldHandler);
 
@@ -137,7 +138,7 @@ TEST(SaveFileAtomically, ReadOnlyFileIsNotReplaced) {
   chmod(folder.File("out.bmp").c_str(), 0444);
 
   std::string error;
-  EXPECT_FALSE(SaveFileAtomically(folder.File("out.bmp"), kNewBytes, &error));
+  EXPECT_FALSE(Done(SaveFileAtomically(folder.File("out.bmp"), kNewBytes), &error));
   EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), kOldBytes);
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.bmp"});
 }
@@ -151,16 +152,16 @@ TEST(BmpWriters, SaveTheEncodedFileOrReportTheName) {
   raster.SetPixel(1, 2, kRed);
 
   std::string error;
-  ASSERT_TRUE(WriteGreyBmp(folder.File("g.bmp"), *grey, 8, 4, &error)) << error;
+  ASSERT_TRUE(Done(WriteGreyBmp(folder.File("g.bmp"), *grey, 8, 4), &error)) << error;
   EXPECT_EQ(ReadFileBytes(folder.File("g.bmp")), EncodeGreyBmp(*grey, 8, 4));
-  ASSERT_TRUE(WriteColourBmp(folder.File("c.bmp"), raster, 5, 3, &error)) << error;
+  ASSERT_TRUE(Done(WriteColourBmp(folder.File("c.bmp"), raster, 5, 3), &error)) << error;
   EXPECT_EQ(ReadFileBytes(folder.File("c.bmp")), EncodeColourBmp(raster, 5, 3));
 
   const std::string missing = folder.File("missing/x.bmp");
-  EXPECT_FALSE(WriteGreyBmp(missing, *grey, 8, 4, &error));
+  EXPECT_FALSE(Done(WriteGreyBmp(missing, *grey, 8, 4), &error));
   EXPECT_EQ(error, "Cannot create file " + missing + ": No such file or directory");
   error.clear();
-  EXPECT_FALSE(WriteColourBmp(missing, raster, 5, 3, &error));
+  EXPECT_FALSE(Done(WriteColourBmp(missing, raster, 5, 3), &error));
   EXPECT_EQ(error, "Cannot create file " + missing + ": No such file or directory");
 }
 

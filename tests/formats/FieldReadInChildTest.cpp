@@ -38,14 +38,13 @@ std::unique_ptr<LoadedField> Patterned() {
 TEST(ChildRead, GivesBackWhatTheReaderGave) {
   const std::unique_ptr<LoadedField> expected = Patterned();
   auto out = std::make_unique<LoadedField>();
-  std::string error = "untouched";
-  ASSERT_TRUE(ReadInChildProcess(
-      [&](LoadedField* loaded, std::string*) {
+  const Status read = ReadInChildProcess(
+      [&](LoadedField* loaded) {
         *loaded = *expected;
-        return true;
+        return Status();
       },
-      std::chrono::seconds(10), "x: failed", out.get(), &error))
-      << error;
+      std::chrono::seconds(10), Refuse("x", "failed"), out.get());
+  ASSERT_TRUE(read) << read.Message();
   EXPECT_EQ(std::memcmp(&out->samples, &expected->samples, sizeof(FieldGrid)), 0);
   EXPECT_EQ(out->lastCol, expected->lastCol);
   EXPECT_EQ(out->lastRow, expected->lastRow);
@@ -61,44 +60,45 @@ TEST(ChildRead, RefusalsAndDeathsLeaveTheFieldAsItWas) {
     FieldReader read;
     std::string error;
   };
-  const std::string failure = "x.mat: the library failed on this file";
+  const Status failure = Refuse("x.mat", "the library failed on this file");
+  const std::string failed = failure.Message();
   auto killedBy = [&](int s) {
-    return failure + " (killed by signal " + std::to_string(s) + ", " + strsignal(s) + ")";
+    return failed + " (killed by signal " + std::to_string(s) + ", " + strsignal(s) + ")";
   };
   const Case cases[] = {
       {"refusal",
-       [](LoadedField* loaded, std::string* error) {
+       [](LoadedField* loaded) {
          loaded->lastCol = 3;  // what a refusing reader leaves behind stays in the child
-         *error = "x.mat: the variable is 3-D";
-         return false;
+         return Refuse("x.mat", "the variable is 3-D");
        },
        "x.mat: the variable is 3-D"},
-      {"abort", [](LoadedField*, std::string*) -> bool { std::abort(); }, killedBy(SIGABRT)},
+      {"abort", [](LoadedField*) -> Status { std::abort(); }, killedBy(SIGABRT)},
       {"segfault",
-       [](LoadedField*, std::string*) -> bool {
+       [](LoadedField*) -> Status {
          std::raise(SIGSEGV);
-         return true;
+         return {};
        },
        killedBy(SIGSEGV)},
-      {"exit without an answer", [](LoadedField*, std::string*) -> bool { _exit(3); },
-       failure + " (it exited with status 3)"},
-      {"exit 0 without an answer", [](LoadedField*, std::string*) -> bool { _exit(0); },
-       failure + " (it gave no complete answer)"},
-      {"exception", [](LoadedField*, std::string*) -> bool { throw std::bad_alloc(); },
-       failure + " (it exited with status 1)"},
+      {"exit without an answer", [](LoadedField*) -> Status { _exit(3); },
+       failed + " (it exited with status 3)"},
+      {"exit 0 without an answer", [](LoadedField*) -> Status { _exit(0); },
+       failed + " (it gave no complete answer)"},
+      {"exception", [](LoadedField*) -> Status { throw std::bad_alloc(); },
+       failed + " (it exited with status 1)"},
       {"endless loop",
-       [](LoadedField*, std::string*) -> bool {
+       [](LoadedField*) -> Status {
          for (;;) pause();
        },
-       failure + " (it gave no answer within 1 s)"},
+       failed + " (it gave no answer within 1 s)"},
   };
   for (const Case& c : cases) {
     const std::unique_ptr<LoadedField> before = Patterned();
     auto out = std::make_unique<LoadedField>(*before);
-    std::string error;
-    EXPECT_FALSE(ReadInChildProcess(c.read, std::chrono::seconds(1), failure, out.get(), &error))
-        << c.name;
-    EXPECT_EQ(error, c.error) << c.name;
+    const Status read = ReadInChildProcess(c.read, std::chrono::seconds(1), failure, out.get());
+    EXPECT_FALSE(read) << c.name;
+    // The refusal comes back whole: its file and reason, not only its words.
+    EXPECT_EQ(read.File(), "x.mat") << c.name;
+    EXPECT_EQ(read.Message(), c.error) << c.name;
     EXPECT_EQ(std::memcmp(&out->samples, &before->samples, sizeof(FieldGrid)), 0) << c.name;
     EXPECT_EQ(out->lastCol, before->lastCol) << c.name;
     EXPECT_EQ(out->note, before->note) << c.name;
@@ -107,7 +107,7 @@ TEST(ChildRead, RefusalsAndDeathsLeaveTheFieldAsItWas) {
 
 // A reader that tells its process id through fd, then waits for ever.
 FieldReader TellsAndWaits(int fd) {
-  return [fd](LoadedField*, std::string*) -> bool {
+  return [fd](LoadedField*) -> Status {
     const pid_t self = getpid();
     if (write(fd, &self, sizeof self) != ssize_t(sizeof self)) _exit(2);
     for (;;) pause();
@@ -125,12 +125,11 @@ TEST(ChildRead, ACancelledReadEndsItsChild) {
   };
   const std::unique_ptr<LoadedField> before = Patterned();
   auto out = std::make_unique<LoadedField>(*before);
-  std::string error;
-  EXPECT_FALSE(ReadInChildProcess(TellsAndWaits(fds[1]), std::chrono::seconds(60), "x: failed",
-                                  out.get(), &error, cancelled));
+  const Status read = ReadInChildProcess(TellsAndWaits(fds[1]), std::chrono::seconds(60),
+                                         Refuse("x", "failed"), out.get(), cancelled);
   close(fds[0]);
   close(fds[1]);
-  EXPECT_EQ(error, "x: failed (cancelled)");
+  EXPECT_EQ(read.Message(), "x: failed (cancelled)");
   EXPECT_EQ(std::memcmp(&out->samples, &before->samples, sizeof(FieldGrid)), 0);
   ASSERT_GT(child, 0);
   // Killed and waited for: no such process any more.
@@ -151,8 +150,8 @@ TEST(ChildRead, TheChildEndsWithItsParent) {
     const pid_t parent = fork();
     if (parent == 0) {
       auto out = std::make_unique<LoadedField>();
-      ReadInChildProcess(TellsAndWaits(fds[1]), std::chrono::seconds(60), "x: failed", out.get(),
-                         nullptr);
+      (void)ReadInChildProcess(TellsAndWaits(fds[1]), std::chrono::seconds(60),
+                               Refuse("x", "failed"), out.get());
       _exit(11);
     }
     pid_t reader = 0;

@@ -139,14 +139,17 @@ TEST(Sniff, HdfAfterAUserBlock) {
 }
 
 TEST(Sniff, RefusalsNameTheFileAndWhatItIs) {
-  EXPECT_EQ(NotAFieldMessage("/d/x.png", FileKind::kPng), "/d/x.png is a PNG picture, not a field");
-  EXPECT_EQ(NotAFieldMessage("x.apm", FileKind::kPdf), "x.apm is a PDF document, not a field");
-  EXPECT_EQ(NotAFieldMessage("x.npy", FileKind::kGzip),
-            "x.npy is a gzip-compressed file, not a field");
-  EXPECT_EQ(NotAFieldMessage("x.h5", FileKind::kHdf5).rfind("x.h5 is an HDF5 file; ", 0), 0u);
+  const auto message = [](const std::string& path, FileKind kind) {
+    return RefuseUnlessAField(path, kind).Message();
+  };
+  EXPECT_EQ(message("/d/x.png", FileKind::kPng), "/d/x.png is a PNG picture, not a field");
+  EXPECT_EQ(message("x.apm", FileKind::kPdf), "x.apm is a PDF document, not a field");
+  EXPECT_EQ(message("x.npy", FileKind::kGzip), "x.npy is a gzip-compressed file, not a field");
+  EXPECT_EQ(message("x.h5", FileKind::kHdf5).rfind("x.h5 is an HDF5 file; ", 0), 0u);
+  EXPECT_EQ(RefuseUnlessAField("/d/x.png", FileKind::kPng).File(), "/d/x.png");
   for (const FileKind kind :
        {FileKind::kUnknown, FileKind::kNpy, FileKind::kNpz, FileKind::kMatlab})
-    EXPECT_EQ(NotAFieldMessage("x", kind), "");
+    EXPECT_TRUE(RefuseUnlessAField("x", kind).Ok());
 }
 
 }  // namespace

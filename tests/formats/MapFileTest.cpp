@@ -14,6 +14,7 @@
 #include "model/Legend.h"
 #include "support/Files.h"
 #include "support/Maps.h"
+#include "support/Outcome.h"
 #include "support/ShortReadSource.h"
 #include "support/Stores.h"
 
@@ -142,7 +143,7 @@ TEST_P(MapFit, FitsAndPicks) {
   const Scene before = store;
 
   std::string error;
-  ASSERT_TRUE(test::LoadMapInto(store, path, &error)) << error;
+  ASSERT_TRUE(Done(test::LoadMapInto(store, path), &error)) << error;
 
   ExpectSameStore(store,
                   ExpectedAfterLoad(before, c.w, c.h, c.scaleX, c.scaleY, c.lastCol, c.lastRow));
@@ -180,11 +181,11 @@ TEST(MapLoad, SmallMapAfterFullMapLeavesNothingOutside) {
   test::WriteFileBytes(dir.File("small.apm"), MapBytes(100, 50));
   Scene store = BusyStore();
   std::string error;
-  ASSERT_TRUE(test::LoadMapInto(store, dir.File("full.apm"), &error)) << error;
+  ASSERT_TRUE(Done(test::LoadMapInto(store, dir.File("full.apm")), &error)) << error;
   store.field.Fill(Grey(60));  // the picture a view would have drawn of the full map
   const Scene before = store;
 
-  ASSERT_TRUE(test::LoadMapInto(store, dir.File("small.apm"), &error)) << error;
+  ASSERT_TRUE(Done(test::LoadMapInto(store, dir.File("small.apm")), &error)) << error;
   ExpectSameStore(store, ExpectedAfterLoad(before, 100, 50, 1.0f, 1.0f, 99, 49));
 }
 
@@ -195,7 +196,7 @@ TEST(MapLoad, PhaseBytesAbove239AreCopied) {
   MemorySource source(bytes);
   Scene store;
   std::string error;
-  ASSERT_TRUE(test::LoadMapFrom(store, source, "phases", &error)) << error;
+  ASSERT_TRUE(Done(test::LoadMapFrom(store, source, "phases"), &error)) << error;
   for (int x = 0; x < 16; ++x) EXPECT_EQ(store.fieldMap[x][0].phase, 240 + x);
 }
 
@@ -204,7 +205,7 @@ TEST(MapLoad, EncodeGivesBackTheFileOfAFittingMap) {
   MemorySource source(bytes);
   Scene store = BusyStore();
   std::string error;
-  ASSERT_TRUE(test::LoadMapFrom(store, source, "map", &error)) << error;
+  ASSERT_TRUE(Done(test::LoadMapFrom(store, source, "map"), &error)) << error;
   EXPECT_EQ(EncodeMap(store), bytes);
 }
 
@@ -216,7 +217,7 @@ TEST(MapLoad, ShortReadMidLoadIsRefused) {
   Scene store = BusyStore();
   const Scene before = store;
   std::string error;
-  EXPECT_FALSE(test::LoadMapFrom(store, source, "cut.apm", &error));
+  EXPECT_FALSE(Done(test::LoadMapFrom(store, source, "cut.apm"), &error));
   EXPECT_NE(error.find("cut.apm"), std::string::npos) << error;
   EXPECT_NE(error.find("stopped"), std::string::npos) << error;
   ExpectSameStore(store, before);
@@ -251,11 +252,11 @@ TEST_P(MapRefusal, NamesTheFileAndChangesNothing) {
   test::WriteFileBytes(dir.File("good.apm"), MapBytes(100, 50));
   Scene store = BusyStore();
   std::string error;
-  ASSERT_TRUE(test::LoadMapInto(store, dir.File("good.apm"), &error)) << error;
+  ASSERT_TRUE(Done(test::LoadMapInto(store, dir.File("good.apm")), &error)) << error;
   const Scene before = store;
 
   error.clear();
-  EXPECT_FALSE(test::LoadMapInto(store, path, &error));
+  EXPECT_FALSE(Done(test::LoadMapInto(store, path), &error));
   EXPECT_NE(error.find(path), std::string::npos) << error;
   EXPECT_NE(error.find(c.problem), std::string::npos) << error;
   ExpectSameStore(store, before);
@@ -309,7 +310,7 @@ TEST(MapLoad, LargeSparseMapReadsOnlyWhatItShows) {
 
   Scene store = BusyStore();
   std::string error;
-  ASSERT_TRUE(test::LoadMapInto(store, path, &error)) << error;
+  ASSERT_TRUE(Done(test::LoadMapInto(store, path), &error)) << error;
   fs::remove(path);
 
   EXPECT_EQ(store.mapHeader, (MapSize{kSide, kSide}));

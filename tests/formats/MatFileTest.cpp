@@ -19,6 +19,7 @@
 #include "formats/matlab/MatStructure.h"
 #include "model/SampleConversion.h"
 #include "support/Files.h"
+#include "support/Outcome.h"
 
 namespace orvanel {
 namespace {
@@ -90,7 +91,7 @@ std::unique_ptr<LoadedField> Expected(const Matrix& m) {
   view.type = ElementType::kC16;
   auto expected = std::make_unique<LoadedField>();
   std::string error;
-  EXPECT_TRUE(ReadArrayView(view, "view", expected.get(), &error)) << error;
+  EXPECT_TRUE(Done(ReadArrayView(view, "view", expected.get()), &error)) << error;
   return expected;
 }
 
@@ -121,7 +122,7 @@ TEST_P(MatWrittenByMatio, ShowsTheMatrix) {
 
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  ASSERT_TRUE(ReadMatFile(path, "", loaded.get(), &error)) << error;
+  ASSERT_TRUE(Done(ReadMatFile(path, "", loaded.get()), &error)) << error;
   const std::unique_ptr<LoadedField> expected = Expected(m);
   EXPECT_EQ(loaded->lastCol, expected->lastCol);
   EXPECT_EQ(loaded->lastRow, expected->lastRow);
@@ -131,7 +132,7 @@ TEST_P(MatWrittenByMatio, ShowsTheMatrix) {
     for (int y = 0; y <= expected->lastRow; ++y)
       ASSERT_EQ(loaded->samples[x][y], expected->samples[x][y]) << "display " << x << ", " << y;
 
-  ASSERT_TRUE(ReadMatFile(path, "field", loaded.get(), &error)) << error;
+  ASSERT_TRUE(Done(ReadMatFile(path, "field", loaded.get()), &error)) << error;
   EXPECT_EQ(loaded->samples[expected->lastCol][expected->lastRow],
             expected->samples[expected->lastCol][expected->lastRow]);
 }
@@ -212,7 +213,7 @@ TEST(MatRefusal, FilesThatHoldNoField) {
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
     const std::string path = dir.File(c.file);
-    EXPECT_FALSE(ReadMatFile(path, c.variable, loaded.get(), &error)) << c.file;
+    EXPECT_FALSE(Done(ReadMatFile(path, c.variable, loaded.get()), &error)) << c.file;
     if (c.message.empty())
       EXPECT_EQ(error.rfind("cannot open " + path + ": ", 0), 0u) << error;
     else
@@ -220,7 +221,7 @@ TEST(MatRefusal, FilesThatHoldNoField) {
   }
   std::string error;
   auto loaded = std::make_unique<LoadedField>();
-  EXPECT_FALSE(ReadMatFile(dir.Path(), "", loaded.get(), &error));
+  EXPECT_FALSE(Done(ReadMatFile(dir.Path(), "", loaded.get()), &error));
   EXPECT_EQ(error, "cannot open " + dir.Path() + ": it is a folder");
 }
 
@@ -241,15 +242,15 @@ TEST(MatRead, TheFirstFieldIsAtLeastTwoByTwo) {
                           {"wave", ComplexVar("wave", beam)}}));
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadMatFile(path, "", loaded.get(), &error)) << error;
+    ASSERT_TRUE(Done(ReadMatFile(path, "", loaded.get()), &error)) << error;
     const std::unique_ptr<LoadedField> expected = Expected(beam);
     EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0);
-    ASSERT_TRUE(ReadMatFile(path, "row", loaded.get(), &error)) << error;
+    ASSERT_TRUE(Done(ReadMatFile(path, "row", loaded.get()), &error)) << error;
     EXPECT_EQ(loaded->lastCol, 4);
     EXPECT_EQ(loaded->lastRow, 0);
 
     std::vector<FieldEntry> entries;
-    ASSERT_TRUE(ListMatFile(path, &entries, &error)) << error;
+    ASSERT_TRUE(Done(ListMatFile(path, &entries), &error)) << error;
     ASSERT_EQ(entries.size(), 4u);
     const struct {
       const char* name;
@@ -270,7 +271,7 @@ TEST(MatRead, TheFirstFieldIsAtLeastTwoByTwo) {
     // A name from the file goes into a message with its bytes that are not text escaped.
     ASSERT_TRUE(WriteMat(path, version, MAT_COMPRESSION_NONE,
                          {{"t\x01\xff", CharVar("t\x01\xff", "text")}}));
-    EXPECT_FALSE(ReadMatFile(path, "", loaded.get(), &error));
+    EXPECT_FALSE(Done(ReadMatFile(path, "", loaded.get()), &error));
     EXPECT_EQ(error, path +
                          " holds no field, no 2-D double or single variable of at least 2 x 2 "
                          "samples (t\\x01\\xff: char 1 x 4)");
@@ -285,7 +286,7 @@ TEST(MatRefusal, NanAmongTheShownSamplesIsNamed) {
                        {{"beam", ComplexVar("beam", m)}}));
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  EXPECT_FALSE(ReadMatFile(dir.File("nan.mat"), "", loaded.get(), &error));
+  EXPECT_FALSE(Done(ReadMatFile(dir.File("nan.mat"), "", loaded.get()), &error));
   EXPECT_EQ(error, dir.File("nan.mat") + ": beam: the sample at row 12, column 7 is NaN");
 }
 
@@ -402,7 +403,7 @@ TEST(MatRead, NestedVariablesBeforeTheFieldInEitherByteOrder) {
 
       auto loaded = std::make_unique<LoadedField>();
       std::string error;
-      ASSERT_TRUE(ReadMatFile(path, "", loaded.get(), &error))
+      ASSERT_TRUE(Done(ReadMatFile(path, "", loaded.get()), &error))
           << error << " big " << big << " compressed " << compressed;
       EXPECT_EQ(loaded->lastCol, 2);
       EXPECT_EQ(loaded->lastRow, 1);
@@ -484,7 +485,7 @@ TEST(MatRefusal, DamagedStructureNeverReachesMatio) {
     test::WriteFileBytes(path, c.file);
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    EXPECT_FALSE(ReadMatFile(path, "", loaded.get(), &error)) << c.name;
+    EXPECT_FALSE(Done(ReadMatFile(path, "", loaded.get()), &error)) << c.name;
     EXPECT_EQ(error, path + c.message) << c.name;
   }
 }
@@ -510,7 +511,7 @@ TEST(MatRefusal, FuzzerFindings) {
     const std::string path = std::string(ORVANEL_TEST_DATA_DIR) + "/../fuzz/corpus/mat/" + c.file;
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    EXPECT_FALSE(ReadMatFile(path, "", loaded.get(), &error)) << c.file;
+    EXPECT_FALSE(Done(ReadMatFile(path, "", loaded.get()), &error)) << c.file;
     EXPECT_EQ(error, path + c.message) << c.file;
   }
 }
@@ -526,7 +527,7 @@ TEST(MatRefusal, HdfCrashIsARefusal) {
     auto loaded = std::make_unique<LoadedField>();
     loaded->lastCol = 77;
     std::string error;
-    EXPECT_FALSE(ReadMatFile(path, variable, loaded.get(), &error)) << variable;
+    EXPECT_FALSE(Done(ReadMatFile(path, variable, loaded.get()), &error)) << variable;
     EXPECT_EQ(error.rfind(path + ": the HDF5 library failed on this file (", 0), 0u) << error;
     EXPECT_EQ(loaded->lastCol, 77);
   }

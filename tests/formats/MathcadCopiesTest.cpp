@@ -11,6 +11,7 @@
 
 #include "formats/tables/MathcadCopies.h"
 #include "support/Files.h"
+#include "support/Outcome.h"
 
 namespace orvanel {
 namespace {
@@ -31,7 +32,7 @@ TEST(MathcadCopies, ConvertsAcrossReadChunksAndHandsBackWhatItWrote) {
   WriteText(folder.File("t.re"), ones + "-2\r\n");
   std::vector<std::uint8_t> converted;
   std::string error;
-  ASSERT_TRUE(MathcadFilter(folder.File("t.re"), &converted, &error)) << error;
+  ASSERT_TRUE(Done(MathcadFilter(folder.File("t.re"), &converted), &error)) << error;
   EXPECT_EQ(ReadText(folder.File("t.re1")), ones + " -2\r\n");
   EXPECT_EQ(Text(converted), ones + " -2\r\n");
 }
@@ -41,7 +42,7 @@ TEST(MathcadCopies, MissingSourceGivesAnEmptyCopyOverAnOldOne) {
   WriteText(folder.File("t.im1"), "old");
   std::vector<std::uint8_t> converted = {'x'};
   std::string error;
-  ASSERT_TRUE(MathcadFilter(folder.File("t.im"), &converted, &error)) << error;
+  ASSERT_TRUE(Done(MathcadFilter(folder.File("t.im"), &converted), &error)) << error;
   EXPECT_EQ(ReadText(folder.File("t.im1")), "");
   EXPECT_TRUE(converted.empty());
 }
@@ -76,7 +77,7 @@ TEST(MathcadCopies, NeverWritesThroughALinkOrOverANonRegularFile) {
     const auto before = fs::symlink_status(folder.File("c.re1")).type();
     std::vector<std::uint8_t> converted;
     std::string error;
-    EXPECT_FALSE(MathcadFilter(folder.File("c.re"), &converted, &error));
+    EXPECT_FALSE(Done(MathcadFilter(folder.File("c.re"), &converted), &error));
     EXPECT_EQ(error, "Cannot create file " + folder.File("c.re1") + ": is not a regular file");
     EXPECT_EQ(ReadText(folder.File("c.re")), "1-2 3");
     EXPECT_EQ(fs::symlink_status(folder.File("c.re1")).type(), before);

@@ -21,6 +21,7 @@
 #include "formats/numpy/NpyFile.h"
 #include "model/SampleConversion.h"
 #include "support/Files.h"
+#include "support/Outcome.h"
 #include "support/ShortReadSource.h"
 
 namespace orvanel {
@@ -124,7 +125,7 @@ TEST_P(NpyVariant, ShowsTheSameField) {
   MemorySource source(bytes);
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  ASSERT_TRUE(ReadNpy(source, "x.npy", loaded.get(), &error)) << error;
+  ASSERT_TRUE(Done(ReadNpy(source, "x.npy", loaded.get()), &error)) << error;
   const std::string code = std::string(v.descr).substr(1);
   if (code[0] == 'c') {
     EXPECT_TRUE(ShowsValues(*loaded, kExpected));
@@ -162,7 +163,7 @@ TEST(NpyHeader, KeysInAnyOrderWithBlanksAndNoTrailingComma) {
     MemorySource source(bytes);
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadNpy(source, "x.npy", loaded.get(), &error)) << dict << ": " << error;
+    ASSERT_TRUE(Done(ReadNpy(source, "x.npy", loaded.get()), &error)) << dict << ": " << error;
     EXPECT_TRUE(ShowsValues(*loaded, kExpected)) << dict;
   }
 }
@@ -196,8 +197,9 @@ TEST(NpyHeader, EveryNumPySpellingOfTheShownTypes) {
     auto want = std::make_unique<LoadedField>();
     auto got = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadNpy(plainSource, "x.npy", want.get(), &error)) << error;
-    ASSERT_TRUE(ReadNpy(speltSource, "x.npy", got.get(), &error)) << s.spelling << ": " << error;
+    ASSERT_TRUE(Done(ReadNpy(plainSource, "x.npy", want.get()), &error)) << error;
+    ASSERT_TRUE(Done(ReadNpy(speltSource, "x.npy", got.get()), &error))
+        << s.spelling << ": " << error;
     EXPECT_EQ(std::memcmp(&got->samples, &want->samples, sizeof(FieldGrid)), 0) << s.spelling;
   }
   // What NumPy does not take either.
@@ -207,7 +209,7 @@ TEST(NpyHeader, EveryNumPySpellingOfTheShownTypes) {
     MemorySource source(bytes);
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    EXPECT_FALSE(ReadNpy(source, "x.npy", loaded.get(), &error)) << refused;
+    EXPECT_FALSE(Done(ReadNpy(source, "x.npy", loaded.get()), &error)) << refused;
   }
 }
 
@@ -246,7 +248,7 @@ TEST_P(NpyRefusal, SaysWhy) {
   MemorySource source(r.bytes);
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  EXPECT_FALSE(ReadNpy(source, "x.npy", loaded.get(), &error));
+  EXPECT_FALSE(Done(ReadNpy(source, "x.npy", loaded.get()), &error));
   EXPECT_EQ(error, std::string("x.npy: ") + r.problem);
 }
 
@@ -360,7 +362,7 @@ TEST(NpyRead, OnlyShownSamplesAreJudged) {
   MemorySource source(bytes);
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  ASSERT_TRUE(ReadNpy(source, "x.npy", loaded.get(), &error)) << error;
+  ASSERT_TRUE(Done(ReadNpy(source, "x.npy", loaded.get()), &error)) << error;
   EXPECT_EQ(loaded->lastRow, 255);
   EXPECT_EQ(loaded->samples[0][255], (ApSample{255, 0}));
 
@@ -368,7 +370,7 @@ TEST(NpyRead, OnlyShownSamplesAreJudged) {
   const Bytes shown =
       NpyBytes(1, Dict("<c16", false, "(300, 1)"), Elements(values, 300, 1, "<c16", false));
   MemorySource shownSource(shown);
-  EXPECT_FALSE(ReadNpy(shownSource, "x.npy", loaded.get(), &error));
+  EXPECT_FALSE(Done(ReadNpy(shownSource, "x.npy", loaded.get()), &error));
   EXPECT_EQ(error, "x.npy: the sample at row " + std::to_string(picking.rowIndex[200]) +
                        ", column 0 is infinite");
 }
@@ -378,7 +380,7 @@ TEST(NpyRead, ShortReadIsRefused) {
   ShortReadSource source(bytes.data(), bytes.size() / 2, bytes.size());
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  EXPECT_FALSE(ReadNpy(source, "cut.npy", loaded.get(), &error));
+  EXPECT_FALSE(Done(ReadNpy(source, "cut.npy", loaded.get()), &error));
   EXPECT_EQ(error.rfind("cut.npy: reading ", 0), 0u) << error;
   EXPECT_NE(error.find(" stopped after "), std::string::npos) << error;
 }
@@ -396,7 +398,8 @@ TEST(NpyRead, ReadTuningChangesNothingShown) {
     MemorySource source(bytes);
     auto reference = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadNpy(source, "x.npy", reference.get(), &error, NpyReadTuning{0, 8})) << error;
+    ASSERT_TRUE(Done(ReadNpy(source, "x.npy", reference.get(), NpyReadTuning{0, 8}), &error))
+        << error;
     // The pick at display (x, y) is the array's (rowIndex[y], colIndex[x]).
     const DisplayPicking picking = PickDisplay(rows, cols);
     const Complex corner = values[picking.rowIndex[255] * cols + picking.colIndex[255]];
@@ -405,7 +408,7 @@ TEST(NpyRead, ReadTuningChangesNothingShown) {
     for (const NpyReadTuning tuning :
          {NpyReadTuning{}, NpyReadTuning{4096, 65536}, NpyReadTuning{1u << 30, 1u << 30}}) {
       auto loaded = std::make_unique<LoadedField>();
-      ASSERT_TRUE(ReadNpy(source, "x.npy", loaded.get(), &error, tuning)) << error;
+      ASSERT_TRUE(Done(ReadNpy(source, "x.npy", loaded.get(), tuning), &error)) << error;
       EXPECT_EQ(std::memcmp(&loaded->samples, &reference->samples, sizeof(FieldGrid)), 0)
           << "fortran " << fortran << " gap " << tuning.mergeGap;
     }
@@ -437,7 +440,7 @@ TEST(NpyRead, SparseEightGibArrayOpens) {
 
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadNpyFile(path, loaded.get(), &error)) << error;
+    ASSERT_TRUE(Done(ReadNpyFile(path, loaded.get()), &error)) << error;
     EXPECT_EQ(loaded->lastCol, 255);
     EXPECT_EQ(loaded->lastRow, 255);
     EXPECT_EQ(loaded->scaleX, float(32768.0L / 255));
@@ -456,7 +459,7 @@ TEST(NpyHeader, EncodedHeaderReadsBack) {
     MemorySource source(header);
     NpyHeader parsed;
     std::string problem;
-    ASSERT_TRUE(ReadNpyHeader(source, &parsed, &problem)) << problem;
+    ASSERT_TRUE(Done(ReadNpyHeader(source, &parsed), &problem)) << problem;
     EXPECT_EQ(parsed.descr, "<c8");
     EXPECT_EQ(parsed.fortranOrder, fortran);
     EXPECT_EQ(parsed.shape, (std::vector<std::uint64_t>{300, 1000}));
@@ -469,7 +472,7 @@ TEST(NpyHeader, DeepNestingIsRefusedNotRecursed) {
   const std::string dict = "{'descr': " + std::string(5000, '[') + "}";
   NpyHeader header;
   std::string problem;
-  EXPECT_FALSE(ParseNpyDict(dict + "\n", &header, &problem));
+  EXPECT_FALSE(Done(ParseNpyDict(dict + "\n", &header), &problem));
   EXPECT_NE(problem.find("nest too deeply"), std::string::npos) << problem;
 }
 
@@ -481,7 +484,7 @@ TEST(ComplexField, AllZeroFieldHasNoAmplitudeAndNoPhase) {
   loaded->mapHeader = MapSize{3, 3};
   loaded->note = "earlier";
   std::string error;
-  ASSERT_TRUE(FillFromComplex(*z, PickDisplay(2, 3), "z", loaded.get(), &error));
+  ASSERT_TRUE(Done(FillFromComplex(*z, PickDisplay(2, 3), "z", loaded.get()), &error));
   for (int x = 0; x < 3; ++x)
     for (int y = 0; y < 2; ++y) EXPECT_EQ(loaded->samples[x][y], (ApSample{0, 0}));
   EXPECT_EQ(loaded->lastCol, 2);
@@ -498,7 +501,7 @@ TEST(ComplexField, MagnitudesPastTheDoubleRangeStillScale) {
   (*z)[2][0] = Complex(0, 1e300);
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  ASSERT_TRUE(FillFromComplex(*z, PickDisplay(1, 3), "z", loaded.get(), &error)) << error;
+  ASSERT_TRUE(Done(FillFromComplex(*z, PickDisplay(1, 3), "z", loaded.get()), &error)) << error;
   EXPECT_EQ(loaded->samples[0][0], (ApSample{255, 30}));
   EXPECT_EQ(loaded->samples[1][0], (ApSample{90, 120}));  // 255 / (2 sqrt 2) = 90.1
   EXPECT_EQ(loaded->samples[2][0], (ApSample{0, 60}));
@@ -512,7 +515,7 @@ TEST(ComplexField, NothingIsFilledOnRefusal) {
   loaded->samples[0][0] = ApSample{7, 9};
   loaded->lastCol = 5;
   std::string error;
-  EXPECT_FALSE(FillFromComplex(*z, PickDisplay(2, 3), "z", loaded.get(), &error));
+  EXPECT_FALSE(Done(FillFromComplex(*z, PickDisplay(2, 3), "z", loaded.get()), &error));
   EXPECT_EQ(error, "z: the sample at row 1, column 2 is NaN");
   EXPECT_EQ(loaded->samples[0][0], (ApSample{7, 9}));
   EXPECT_EQ(loaded->lastCol, 5);
@@ -556,7 +559,7 @@ TEST(ComplexField, ArrayViewsOfAnyStrides) {
     }
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadArrayView(view, "view", loaded.get(), &error)) << l.name << ": " << error;
+    ASSERT_TRUE(Done(ReadArrayView(view, "view", loaded.get()), &error)) << l.name << ": " << error;
     EXPECT_TRUE(ShowsValues(*loaded, kExpected)) << l.name;
   }
 }
@@ -567,7 +570,7 @@ TEST(ComplexField, EmptyViewIsRefused) {
   view.cols = 7;
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  EXPECT_FALSE(ReadArrayView(view, "view", loaded.get(), &error));
+  EXPECT_FALSE(Done(ReadArrayView(view, "view", loaded.get()), &error));
   EXPECT_EQ(error, "view: the array is 0 x 7, which holds no samples");
 }
 

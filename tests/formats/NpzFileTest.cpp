@@ -17,6 +17,7 @@
 #include "model/SampleConversion.h"
 #include "support/Archives.h"
 #include "support/Files.h"
+#include "support/Outcome.h"
 
 namespace orvanel {
 namespace {
@@ -68,7 +69,7 @@ std::unique_ptr<LoadedField> Expected(std::uint64_t rows, std::uint64_t cols) {
   MemorySource source(bytes);
   auto expected = std::make_unique<LoadedField>();
   std::string error;
-  EXPECT_TRUE(ReadNpy(source, "x.npy", expected.get(), &error)) << error;
+  EXPECT_TRUE(Done(ReadNpy(source, "x.npy", expected.get()), &error)) << error;
   return expected;
 }
 
@@ -83,7 +84,7 @@ TEST(NpzRead, StoredAndDeflatedMembersInEitherOrder) {
       MemorySource source(archive);
       auto loaded = std::make_unique<LoadedField>();
       std::string error;
-      ASSERT_TRUE(ReadNpz(source, "x.npz", "", loaded.get(), &error)) << error;
+      ASSERT_TRUE(Done(ReadNpz(source, "x.npz", "", loaded.get()), &error)) << error;
       EXPECT_EQ(loaded->lastCol, 255);
       EXPECT_EQ(loaded->scaleX, expected->scaleX);
       EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0)
@@ -100,7 +101,7 @@ TEST(NpzRead, NamedMemberWithOrWithoutSuffix) {
     MemorySource source(archive);
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadNpz(source, "x.npz", name, loaded.get(), &error)) << error;
+    ASSERT_TRUE(Done(ReadNpz(source, "x.npz", name, loaded.get()), &error)) << error;
     EXPECT_EQ(loaded->lastCol, 1);
     EXPECT_EQ(loaded->lastRow, 5);
     EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0) << name;
@@ -149,7 +150,7 @@ TEST(NpzRefusal, SaysWhatTheArchiveHolds) {
     MemorySource source(c.archive);
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    EXPECT_FALSE(ReadNpz(source, "x.npz", c.variable, loaded.get(), &error)) << c.name;
+    EXPECT_FALSE(Done(ReadNpz(source, "x.npz", c.variable, loaded.get()), &error)) << c.name;
     EXPECT_EQ(error, "x.npz" + c.message) << c.name;
   }
 }
@@ -165,14 +166,14 @@ TEST(NpzRead, TheFirstFieldIsAtLeastTwoByTwo) {
   MemorySource source(archive);
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  ASSERT_TRUE(ReadNpz(source, "x.npz", "", loaded.get(), &error)) << error;
+  ASSERT_TRUE(Done(ReadNpz(source, "x.npz", "", loaded.get()), &error)) << error;
   EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0);
-  ASSERT_TRUE(ReadNpz(source, "x.npz", "row", loaded.get(), &error)) << error;
+  ASSERT_TRUE(Done(ReadNpz(source, "x.npz", "row", loaded.get()), &error)) << error;
   EXPECT_EQ(loaded->lastCol, 4);
   EXPECT_EQ(loaded->lastRow, 0);
 
   std::vector<FieldEntry> entries;
-  ASSERT_TRUE(ListNpz(source, "x.npz", &entries, &error)) << error;
+  ASSERT_TRUE(Done(ListNpz(source, "x.npz", &entries), &error)) << error;
   ASSERT_EQ(entries.size(), 4u);
   const std::pair<const char*, bool> names[] = {
       {"scalar", false}, {"row", false}, {"column", false}, {"beam", true}};
@@ -195,13 +196,13 @@ TEST(NpzRead, TheLastOfTwoMembersOfOneName) {
     MemorySource source(archive);
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadNpz(source, "x.npz", name, loaded.get(), &error)) << error;
+    ASSERT_TRUE(Done(ReadNpz(source, "x.npz", name, loaded.get()), &error)) << error;
     EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0) << name;
   }
   MemorySource source(archive);
   std::vector<FieldEntry> entries;
   std::string error;
-  ASSERT_TRUE(ListNpz(source, "x.npz", &entries, &error)) << error;
+  ASSERT_TRUE(Done(ListNpz(source, "x.npz", &entries), &error)) << error;
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, "field");
   EXPECT_EQ(entries[0].dims, (std::vector<std::uint64_t>{6, 2}));
@@ -237,7 +238,8 @@ TEST(NpzRefusal, ADamagedCompressedMember) {
     auto loaded = std::make_unique<LoadedField>();
     loaded->lastCol = 7;
     std::string error;
-    EXPECT_EQ(ReadNpz(source, "x.npz", "", loaded.get(), &error), c.message.empty()) << c.name;
+    EXPECT_EQ(Done(ReadNpz(source, "x.npz", "", loaded.get()), &error), c.message.empty())
+        << c.name;
     if (c.message.empty()) continue;
     EXPECT_EQ(error, "x.npz" + c.message) << c.name;
     EXPECT_EQ(loaded->lastCol, 7) << c.name;
@@ -250,7 +252,7 @@ TEST(NpzRefusal, ArchiveCutShort) {
   MemorySource source(archive);
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
-  EXPECT_FALSE(ReadNpz(source, "x.npz", "", loaded.get(), &error));
+  EXPECT_FALSE(Done(ReadNpz(source, "x.npz", "", loaded.get()), &error));
   EXPECT_EQ(error.rfind("x.npz: not a readable .npz archive: ", 0), 0u) << error;
 }
 

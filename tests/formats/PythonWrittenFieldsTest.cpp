@@ -15,6 +15,7 @@
 #include "formats/numpy/NpzFile.h"
 #include "model/SampleConversion.h"
 #include "support/Files.h"
+#include "support/Outcome.h"
 #include "support/Python.h"
 
 namespace orvanel {
@@ -122,9 +123,9 @@ class PythonWrittenFields : public testing::TestWithParam<WrittenCase> {
 
   bool Read(const WrittenCase& c, LoadedField* out, std::string* error) const {
     const std::string kind = c.kind;
-    if (kind == "npy") return ReadNpyFile(PathOf(c), out, error);
-    if (kind.rfind("npz", 0) == 0) return ReadNpzFile(PathOf(c), c.variable, out, error);
-    return ReadMatFile(PathOf(c), c.variable, out, error);
+    if (kind == "npy") return Done(ReadNpyFile(PathOf(c), out), error);
+    if (kind.rfind("npz", 0) == 0) return Done(ReadNpzFile(PathOf(c), c.variable, out), error);
+    return Done(ReadMatFile(PathOf(c), c.variable, out), error);
   }
 
   test::ScratchDir dir_;

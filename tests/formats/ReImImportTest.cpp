@@ -10,6 +10,7 @@
 #include "formats/tables/ReImImport.h"
 #include "formats/tables/TablePair.h"
 #include "support/Files.h"
+#include "support/Outcome.h"
 #include "support/Stores.h"
 #include "viewer/FieldCommit.h"
 #include "viewer/Viewer.h"
@@ -38,7 +39,7 @@ bool Import(Scene& store, const Table& real, const Table& imaginary, std::string
   const auto re = SourceOf(real);
   const auto im = SourceOf(imaginary);
   auto loaded = std::make_unique<LoadedField>();
-  if (!ReadReIm(re.get(), im.get(), loaded.get(), error)) return false;
+  if (!Done(ReadReIm(re.get(), im.get(), loaded.get()), error)) return false;
   CommitLoadedField(store, store, *loaded);
   return true;
 }
@@ -130,7 +131,7 @@ TEST(ImportReIm, CarriageReturnLineFeedExample) {
   ReImCounts counts;
   const auto re = SourceOf(real);
   const auto im = SourceOf(imaginary);
-  ASSERT_TRUE(ReadReImSamples(*grid, re.get(), im.get(), &counts, nullptr));
+  ASSERT_TRUE(ReadReImSamples(*grid, re.get(), im.get(), &counts));
   for (const Stored& s :
        {Stored{0, 0, 255, 0}, Stored{1, 0, 255, 60}, Stored{0, 1, 255, 120}, Stored{1, 1, 0, 0}}) {
     ExpectSample(*grid, s);
@@ -254,7 +255,7 @@ TEST(ImportReIm, LineStructure) {
     ReImCounts counts;
     const auto re = SourceOf(c.real);
     const auto im = SourceOf(c.imaginary);
-    ASSERT_TRUE(ReadReImSamples(*grid, re.get(), im.get(), &counts, nullptr));
+    ASSERT_TRUE(ReadReImSamples(*grid, re.get(), im.get(), &counts));
     auto expected = std::make_unique<FieldGrid>();
     for (auto& column : *expected) column.fill(untouched);
     for (const Stored& s : c.stored) {
@@ -312,7 +313,7 @@ TEST(ImportReIm, NothingOfAnEarlierImportIsLeft) {
   const std::string real = "1 1 1\r\n1";
   MemorySource re(reinterpret_cast<const std::uint8_t*>(real.data()), real.size());
   MemorySource im(nullptr, 0);
-  ASSERT_TRUE(ReadReIm(&re, &im, loaded.get(), nullptr));
+  ASSERT_TRUE(ReadReIm(&re, &im, loaded.get()));
   for (int x = 0; x < kFieldSize; ++x) {
     for (int y = 0; y < kFieldSize; ++y) {
       const ApSample want =
@@ -399,14 +400,14 @@ TEST(ImportReIm, NotesTellWhatIsLikelyNotMeant) {
     const auto re = SourceOf(c.real);
     const auto im = SourceOf(c.imaginary);
     std::string error;
-    ASSERT_TRUE(ReadReIm(re.get(), im.get(), loaded.get(), &error)) << error;
+    ASSERT_TRUE(Done(ReadReIm(re.get(), im.get(), loaded.get()), &error)) << error;
     EXPECT_EQ(loaded->note, named(c.note, kUnnamedTables));
 
     ScratchDir folder;
     const TableNames files{folder.File("t.re"), folder.File("t.im")};
     if (c.real) WriteText(files.real, *c.real);
     if (c.imaginary) WriteText(files.imaginary, *c.imaginary);
-    ASSERT_TRUE(ReadReImFiles(folder.File("t.Re"), loaded.get(), &error)) << error;
+    ASSERT_TRUE(Done(ReadReImFiles(folder.File("t.Re"), loaded.get()), &error)) << error;
     EXPECT_EQ(loaded->note, named(c.note, files));
   }
 }
@@ -502,7 +503,7 @@ TEST(ReadTablePair, FindsTablesWhateverTheLetterCase) {
     for (const auto& [name, bytes] : c.files) WriteText(folder.File(name), bytes);
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(ReadTablePair(folder.File("a.Re"), c.mathcad, loaded.get(), &error)) << error;
+    ASSERT_TRUE(Done(ReadTablePair(folder.File("a.Re"), c.mathcad, loaded.get()), &error)) << error;
     ExpectSample(loaded->samples, c.first);
     ExpectSample(loaded->samples, c.second);
     if (c.mathcad) {

@@ -21,6 +21,7 @@
 
 #include "formats/ArrayView.h"
 #include "model/SampleConversion.h"
+#include "support/Outcome.h"
 
 namespace orvanel {
 namespace {
@@ -89,7 +90,8 @@ void ExpectLibraryResult(const Field& f) {
   const DisplayPicking picking = PickDisplay(std::uint64_t(f.rows), std::uint64_t(f.cols));
   auto exact = std::make_unique<LoadedField>();
   std::string exactError;
-  const bool exactOk = FillFromComplexByLibrary(*grid, picking, "z", exact.get(), &exactError);
+  const bool exactOk =
+      Done(FillFromComplexByLibrary(*grid, picking, "z", exact.get()), &exactError);
 
   ArrayView view;
   view.data = f.values.data();
@@ -101,8 +103,8 @@ void ExpectLibraryResult(const Field& f) {
     SCOPED_TRACE(fromView ? "array view" : "grid");
     auto fast = std::make_unique<LoadedField>();
     std::string error;
-    const bool ok = fromView ? ReadArrayView(view, "z", fast.get(), &error)
-                             : FillFromComplex(*grid, picking, "z", fast.get(), &error);
+    const bool ok = fromView ? Done(ReadArrayView(view, "z", fast.get()), &error)
+                             : Done(FillFromComplex(*grid, picking, "z", fast.get()), &error);
     ASSERT_EQ(ok, exactOk) << error << exactError;
     EXPECT_EQ(error, exactError);
     if (!ok) continue;
@@ -344,7 +346,7 @@ TEST(FastConversion, NamesTheFirstNonFiniteSample) {
       (*grid)[std::size_t(i % 8)][std::size_t(i / 8)] = f.values[std::size_t(i)];
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
-    EXPECT_FALSE(FillFromComplex(*grid, PickDisplay(8, 8), "z", loaded.get(), &error));
+    EXPECT_FALSE(Done(FillFromComplex(*grid, PickDisplay(8, 8), "z", loaded.get()), &error));
     EXPECT_EQ(error, c.message) << c.name;
   }
 }
@@ -421,8 +423,8 @@ TEST(FastConversion, ArrayViewsGiveTheLibraryResultOfTheirPicks) {
     auto exact = std::make_unique<LoadedField>();
     auto fast = std::make_unique<LoadedField>();
     std::string error;
-    ASSERT_TRUE(FillFromComplexByLibrary(*grid, picking, "z", exact.get(), &error)) << error;
-    ASSERT_TRUE(ReadArrayView(view, "z", fast.get(), &error)) << error;
+    ASSERT_TRUE(Done(FillFromComplexByLibrary(*grid, picking, "z", exact.get()), &error)) << error;
+    ASSERT_TRUE(Done(ReadArrayView(view, "z", fast.get()), &error)) << error;
     EXPECT_EQ(std::memcmp(&fast->samples, &exact->samples, sizeof(FieldGrid)), 0);
     EXPECT_EQ(fast->scaleX, exact->scaleX);
     EXPECT_EQ(fast->scaleY, exact->scaleY);

@@ -34,6 +34,7 @@
 #include "platform/SafeWrite.h"
 #include "support/Files.h"
 #include "support/FolderSnapshot.h"
+#include "support/Outcome.h"
 
 namespace orvanel {
 namespace {
@@ -336,7 +337,7 @@ TEST_P(SafeSave, CompletesOrLeavesEverythingAsItWas) {
 
   const auto save = [&] {
     Outcome o;
-    o.saved = SaveFileAtomically(target, BytesOf(kNew), &o.error, c.kind);
+    o.saved = Done(SaveFileAtomically(target, BytesOf(kNew), c.kind), &o.error);
     return o;
   };
   // Opening a pipe for writing would block: that ends the test program rather than the run.
@@ -380,7 +381,7 @@ TEST(SafeSaveOnAFullDisk, ReportsNoSpaceAndKeepsTheFile) {
   const std::string big = Pattern(256 * 1024, 2);
   for (const char* name : {"small/keep", "small/new"}) {
     std::string error;
-    EXPECT_FALSE(SaveFileAtomically(dir.File(name), BytesOf(big), &error, OutputKind::kFile));
+    EXPECT_FALSE(Done(SaveFileAtomically(dir.File(name), BytesOf(big), OutputKind::kFile), &error));
     EXPECT_EQ(error, "Cannot create file " + dir.File(name) + ": No space left on device");
     EXPECT_TRUE(SameTree(Snapshot(dir.Path()), before)) << name;
   }
@@ -401,7 +402,7 @@ TEST(SafeSaveOverTheSizeLimit, ReportsFileTooLargeAndKeepsTheFile) {
     setrlimit(RLIMIT_FSIZE, &limit);
     const std::vector<std::uint8_t> bytes(64 * 1024, 7);
     Outcome o;
-    o.saved = SaveFileAtomically(dir.File("keep"), bytes, &o.error);
+    o.saved = Done(SaveFileAtomically(dir.File("keep"), bytes), &o.error);
     Report(toParent, Encode(o));
   });
   EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
@@ -445,7 +446,7 @@ TEST_P(InterruptedWrite, LeavesNoTemporaryAndTheTargetsUnchanged) {
         const std::vector<std::uint8_t> row(256 * 1024, 0x5A);
         // A map of gigabytes, row by row: the parent interrupts it early on.
         for (int i = 0; i < 1024; ++i) {
-          for (const OutputSet::OutputId id : ids) set.Write(id, row);
+          for (const OutputSet::OutputId id : ids) (void)set.Write(id, row);
           if (i == 1) Report(toParent, "w");
         }
         Report(toParent, "not interrupted");
@@ -506,38 +507,38 @@ class FaultyCalls {
   explicit FaultyCalls(Fault fault, bool sync = true) : fault_(fault) {
     calls_ = FileSystemCalls::System();
     calls_.open = [this](const char* path, int flags, mode_t mode) {
-      return Fails(Call::kOpen) ? Refuse() : ::open(path, flags, mode);
+      return Fails(Call::kOpen) ? FailTheCall() : ::open(path, flags, mode);
     };
     calls_.write = [this](int fd, const void* data, std::size_t size) -> ssize_t {
       if (fd == STDOUT_FILENO) {
         if (beforeStandardOutput) std::exchange(beforeStandardOutput, nullptr)();
-        if (Fails(Call::kStandardOutput)) return Refuse();
+        if (Fails(Call::kStandardOutput)) return FailTheCall();
         standardOutput_.append(static_cast<const char*>(data), size);
         return ssize_t(size);
       }
-      if (std::exchange(failNextWrite_, false)) return Refuse();
+      if (std::exchange(failNextWrite_, false)) return FailTheCall();
       if (Fails(Call::kWrite)) {
-        if (fault_.partial == 0 || fault_.partial >= size) return Refuse();
+        if (fault_.partial == 0 || fault_.partial >= size) return FailTheCall();
         failNextWrite_ = true;
         return ::write(fd, data, fault_.partial);
       }
       return ::write(fd, data, size);
     };
     calls_.fsync = [this, sync](int fd) {
-      return Fails(Call::kFsync) ? Refuse() : sync ? ::fsync(fd) : 0;
+      return Fails(Call::kFsync) ? FailTheCall() : sync ? ::fsync(fd) : 0;
     };
     calls_.fchmod = [this](int fd, mode_t mode) {
-      return Fails(Call::kFchmod) ? Refuse() : ::fchmod(fd, mode);
+      return Fails(Call::kFchmod) ? FailTheCall() : ::fchmod(fd, mode);
     };
     calls_.close = [this](int fd) {
       const int closed = ::close(fd);
-      return Fails(Call::kClose) ? Refuse() : closed;
+      return Fails(Call::kClose) ? FailTheCall() : closed;
     };
     calls_.rename = [this](const char* from, const char* to) {
-      return Fails(Call::kRename) ? Refuse() : ::rename(from, to);
+      return Fails(Call::kRename) ? FailTheCall() : ::rename(from, to);
     };
     calls_.link = [this](const char* from, const char* to) {
-      return Fails(Call::kLink) ? Refuse() : ::link(from, to);
+      return Fails(Call::kLink) ? FailTheCall() : ::link(from, to);
     };
   }
   FaultyCalls(const FaultyCalls&) = delete;
@@ -556,7 +557,7 @@ class FaultyCalls {
     fired_ = true;
     return true;
   }
-  int Refuse() const {
+  int FailTheCall() const {
     errno = fault_.error;
     return -1;
   }
@@ -795,9 +796,9 @@ TEST_P(SafeOutputSet, IsWrittenWholeOrNotAtAll) {
     }
     EXPECT_EQ(written ? -1 : int(ids.size()), c.refusedAt);
     for (std::size_t i = 0; i < ids.size() && written; ++i)
-      written = set.Write(ids[i], NewContents(i));
-    written = written && set.Commit();
-    error = set.Error();
+      written = set.Write(ids[i], NewContents(i)).Ok();
+    written = written && set.Commit().Ok();
+    error = set.Failure().Message();
     // A failed set has cleaned up already, before its destructor runs.
     if (!written) {
       EXPECT_TRUE(SameTree(Snapshot(dir.Path()), expected)) << "before the end";
@@ -921,13 +922,13 @@ TEST(SafeWriteUnderRandomFailures, EveryFileIsOldOrNewAsTheResultSays) {
         for (std::size_t i = 0; i < ids.size() && written; ++i) {
           const std::size_t chunk =
               std::min(contents[i].size() - done[i], std::size_t(1 + below(40000)));
-          written = set.Write(ids[i], contents[i].data() + done[i], chunk);
+          written = set.Write(ids[i], contents[i].data() + done[i], chunk).Ok();
           done[i] += chunk;
           more |= done[i] < contents[i].size();
         }
       }
-      written = written && set.Commit();
-      error = set.Error();
+      written = written && set.Commit().Ok();
+      error = set.Failure().Message();
     }
 
     // Standard output goes before the files are in place: whatever fails, no file changes.

@@ -25,27 +25,24 @@ struct Nothing {
 };
 
 TEST(SharedLibrary, LoadsOnceAndResolvesEveryFunction) {
-  std::string error;
-  const ZlibPart* first =
-      LoadSharedLibrary<ZlibPart>("libz.so.1", "tests", ORVANEL_RESOLVE_LIBRARY(ZLIB_PART), &error);
-  ASSERT_NE(first, nullptr) << error;
-  EXPECT_NE(first->inflate, nullptr);
-  EXPECT_NE(first->inflateEnd, nullptr);
-  EXPECT_EQ(
-      LoadSharedLibrary<ZlibPart>("libz.so.1", "tests", ORVANEL_RESOLVE_LIBRARY(ZLIB_PART), &error),
-      first);
+  const Result<const ZlibPart*> first =
+      LoadSharedLibrary<ZlibPart>("libz.so.1", "tests", ORVANEL_RESOLVE_LIBRARY(ZLIB_PART));
+  ASSERT_TRUE(first) << first.Failure().Message();
+  EXPECT_NE((*first)->inflate, nullptr);
+  EXPECT_NE((*first)->inflateEnd, nullptr);
+  EXPECT_EQ(*LoadSharedLibrary<ZlibPart>("libz.so.1", "tests", ORVANEL_RESOLVE_LIBRARY(ZLIB_PART)),
+            *first);
 }
 
 TEST(SharedLibrary, AMissingLibraryOrFunctionSaysWhich) {
-  std::string error;
-  EXPECT_EQ(LoadSharedLibrary<ZlibAndSpng>("libz.so.1", "tests",
-                                           ORVANEL_RESOLVE_LIBRARY(ZLIB_AND_SPNG), &error),
-            nullptr);
-  EXPECT_EQ(error, "libz.so.1 lacks a function Orvanel needs");
-  EXPECT_EQ(
-      LoadSharedLibrary<Nothing>(
-          "liborvanel-none.so.0", "Imaginary files", [](void*, Nothing*) { return true; }, &error),
-      nullptr);
+  const Result<const ZlibAndSpng*> lacking =
+      LoadSharedLibrary<ZlibAndSpng>("libz.so.1", "tests", ORVANEL_RESOLVE_LIBRARY(ZLIB_AND_SPNG));
+  ASSERT_FALSE(lacking);
+  EXPECT_EQ(lacking.Failure().Message(), "libz.so.1 lacks a function Orvanel needs");
+  const Result<const Nothing*> missing = LoadSharedLibrary<Nothing>(
+      "liborvanel-none.so.0", "Imaginary files", [](void*, Nothing*) { return true; });
+  ASSERT_FALSE(missing);
+  const std::string error = missing.Failure().Message();
   EXPECT_EQ(error.rfind("Imaginary files need liborvanel-none.so.0, which cannot be loaded: ", 0),
             0u)
       << error;

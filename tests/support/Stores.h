@@ -28,18 +28,17 @@ inline std::unique_ptr<Scene> NewStore(int lastCol = kFieldSize - 1, int lastRow
 }
 
 // A map loaded into a scene as the viewer loads it: read, then committed.
-inline bool LoadMapFrom(Scene& scene, ByteSource& source, const std::string& name,
-                        std::string* error) {
+inline Status LoadMapFrom(Scene& scene, ByteSource& source, const std::string& name) {
   auto loaded = std::make_unique<LoadedField>();
-  if (!ReadMap(source, name, loaded.get(), error)) return false;
+  if (Status read = ReadMap(source, name, loaded.get()); !read) return read;
   CommitLoadedField(scene, scene, *loaded);
-  return true;
+  return {};
 }
-inline bool LoadMapInto(Scene& scene, const std::string& path, std::string* error) {
+inline Status LoadMapInto(Scene& scene, const std::string& path) {
   auto loaded = std::make_unique<LoadedField>();
-  if (!ReadMapFile(path, loaded.get(), error)) return false;
+  if (Status read = ReadMapFile(path, loaded.get()); !read) return read;
   CommitLoadedField(scene, scene, *loaded);
-  return true;
+  return {};
 }
 
 inline ViewSettings IntensityBoxes(bool re2, bool im2) {

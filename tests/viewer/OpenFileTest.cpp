@@ -89,7 +89,7 @@ TEST(OpenByContent, TheReadingOfEachFile) {
   const struct {
     const char* name;
     UnknownContent unknown;
-    Reading reading;
+    std::optional<Reading> reading;  // none: refused by name
   } cases[] = {
       {"a.apm", UnknownContent::kTables, Reading::kNpy},
       {"map.apm", UnknownContent::kTables, Reading::kMap},
@@ -97,19 +97,21 @@ TEST(OpenByContent, TheReadingOfEachFile) {
       {"map.dat", UnknownContent::kTables, Reading::kTables},
       {"t.re", UnknownContent::kMap, Reading::kTables},
       {"t.txt", UnknownContent::kTables, Reading::kTables},
-      {"p.npy", UnknownContent::kMap, Reading::kRefused},
+      {"p.npy", UnknownContent::kMap, std::nullopt},
       // Missing files go to the reader of their name, which says what is missing.
       {"none.npy", UnknownContent::kMap, Reading::kNpy},
       {"none.IM", UnknownContent::kMap, Reading::kTables},
       {"none.dat", UnknownContent::kMap, Reading::kMap},
   };
   for (const auto& c : cases) {
-    std::string refusal;
-    EXPECT_EQ(ReadingFor(dir.File(c.name), c.unknown, &refusal), c.reading) << c.name;
-    EXPECT_EQ(refusal, c.reading == Reading::kRefused
-                           ? dir.File(c.name) + " is a PNG picture, not a field"
-                           : "")
-        << c.name;
+    const Result<Reading> reading = ReadingFor(dir.File(c.name), c.unknown);
+    if (c.reading) {
+      ASSERT_TRUE(reading) << c.name << ": " << reading.Failure().Message();
+      EXPECT_EQ(*reading, *c.reading) << c.name;
+    } else {
+      ASSERT_FALSE(reading) << c.name;
+      EXPECT_EQ(reading.Failure().Message(), dir.File(c.name) + " is a PNG picture, not a field");
+    }
   }
 }
 

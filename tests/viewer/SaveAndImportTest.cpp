@@ -7,6 +7,7 @@
 
 #include "formats/tables/ReImImport.h"
 #include "render/Views.h"
+#include "support/Outcome.h"
 #include "support/Viewer.h"
 
 namespace orvanel::test {
@@ -132,8 +133,8 @@ TEST_F(Save, MarkedVorticesAreSavedWithTheirRings) {
   ASSERT_EQ(v->MarkedVortices().size(), 1u);
   std::vector<std::uint8_t> marked, plain;
   std::string error;
-  ASSERT_TRUE(v->EncodeFieldPicture(PictureFormat::kBmp, &marked, &error, true));
-  ASSERT_TRUE(v->EncodeFieldPicture(PictureFormat::kBmp, &plain, &error, false));
+  ASSERT_TRUE(Done(v->EncodeFieldPicture(PictureFormat::kBmp, &marked, true), &error));
+  ASSERT_TRUE(Done(v->EncodeFieldPicture(PictureFormat::kBmp, &plain, false), &error));
   ASSERT_NE(marked, plain);
   ASSERT_TRUE(v->SavePicture(Picks(dir.File("marked.bmp"))));
   EXPECT_EQ(ReadFileBytes(dir.File("marked.bmp")), marked);

@@ -6,6 +6,7 @@
 #include "formats/map/MapFile.h"
 #include "model/Legend.h"
 #include "render/Views.h"
+#include "support/Outcome.h"
 #include "support/Stores.h"
 #include "support/Viewer.h"
 
@@ -86,7 +87,7 @@ TEST_F(LoadedViewer, FormCreateWithAMapShowsItsIntensityView) {
   auto want = std::make_unique<Scene>();
   BuildLegend(want->legendMap);
   std::string error;
-  ASSERT_TRUE(LoadMapInto(*want, mapPath, &error)) << error;
+  ASSERT_TRUE(Done(LoadMapInto(*want, mapPath), &error)) << error;
   Draw(*want, View::Intensity, IntensityBoxes(true, true));
   EXPECT_TRUE(SameRaster(v->FieldPicture(), want->field));
   EXPECT_TRUE(SameRaster(v->LegendPicture(), want->legend));
