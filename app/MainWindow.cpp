@@ -48,6 +48,8 @@ constexpr int kSquareFontPixels =
     13;  // re2Box_ and im2Box_, whose captions carry a superscript two
 const char* const kSquareCaptionRe = "Re\u00B2+";
 const char* const kSquareCaptionIm = "Im\u00B2";
+// The view buttons' common left edge.
+constexpr int kViewButtonLeft = 292;
 
 // The window's own surface. Pointer moves reach it from its bare background and, untracked,
 // from the controls on it; only the first are the window's own.
@@ -67,8 +69,6 @@ class FormSurface : public QWidget {
  private:
   std::function<void()> onBareMove_;
 };
-
-std::size_t Index(View button) { return std::size_t(button); }
 
 // The readout's words in the user's language; the numbers as the viewer writes them.
 QString ReadoutText(const std::string& text) {
@@ -151,13 +151,26 @@ MainWindow::MainWindow(Viewer& viewer, QWidget* parent) : QMainWindow(parent), v
 
 MainWindow::~MainWindow() { viewer_.SetHost(nullptr); }
 
-void MainWindow::Place(QWidget* control, const char* name, int left, int top, int width,
-                       int height) {
+void MainWindow::Place(QWidget* control, const char* name, QRect place) {
   control->setObjectName(name);
-  control->setGeometry(left, top, width, height);
+  control->setGeometry(place);
 }
 
 void MainWindow::CreateControls() {
+  QWidget* surface = CreateSurface();
+  CreatePictures(surface);
+  CreateLabels(surface);
+  CreateViewButtons(surface);
+  CreateAnimationButtons(surface);
+  CreateHologramControls(surface);
+  CreatePhaseControls(surface);
+  CreateReadouts(surface);
+  CreateCheckBoxes(surface);
+  FitCaptions(surface);
+  SetTabOrder();
+}
+
+QWidget* MainWindow::CreateSurface() {
   auto* surface = new FormSurface([this] { viewer_.PointerOverBackground(); }, this);
   surface->setObjectName("windowSurface");
   surface->setFixedSize(kClientWidth, kClientHeight);
@@ -165,89 +178,101 @@ void MainWindow::CreateControls() {
   font.setPixelSize(kFontPixels);
   surface->setFont(font);
   setCentralWidget(surface);
+  return surface;
+}
 
-  // Labels and static texts size themselves to their text, as the captions were laid out for.
-  const auto label = [surface, this](const char* name, const QString& text, int left, int top,
-                                     int width, int height) {
-    auto* l = new QLabel(text, surface);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setMinimumWidth(width);
-    Place(l, name, left, top, width, height);
-    return l;
-  };
+void MainWindow::CreatePictures(QWidget* surface) {
   const auto picture = [surface, this](const char* name, int left, int top, int size) {
     auto* p = new PictureBox(surface);
-    Place(p, name, left, top, size, size);
+    Place(p, name, QRect(left, top, size, size));
     p->setCursor(Qt::CrossCursor);
     p->setMouseTracking(true);
     return p;
   };
+  fieldPicture_ = picture("fieldPicture", 8, 24, kFieldSize);
+  connect(fieldPicture_, &PictureBox::MouseMoved, this,
+          [this](int x, int y) { viewer_.PointerOverField(x, y); });
+  legendPicture_ = picture("legendPicture", 64, 312, kLegendSize);
+  connect(legendPicture_, &PictureBox::MouseMoved, this,
+          [this](int x, int y) { viewer_.PointerOverLegend(x, y); });
+}
+
+void MainWindow::CreateLabels(QWidget* surface) {
+  // Labels and static texts size themselves to their text (FitCaptions), at least as wide as
+  // the captions were laid out for.
+  const auto label = [surface, this](const char* name, const QString& text, QRect place) {
+    auto* l = new QLabel(text, surface);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setMinimumWidth(place.width());
+    Place(l, name, place);
+  };
+  label("fieldTitle", UiText::tr("Complex field"), QRect(104, 0, 66, 17));
+  label("legendTitle", UiText::tr("Legend with one helical dislocation"), QRect(8, 288, 169, 17));
+  label("amplitudeReadoutLabel", UiText::tr("Current amplitude"), QRect(240, 352, 82, 13));
+  label("phaseReadoutLabel", UiText::tr("Current phase"), QRect(240, 320, 66, 13));
+  label("phaseUnitLabel", UiText::tr("Pi/120 Rad"), QRect(336, 16, 55, 13));
+  label("currentPhaseLabel", UiText::tr("Current phase"), QRect(448, 16, 66, 13));
+  label("viewModeLabel", UiText::tr("-View mode-"), QRect(296, 48, 58, 13));
+  label("additionalLabel", UiText::tr("Additional"), QRect(400, 48, 50, 17));
+  label("bandPerXLabel", UiText::tr("Band per X"), QRect(376, 96, 53, 13));
+  label("bandPerYLabel", UiText::tr("Band per Y"), QRect(440, 96, 53, 13));
+}
+
+// One radio button for each view of the table, in a sunken panel with the controls of the views.
+void MainWindow::CreateViewButtons(QWidget* surface) {
+  auto* panel = new QFrame(surface);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Place(panel, "viewPanel", QRect(280, 0, 265, 281));
   auto* group = new QButtonGroup(this);
   group->setExclusive(true);
-  const auto radio = [surface, group, this](View id, const char* name, const QString& text,
-                                            int left, int top, int width, int height) {
-    auto* b = new QRadioButton(text, surface);
-    Place(b, name, left, top, width, height);
-    group->addButton(b, int(id));
-    viewButtons_[Index(id)] = b;
-    connect(b, &QRadioButton::clicked, this, [this, id] { viewer_.CheckView(id); });
-  };
-  const auto button = [surface, this](const char* name, const QString& text, int left, int top,
-                                      int width, int height, std::function<void()> handler) {
-    auto* b = new QPushButton(text, surface);
-    Place(b, name, left, top, width, height);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, handler);
-    return b;
-  };
-  const auto holSpin = [surface, this](const char* name, int left, int top,
-                                       std::function<void(int)> setter) {
+  for (const ViewEntry& entry : Views()) {
+    auto* b = new QRadioButton(UiText::tr(entry.caption), surface);
+    Place(b, entry.objectName,
+          QRect(kViewButtonLeft, entry.button.top, entry.button.width, entry.button.height));
+    group->addButton(b, int(entry.view));
+    viewButtons_.push_back(b);
+    connect(b, &QRadioButton::clicked, this,
+            [this, view = entry.view] { viewer_.CheckView(view); });
+  }
+}
+
+void MainWindow::CreateAnimationButtons(QWidget* surface) {
+  playButton_ = AddButton(surface, "playButton", UiText::tr("Move"), QRect(392, 144, 49, 18),
+                          [this] { viewer_.PlayAnimation(); });
+  stepStopButton_ = AddButton(surface, "stepStopButton", UiText::tr("Stop/Step"),
+                              QRect(448, 144, 65, 18), [this] { viewer_.StepAndStopAnimation(); });
+}
+
+void MainWindow::CreateHologramControls(QWidget* surface) {
+  const auto fringes = [surface, this](const char* name, int left, auto setter) {
     auto* s = new QSpinBox(surface);
-    Place(s, name, left, top, 41, 22);
+    Place(s, name, QRect(left, 112, 41, 22));
     s->setRange(kHolMin, kHolMax);
     connect(s, &QSpinBox::valueChanged, this, setter);
     return s;
   };
-  const auto checkBox = [surface, this](const char* name, const QString& text, int left, int top,
-                                        int width, int height, std::function<void(bool)> setter) {
-    auto* c = new QCheckBox(text, surface);
-    Place(c, name, left, top, width, height);
-    connect(c, &QCheckBox::clicked, this, setter);
-    return c;
-  };
+  holXBox_ = fringes("holXBox", 376, [this](int v) { viewer_.SetHolX(v); });
+  holYBox_ = fringes("holYBox", 440, [this](int v) { viewer_.SetHolY(v); });
+  hologramUpdateButton_ = AddButton(surface, "hologramUpdateButton", UiText::tr("Update"),
+                                    QRect(488, 112, 41, 20), [this] { viewer_.UpdateHologram(); });
+}
 
-  fieldPicture_ = picture("fieldPicture", 8, 24, kFieldSize);
-  connect(fieldPicture_, &PictureBox::MouseMoved, this,
-          [this](int x, int y) { viewer_.PointerOverField(x, y); });
-  label("amplitudeReadoutLabel", UiText::tr("Current amplitude"), 240, 352, 82, 13);
-  label("phaseReadoutLabel", UiText::tr("Current phase"), 240, 320, 66, 13);
-  label("bandPerXLabel", UiText::tr("Band per X"), 376, 96, 53, 13);
-  label("bandPerYLabel", UiText::tr("Band per Y"), 440, 96, 53, 13);
-  label("viewModeLabel", UiText::tr("-View mode-"), 296, 48, 58, 13);
-  label("phaseUnitLabel", UiText::tr("Pi/120 Rad"), 336, 16, 55, 13);
-  auto* bevel = new QFrame(surface);
-  bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Place(bevel, "viewPanel", 280, 0, 265, 281);
-  legendPicture_ = picture("legendPicture", 64, 312, kLegendSize);
-  connect(legendPicture_, &PictureBox::MouseMoved, this,
-          [this](int x, int y) { viewer_.PointerOverLegend(x, y); });
-  label("currentPhaseLabel", UiText::tr("Current phase"), 448, 16, 66, 13);
-  radio(View::RbPalette, "rbPaletteButton", UiText::tr("RB phase palette"), 292, 168, 105, 25);
-  radio(View::ZeroLines, "zeroLinesButton", UiText::tr("Re, Im zero lines"), 292, 192, 113, 25);
-  radio(View::UvPalette, "uvPaletteButton", UiText::tr("UV phase palette"), 292, 215, 113, 33);
-  radio(View::YuvPalette, "yuvPaletteButton", UiText::tr("YUV amplitude-phase palette"), 292, 249,
-        161, 22);
-  radio(View::Dynamic, "dynamicButton", UiText::tr("Dynamic phase"), 292, 135, 113, 33);
-  radio(View::Hologram, "hologramButton", UiText::tr("Hologram"), 292, 103, 77, 33);
-  playButton_ = button("playButton", UiText::tr("Move"), 392, 144, 49, 18,
-                       [this] { viewer_.PlayAnimation(); });
-  radio(View::Intensity, "intensityButton", UiText::tr("Intensity"), 292, 72, 69, 25);
-  stepStopButton_ = button("stepStopButton", UiText::tr("Stop/Step"), 448, 144, 65, 18,
-                           [this] { viewer_.StepAndStopAnimation(); });
+void MainWindow::CreatePhaseControls(QWidget* surface) {
+  phaseBox_ = new PhaseSpinBox(surface);
+  Place(phaseBox_, "phaseBox", QRect(288, 8, 41, 22));
+  connect(phaseBox_, &PhaseSpinBox::TextChanged, this,
+          [this](const QString& text) { viewer_.SetPhaseBoxText(text.toStdString()); });
+  connect(phaseBox_, &PhaseSpinBox::TypingEnded, this, [this] { viewer_.EndPhaseTyping(); });
+  connect(phaseBox_, &PhaseSpinBox::Stepped, this, [this](int steps) { viewer_.StepPhase(steps); });
+  applyButton_ = AddButton(surface, "applyButton", UiText::tr("Apply"), QRect(400, 8, 41, 25),
+                           [this] { viewer_.ApplyPhaseOffset(); });
+}
+
+void MainWindow::CreateReadouts(QWidget* surface) {
   amplitudeReadout_ = new QLineEdit(surface);
-  Place(amplitudeReadout_, "amplitudeReadout", 168, 352, 65, 21);
+  Place(amplitudeReadout_, "amplitudeReadout", QRect(168, 352, 65, 21));
   phaseReadout_ = new QLineEdit(surface);
-  Place(phaseReadout_, "phaseReadout", 168, 320, 65, 21);
+  Place(phaseReadout_, "phaseReadout", QRect(168, 320, 65, 21));
   // Both boxes only tell what is under the pointer.
   for (QLineEdit* readout : {amplitudeReadout_, phaseReadout_}) {
     readout->setReadOnly(true);
@@ -255,47 +280,52 @@ void MainWindow::CreateControls() {
     black.setColor(QPalette::Text, Qt::black);
     readout->setPalette(black);
   }
-  holXBox_ = holSpin("holXBox", 376, 112, [this](int v) { viewer_.SetHolX(v); });
-  holYBox_ = holSpin("holYBox", 440, 112, [this](int v) { viewer_.SetHolY(v); });
-  hologramUpdateButton_ = button("hologramUpdateButton", UiText::tr("Update"), 488, 112, 41, 20,
-                                 [this] { viewer_.ShowHologram(); });
-  phaseBox_ = new PhaseSpinBox(surface);
-  Place(phaseBox_, "phaseBox", 288, 8, 41, 22);
-  connect(phaseBox_, &PhaseSpinBox::TextChanged, this,
-          [this](const QString& text) { viewer_.SetPhaseBoxText(text.toStdString()); });
-  connect(phaseBox_, &PhaseSpinBox::TypingEnded, this, [this] { viewer_.EndPhaseTyping(); });
-  connect(phaseBox_, &PhaseSpinBox::Stepped, this, [this](int steps) { viewer_.StepPhase(steps); });
-  applyButton_ = button("applyButton", UiText::tr("Apply"), 400, 8, 41, 25,
-                        [this] { viewer_.ApplyPhaseOffset(); });
-  label("fieldTitle", UiText::tr("Complex field"), 104, 0, 66, 17);
-  label("legendTitle", UiText::tr("Legend with one helical dislocation"), 8, 288, 169, 17);
-  re2Box_ = checkBox("re2Box", QString::fromUtf8(kSquareCaptionRe), 376, 72, 97, 17,
+}
+
+void MainWindow::CreateCheckBoxes(QWidget* surface) {
+  const auto checkBox = [surface, this](const char* name, const QString& text, QRect place,
+                                        auto setter) {
+    auto* c = new QCheckBox(text, surface);
+    Place(c, name, place);
+    connect(c, &QCheckBox::clicked, this, setter);
+    return c;
+  };
+  // Im2 lies over the right end of Re2.
+  re2Box_ = checkBox("re2Box", QString::fromUtf8(kSquareCaptionRe), QRect(376, 72, 97, 17),
                      [this](bool v) { viewer_.SetRe2(v); });
-  im2Box_ = checkBox("im2Box", QString::fromUtf8(kSquareCaptionIm), 432, 72, 57, 17,
+  im2Box_ = checkBox("im2Box", QString::fromUtf8(kSquareCaptionIm), QRect(432, 72, 57, 17),
                      [this](bool v) { viewer_.SetIm2(v); });
-  QFont squareFont = font;
+  QFont squareFont = surface->font();
   squareFont.setPixelSize(kSquareFontPixels);
   re2Box_->setFont(squareFont);
   im2Box_->setFont(squareFont);
-  label("additionalLabel", UiText::tr("Additional"), 400, 48, 50, 17);
-  mathcadBox_ = checkBox("mathcadBox", UiText::tr("Mathcad compatibility mode"), 392, 328, 153, 17,
-                         [this](bool v) { viewer_.SetMathcadMode(v); });
+  mathcadBox_ = checkBox("mathcadBox", UiText::tr("Mathcad compatibility mode"),
+                         QRect(392, 328, 153, 17), [this](bool v) { viewer_.SetMathcadMode(v); });
+}
 
-  surface->setFont(FittingFont(font));
+void MainWindow::FitCaptions(QWidget* surface) {
+  surface->setFont(FittingFont(surface->font()));
   for (QLabel* l : surface->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
     l->resize(std::max(l->minimumWidth(), l->sizeHint().width()), l->height());
   }
+}
 
-  QWidget* previous = nullptr;
-  for (const char* name :
-       {"rbPaletteButton", "zeroLinesButton", "uvPaletteButton", "yuvPaletteButton",
-        "dynamicButton", "hologramButton", "playButton", "intensityButton", "stepStopButton",
-        "amplitudeReadout", "phaseReadout", "holXBox", "holYBox", "hologramUpdateButton",
-        "phaseBox", "applyButton", "re2Box", "im2Box", "mathcadBox"}) {
-    auto* next = surface->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
-    if (previous) setTabOrder(previous, next);
-    previous = next;
-  }
+// The view buttons top to bottom, then the other controls as they go through the panel.
+void MainWindow::SetTabOrder() {
+  std::vector<QWidget*> chain(viewButtons_.begin(), viewButtons_.end());
+  chain.insert(chain.end(),
+               {playButton_, stepStopButton_, amplitudeReadout_, phaseReadout_, holXBox_, holYBox_,
+                hologramUpdateButton_, phaseBox_, applyButton_, re2Box_, im2Box_, mathcadBox_});
+  for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+}
+
+QPushButton* MainWindow::AddButton(QWidget* surface, const char* name, const QString& text,
+                                   QRect place, std::function<void()> handler) {
+  auto* b = new QPushButton(text, surface);
+  Place(b, name, place);
+  b->setAutoDefault(false);
+  connect(b, &QPushButton::clicked, this, handler);
+  return b;
 }
 
 // The captions were laid out for a narrow bitmap font. A wider desktop font keeps its height and
@@ -309,7 +339,7 @@ QFont MainWindow::FittingFont(QFont font) const {
   std::vector<std::pair<const QAbstractButton*, int>> captions;
   for (const QRadioButton* b : viewButtons_) captions.emplace_back(b, b->width() - radioIndent);
   // Move lies over the right end of the Dynamic phase button.
-  const QRadioButton* dynamic = viewButtons_[Index(View::Dynamic)];
+  const QRadioButton* dynamic = viewButtons_[std::size_t(View::Dynamic)];
   captions.emplace_back(dynamic, playButton_->x() - dynamic->x() - radioIndent);
   captions.emplace_back(mathcadBox_, mathcadBox_->width() - checkIndent);
   for (const int stretch : {100, 94, 87, 81, 75}) {

@@ -3,11 +3,12 @@
 // the viewer's handler of the same name, and whatever the viewer changed reflected back.
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
-#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "viewer/Viewer.h"
 
@@ -60,12 +61,26 @@ class MainWindow : public QMainWindow, private ViewerHost {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The controls at their fixed places, in named steps.
   void CreateControls();
+  QWidget* CreateSurface();
+  void CreatePictures(QWidget* surface);
+  void CreateLabels(QWidget* surface);
+  void CreateViewButtons(QWidget* surface);
+  void CreateAnimationButtons(QWidget* surface);
+  void CreateHologramControls(QWidget* surface);
+  void CreatePhaseControls(QWidget* surface);
+  void CreateReadouts(QWidget* surface);
+  void CreateCheckBoxes(QWidget* surface);
+  void FitCaptions(QWidget* surface);
+  void SetTabOrder();
+  QPushButton* AddButton(QWidget* surface, const char* name, const QString& text, QRect place,
+                         std::function<void()> handler);
   void CreateMenu();
   void CreateDialogs();
   void CreateNoteLine();
   QFont FittingFont(QFont font) const;
-  void Place(QWidget* control, const char* name, int left, int top, int width, int height);
+  void Place(QWidget* control, const char* name, QRect place);
 
   // Menu items.
   void OpenField();
@@ -91,7 +106,7 @@ class MainWindow : public QMainWindow, private ViewerHost {
 
   PictureBox* fieldPicture_ = nullptr;
   PictureBox* legendPicture_ = nullptr;
-  std::array<QRadioButton*, 7> viewButtons_{};
+  std::vector<QRadioButton*> viewButtons_;  // in the order of the table of views
   QPushButton* playButton_ = nullptr;
   QPushButton* stepStopButton_ = nullptr;
   QPushButton* hologramUpdateButton_ = nullptr;

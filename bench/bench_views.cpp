@@ -74,12 +74,10 @@ void BM_Redraw(benchmark::State& state, View view) {
 }
 
 const bool kRegistered = [] {
-  for (int i = 0; i < kViewCount; ++i) {
-    const View view = View(i);
-    benchmark::RegisterBenchmark(("BM_Redraw/" + std::string(ViewName(view))).c_str(), BM_Redraw,
-                                 view)
+  for (const ViewEntry& entry : Views())
+    benchmark::RegisterBenchmark(("BM_Redraw/" + std::string(entry.name)).c_str(), BM_Redraw,
+                                 entry.view)
         ->Unit(benchmark::kMicrosecond);
-  }
   return true;
 }();
 

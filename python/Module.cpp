@@ -359,14 +359,14 @@ bool StartViewer(Viewer& viewer, const HeldArray& held, const BatchSteps& steps,
   return RunSteps(viewer, steps, [&watch] { return watch.CarryOn(); });
 }
 
-// The picture as File, Save writes it (grey for the intensity and hologram views, colour
-// otherwise, colour with the vortex marks drawn on), read straight from the raster, whole: the
-// grey file's sides in multiples of 4 are the file's matter, not the picture's.
+// The picture as File, Save writes it (grey or colour as the viewer's FieldPictureKind says),
+// read straight from the raster, whole: the grey file's sides in multiples of 4 are the file's
+// matter, not the picture's.
 py::object FieldPixels(const Viewer& viewer, const FieldRaster* marked) {
   const int width = viewer.Store().lastCol + 1;
   const int height = viewer.Store().lastRow + 1;
   if (marked) return ColourPixels(*marked, width, height);
-  if (!viewer.IsViewChecked(View::Intensity) && !viewer.IsViewChecked(View::Hologram))
+  if (viewer.FieldPictureKind(false) == PictureKind::kColour)
     return ColourPixels(viewer.Rasters().field, width, height);
   return GreyPixels(viewer.Rasters().field, width, height);
 }

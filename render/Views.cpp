@@ -42,9 +42,6 @@ constexpr int kByteValues = 256;
 // row of a strip writes one 64-byte line of the raster.
 constexpr int kStripColumns = 16;
 
-constexpr std::array<std::string_view, kViewCount> kViewNames = {
-    "intensity", "hologram", "dynamic", "rb", "zero", "uv", "yuv"};
-
 double PhaseAngle(std::uint8_t phase) { return phase * kPhaseStep; }
 
 // Phase bytes 240..255 can come straight from a map file; they are shown as the phase they
@@ -161,8 +158,9 @@ void DrawField(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
   });
 }
 
-void DrawIntensity(const FieldStore& store, RasterSet& rasters, bool re2, bool im2) {
-  const IntensityLevels& levels = SharedIntensityLevels(re2, im2);
+void DrawIntensity(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
+                   const ColumnHook&) {
+  const IntensityLevels& levels = SharedIntensityLevels(settings.re2, settings.im2);
   auto colourOf = [&levels](ApSample s) { return Grey(levels[s.amplitude][s.phase]); };
   DrawLegendSquare(store, rasters, colourOf);
   DrawField(store, rasters, colourOf);
@@ -304,7 +302,8 @@ struct TiltAngles {
   }
 };
 
-void DrawHologram(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings) {
+void DrawHologram(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
+                  const ColumnHook&) {
   // The legend's reference is tilted along the rows only, whatever the field's tilt is: the
   // column's own phase is 0, whose cosine 1 and sine 0 leave the row's exactly as they are.
   struct LegendAngles {
@@ -344,16 +343,30 @@ void DrawHologram(const FieldStore& store, RasterSet& rasters, const ViewSetting
               rows.cosines, rows.sines, psiAt, rasters.field);
 }
 
-void DrawPalette(const FieldStore& store, RasterSet& rasters, View view) {
-  const ColourTables& tables = SharedColourTables();
-  auto colourOf = [&tables, view](ApSample s) {
-    const int p = TableColumn(s.phase);
-    if (view == View::RbPalette) return tables.rb[p];
-    if (view == View::UvPalette) return tables.yuv[kAmplitudeLevels - 1][p];
-    return tables.yuv[s.amplitude][p];
-  };
+// A palette view: each sample's colour looked up in the colour tables, the legend disc only.
+template <typename ColourOf>
+void DrawPalette(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
   DrawLegendDisc(store, rasters, colourOf);
   DrawField(store, rasters, colourOf);
+}
+
+void DrawRbPalette(const FieldStore& store, RasterSet& rasters, const ViewSettings&,
+                   const ColumnHook&) {
+  const RbPalette& rb = SharedColourTables().rb;
+  DrawPalette(store, rasters, [&rb](ApSample s) { return rb[TableColumn(s.phase)]; });
+}
+
+void DrawUvPalette(const FieldStore& store, RasterSet& rasters, const ViewSettings&,
+                   const ColumnHook&) {
+  const auto& uv = SharedColourTables().yuv[kAmplitudeLevels - 1];
+  DrawPalette(store, rasters, [&uv](ApSample s) { return uv[TableColumn(s.phase)]; });
+}
+
+void DrawYuvPalette(const FieldStore& store, RasterSet& rasters, const ViewSettings&,
+                    const ColumnHook&) {
+  const YuvTable& yuv = SharedColourTables().yuv;
+  DrawPalette(store, rasters,
+              [&yuv](ApSample s) { return yuv[s.amplitude][TableColumn(s.phase)]; });
 }
 
 // The red or blue of a zero-line band at this phase; nothing where the grey intensity shows.
@@ -381,8 +394,8 @@ struct ZeroLineColours {
   const std::array<std::uint8_t, kByteValues>& greys;
 };
 
-void DrawZeroLines(const FieldStore& store, RasterSet& rasters,
-                   const std::function<void()>& beforeColumn) {
+void DrawZeroLines(const FieldStore& store, RasterSet& rasters, const ViewSettings&,
+                   const ColumnHook& beforeColumn) {
   DrawLegendDisc(store, rasters, ZeroLineColours(kLegendRedBand));
   const ZeroLineColours colourOf(kFieldRedBand);
   // The hook runs before every 25th column with the columns before it drawn and none after.
@@ -395,9 +408,10 @@ void DrawZeroLines(const FieldStore& store, RasterSet& rasters,
   }
 }
 
-void PaintAnimationFrame(const FieldStore& store, RasterSet& rasters, std::uint8_t animStep) {
-  const int redBand = (animStep + 1) % kBands;
-  const int greyBand = animStep;
+void DrawAnimationFrame(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
+                        const ColumnHook&) {
+  const int redBand = (settings.animStep + 1) % kBands;
+  const int greyBand = settings.animStep;
   const std::array<std::uint8_t, kByteValues>& greys = SharedByteTables().intensityLevel;
   // Bands 30 and 31 (phase bytes 240..255) match neither test and are never painted.
   auto paint = [redBand, greyBand, &greys](auto& raster, int x, int y, ApSample s) {
@@ -414,20 +428,101 @@ void PaintAnimationFrame(const FieldStore& store, RasterSet& rasters, std::uint8
       if (InAnimationDisc(x, y)) paint(rasters.legend, x, y, store.legendMap[x][y]);
 }
 
+// A caption of the window, which the window shows in the user's language: Qt's lupdate finds it
+// by this mark, in the window's context of texts (app/CMakeLists.txt).
+#define ORVANEL_WINDOW_TEXT(context, text) text
+
+constexpr ViewEntry kViews[] = {
+    {.view = View::Intensity,
+     .name = "intensity",
+     .draw = DrawIntensity,
+     .picture = PictureKind::kGrey,
+     .legend = LegendShape::kSquare,
+     .animated = false,
+     .caption = ORVANEL_WINDOW_TEXT("Orvanel", "Intensity"),
+     .objectName = "intensityButton",
+     .button = {72, 69, 25}},
+    {.view = View::Hologram,
+     .name = "hologram",
+     .draw = DrawHologram,
+     .picture = PictureKind::kGrey,
+     .legend = LegendShape::kSquare,
+     .animated = false,
+     .caption = ORVANEL_WINDOW_TEXT("Orvanel", "Hologram"),
+     .objectName = "hologramButton",
+     .button = {103, 77, 33}},
+    {.view = View::Dynamic,
+     .name = "dynamic",
+     .draw = DrawAnimationFrame,
+     .picture = PictureKind::kColour,
+     .legend = LegendShape::kAnimationDisc,
+     .animated = true,
+     .caption = ORVANEL_WINDOW_TEXT("Orvanel", "Dynamic phase"),
+     .objectName = "dynamicButton",
+     .button = {135, 113, 33}},
+    {.view = View::RbPalette,
+     .name = "rb",
+     .draw = DrawRbPalette,
+     .picture = PictureKind::kColour,
+     .legend = LegendShape::kDisc,
+     .animated = false,
+     .caption = ORVANEL_WINDOW_TEXT("Orvanel", "RB phase palette"),
+     .objectName = "rbPaletteButton",
+     .button = {168, 105, 25}},
+    {.view = View::ZeroLines,
+     .name = "zero",
+     .draw = DrawZeroLines,
+     .picture = PictureKind::kColour,
+     .legend = LegendShape::kDisc,
+     .animated = false,
+     .caption = ORVANEL_WINDOW_TEXT("Orvanel", "Re, Im zero lines"),
+     .objectName = "zeroLinesButton",
+     .button = {192, 113, 25}},
+    {.view = View::UvPalette,
+     .name = "uv",
+     .draw = DrawUvPalette,
+     .picture = PictureKind::kColour,
+     .legend = LegendShape::kDisc,
+     .animated = false,
+     .caption = ORVANEL_WINDOW_TEXT("Orvanel", "UV phase palette"),
+     .objectName = "uvPaletteButton",
+     .button = {215, 113, 33}},
+    {.view = View::YuvPalette,
+     .name = "yuv",
+     .draw = DrawYuvPalette,
+     .picture = PictureKind::kColour,
+     .legend = LegendShape::kDisc,
+     .animated = false,
+     .caption = ORVANEL_WINDOW_TEXT("Orvanel", "YUV amplitude-phase palette"),
+     .objectName = "yuvPaletteButton",
+     .button = {249, 161, 22}},
+};
+
+constexpr bool InTheOrderOfView() {
+  for (std::size_t i = 0; i < std::size(kViews); ++i)
+    if (kViews[i].view != View(i)) return false;
+  return true;
+}
+static_assert(InTheOrderOfView(), "kViews lists every view at its place in View");
+
 }  // namespace
 
-std::string_view ViewName(View view) { return kViewNames[std::size_t(view)]; }
+std::span<const ViewEntry> Views() { return kViews; }
+
+const ViewEntry& ViewOf(View view) { return kViews[std::size_t(view)]; }
+
+std::string_view ViewName(View view) { return ViewOf(view).name; }
 
 std::string ViewNames(std::string_view separator) {
   std::string names;
-  for (std::size_t i = 0; i < kViewNames.size(); ++i)
-    names.append(i > 0 ? separator : "").append(kViewNames[i]);
+  for (const ViewEntry& entry : kViews)
+    names.append(names.empty() ? "" : separator).append(entry.name);
   return names;
 }
 
 std::optional<View> ViewFromName(std::string_view name) {
-  for (std::size_t i = 0; i < kViewNames.size(); ++i)
-    if (kViewNames[i] == name) return View(i);
+  for (const ViewEntry& entry : kViews)
+    if (entry.name == name) return entry.view;
   return std::nullopt;
 }
 
@@ -441,26 +536,8 @@ Rgb ZeroLineColour(std::uint8_t amplitude, std::uint8_t phase, int redBand) {
 }
 
 void DrawView(View view, const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
-              const std::function<void()>& beforeZeroLineColumn) {
-  switch (view) {
-    case View::Intensity:
-      DrawIntensity(store, rasters, settings.re2, settings.im2);
-      return;
-    case View::Hologram:
-      DrawHologram(store, rasters, settings);
-      return;
-    case View::Dynamic:
-      PaintAnimationFrame(store, rasters, settings.animStep);
-      return;
-    case View::RbPalette:
-    case View::UvPalette:
-    case View::YuvPalette:
-      DrawPalette(store, rasters, view);
-      return;
-    case View::ZeroLines:
-      DrawZeroLines(store, rasters, beforeZeroLineColumn);
-      return;
-  }
+              const ColumnHook& beforeZeroLineColumn) {
+  ViewOf(view).draw(store, rasters, settings, beforeZeroLineColumn);
 }
 
 }  // namespace orvanel

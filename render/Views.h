@@ -1,11 +1,14 @@
 #pragma once
-// The seven views of the field behind one dispatch. A view reads the field store and writes
+// The views of the field, and the one table of them. A view reads the field store and writes
 // the field raster (inside the extent only) and the legend raster, and nothing else; stopping the
-// timer and showing the rasters is the viewer's job.
+// timer and showing the rasters is the viewer's job. Everything that shows a view (the viewer,
+// the window's radio buttons, orvanel-render, the Python module, the tests) reads it from the
+// table, so that a new view is its drawing function and its row.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,14 +19,6 @@
 namespace orvanel {
 
 enum class View { Intensity, Hologram, Dynamic, RbPalette, ZeroLines, UvPalette, YuvPalette };
-inline constexpr int kViewCount = 7;
-
-// The names the batch renderer takes for the views: intensity, hologram, dynamic, rb, zero, uv,
-// yuv.
-std::string_view ViewName(View view);
-std::optional<View> ViewFromName(std::string_view name);
-// Every view's name, in the order of View, with separator between them.
-std::string ViewNames(std::string_view separator);
 
 // What the views read besides the grids: the Re2 and Im2 boxes of the intensity view, the
 // hologram's fringe counts across the field image, and the frame counter of the animation.
@@ -37,6 +32,55 @@ struct ViewSettings {
   std::uint8_t animStep = 0;  // already advanced for the frame being painted
 };
 
+// Runs between the columns of a view that is painted in stages (the zero lines, every 25th).
+using ColumnHook = std::function<void()>;
+// Draws a view of the field and the legend into rasters.
+using DrawFunction = void (*)(const FieldStore& store, RasterSet& rasters,
+                              const ViewSettings& settings, const ColumnHook& beforeColumn);
+
+// How a view's picture is saved: 8-bit grey for the views that paint red, green and blue alike,
+// 24-bit colour for the others.
+enum class PictureKind { kGrey, kColour };
+
+// The part of the legend a view paints.
+enum class LegendShape {
+  kSquare,         // every sample
+  kDisc,           // the disc InLegendDisc
+  kAnimationDisc,  // the smaller disc InAnimationDisc, a band of phases at a time
+};
+
+// Where the window puts a view's radio button among the views: its top, width and height (the
+// buttons share their left edge).
+struct ButtonPlace {
+  int top;
+  int width;
+  int height;
+};
+
+// A view as everything that shows one needs it.
+struct ViewEntry {
+  View view;
+  std::string_view name;  // orvanel-render --view, orvanel.render's view
+  DrawFunction draw;
+  PictureKind picture;
+  LegendShape legend;
+  bool animated;           // checked, it runs the animation timer, whose ticks draw its frames
+  const char* caption;     // its radio button's caption, in English
+  const char* objectName;  // its radio button's objectName
+  ButtonPlace button;
+};
+
+// Every view, in the order of View: the one list of them.
+std::span<const ViewEntry> Views();
+const ViewEntry& ViewOf(View view);
+
+// The names the batch renderer takes for the views: intensity, hologram, dynamic, rb, zero, uv,
+// yuv.
+std::string_view ViewName(View view);
+std::optional<View> ViewFromName(std::string_view name);
+// Every view's name, in the order of View, with separator between them.
+std::string ViewNames(std::string_view separator);
+
 // Draws one view of the field and the legend:
 // - Intensity: grey Round(((A re cos phi)^2 + (A im sin phi)^2) / 255), the whole legend square;
 // - Hologram: grey Round(63.75 (1 + a^2 + 2a cos(phi - psi))), the legend's reference tilted
@@ -46,7 +90,7 @@ struct ViewSettings {
 //   beforeZeroLineColumn runs before every field column that is a multiple of 25;
 // - Dynamic: one frame of the sweep: band animStep + 1 red, band animStep grey, rest untouched.
 void DrawView(View view, const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
-              const std::function<void()>& beforeZeroLineColumn = {});
+              const ColumnHook& beforeZeroLineColumn = {});
 
 // The legend disc that the palette and zero-line views draw: distance^2 from the centre < 1024.
 inline constexpr int kLegendDiscLimit = 1024;

@@ -198,7 +198,7 @@ bool Viewer::StartWithArray(const ArrayView& array, const std::string& name) {
 
 bool Viewer::ShowStartField() {
   // The intensity view is the checked one at start, whatever the other buttons say.
-  ShowIntensity();
+  Show(View::Intensity);
   store_.mapLoaded = true;
   Changed();
   return true;
@@ -319,9 +319,8 @@ bool Viewer::OpenTables(const FileDialog& dialog) {
 }
 
 void Viewer::RedrawCheckedView() {
-  // Each view's redraw after a load is its button's own handler; the dynamic view's only
-  // restarts the timer, and the new field comes with the next tick.
-  RunClickHandler(checkedView_);
+  // The dynamic view's only restarts the timer, and the new field comes with the next tick.
+  Show(checkedView_);
 }
 
 bool Viewer::SavePicture(const FileDialog& dialog) {
@@ -344,17 +343,21 @@ bool Viewer::SavePicture(const FileDialog& dialog) {
   return true;
 }
 
+PictureKind Viewer::FieldPictureKind(bool withVortexMarks) const {
+  // Coloured marks need a colour file, whatever the view.
+  return withVortexMarks ? PictureKind::kColour : ViewOf(checkedView_).picture;
+}
+
 Status Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
                                   bool withVortexMarks) {
   const int width = store_.lastCol + 1;
   const int height = store_.lastRow + 1;
   if (withVortexMarks) {
-    // Coloured marks need a colour file, whatever the view.
     auto marked = std::make_unique<FieldRaster>(rasters_.field);
     DrawVortexMarks(*marked, MarksOf(FieldVortices()), store_.lastCol, store_.lastRow);
     return EncodeColourPicture(format, *marked, width, height, bytes);
   }
-  if (IsViewChecked(View::Intensity) || IsViewChecked(View::Hologram)) {
+  if (FieldPictureKind(withVortexMarks) == PictureKind::kGrey) {
     // The grey views paint red, green and blue alike: the red byte is the grey level.
     for (int x = 0; x < width; ++x)
       for (int y = 0; y < height; ++y)
@@ -368,37 +371,19 @@ Status Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t
 // ---------------------------------------------------------------------------------------------
 // Radio buttons and check boxes
 
-void Viewer::RunClickHandler(View button) {
-  switch (button) {
-    case View::Intensity:
-      ShowIntensity();
-      break;
-    case View::Hologram:
-      ShowHologram();
-      break;
-    case View::Dynamic:
-      StartAnimation();
-      break;
-    case View::RbPalette:
-      ShowRbPalette();
-      break;
-    case View::ZeroLines:
-      ShowZeroLines();
-      break;
-    case View::UvPalette:
-      ShowUvPalette();
-      break;
-    case View::YuvPalette:
-      ShowYuvPalette();
-      break;
-  }
+void Viewer::Show(View view) {
+  // An animated view is drawn by the timer's ticks, the first of them a tick after this.
+  if (ViewOf(view).animated)
+    SetTimer(true);
+  else
+    Redraw(view);
 }
 
 void Viewer::CheckView(View button) {
   if (checkedView_ == button) return;
   checkedView_ = button;
   Changed();
-  RunClickHandler(button);
+  Show(button);
 }
 
 void Viewer::SetRe2(bool checked) {
@@ -459,26 +444,17 @@ void Viewer::Redraw(View view) {
   ShowLegend();
 }
 
-void Viewer::ShowIntensity() { Redraw(View::Intensity); }
-
-void Viewer::ShowHologram() {
+void Viewer::UpdateHologram() {
   StopTimer();
-  // From the Update button in another view this draws once inside the setter, then again here.
+  // From another view this draws once as the button is checked, then again here.
   CheckView(View::Hologram);
-  Redraw(View::Hologram);
+  Show(View::Hologram);
 }
 
 void Viewer::RedrawIntensityAfterBoxChange() {
   CheckView(View::Intensity);
-  ShowIntensity();
+  Show(View::Intensity);
 }
-
-void Viewer::ShowRbPalette() { Redraw(View::RbPalette); }
-void Viewer::ShowUvPalette() { Redraw(View::UvPalette); }
-void Viewer::ShowYuvPalette() { Redraw(View::YuvPalette); }
-void Viewer::ShowZeroLines() { Redraw(View::ZeroLines); }
-
-void Viewer::StartAnimation() { SetTimer(true); }
 
 void Viewer::AnimationTick() {
   store_.animStep = static_cast<std::uint8_t>(store_.animStep == 29 ? 0 : store_.animStep + 1);
@@ -558,17 +534,15 @@ void Viewer::ApplyPhaseOffset() {
   for (auto& column : store_.legendMap)
     for (ApSample& s : column) s.phase = RotatedPhase(s.phase, offset, previous);
 
-  if (IsViewChecked(View::RbPalette)) ShowRbPalette();
-  if (IsViewChecked(View::ZeroLines)) ShowZeroLines();
-  if (IsViewChecked(View::UvPalette)) ShowUvPalette();
-  if (IsViewChecked(View::YuvPalette)) ShowYuvPalette();
-  if (IsViewChecked(View::Hologram)) ShowHologram();
-  if (IsViewChecked(View::Dynamic)) {
-    ShowIntensity();
+  // The checked view again, of the turned field (the intensity too: with only one of Re2 and Im2
+  // checked it depends on the phase). The animation starts over from the intensity picture and
+  // goes one frame on.
+  if (ViewOf(checkedView_).animated) {
+    Show(View::Intensity);
     StepAndStopAnimation();
+  } else {
+    Show(checkedView_);
   }
-  // With only one of re2_ and im2_ checked the intensity depends on the phase: redraw it too.
-  if (IsViewChecked(View::Intensity)) ShowIntensity();
 }
 
 // ---------------------------------------------------------------------------------------------

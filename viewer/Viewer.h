@@ -157,9 +157,10 @@ class Viewer {
   // marked, in colour with their marks, as on screen. A picture too small for its file, or a
   // file that cannot be written, is reported.
   bool SavePicture(const FileDialog& dialog);
-  // The bytes File, Save writes: grey for the intensity and hologram views, colour otherwise;
-  // with the vortex marks drawn on it (while they are marked, or --mark-vortices), always colour.
-  // A refusal names no file.
+  // Whether File, Save writes a grey or a colour picture: the checked view's kind, colour with
+  // the vortex marks drawn on (while they are marked, or --mark-vortices).
+  PictureKind FieldPictureKind(bool withVortexMarks) const;
+  // The bytes File, Save writes, of the kind FieldPictureKind says. A refusal names no file.
   Status EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
                             bool withVortexMarks = false);
 
@@ -193,7 +194,8 @@ class Viewer {
   void RedrawCheckedView();
 
   // --- Radio buttons and check boxes ---
-  // Checks a radio button; when it was not checked its click handler runs before this returns.
+  // Checks a view's radio button; when it was not checked, the view is shown before this
+  // returns (the window's rule for radio buttons, which the handlers rely on).
   void CheckView(View button);
   void SetRe2(bool checked);  // the user toggling Re2: sets it, then redraws the intensity
   void SetIm2(bool checked);
@@ -201,14 +203,13 @@ class Viewer {
   void SetHolX(int value);  // clamped to -50..50
   void SetHolY(int value);
 
-  // --- View handlers ---
-  void ShowIntensity();
-  void ShowHologram();  // also the Update button
-  void ShowRbPalette();
-  void ShowUvPalette();
-  void ShowYuvPalette();
-  void ShowZeroLines();
-  void StartAnimation();
+  // --- Views ---
+  // What a view's radio button does when it becomes checked, and what a load, Apply and the
+  // boxes redraw: an animated view starts the timer; any other is drawn into the rasters and
+  // both pictures are shown, the timer stopped.
+  void Show(View view);
+  // The Update button: checks the hologram view and shows it.
+  void UpdateHologram();
   void AnimationTick();
   void PlayAnimation();         // the Move button
   void StepAndStopAnimation();  // the Stop/Step button
@@ -242,7 +243,6 @@ class Viewer {
   void ShowOutOfZone();
   void Report(const Status& failure);
   void Changed();
-  void RunClickHandler(View button);
   void Draw(View view);
   // The frame of every view but the dynamic one: stop the timer, draw, show both pictures.
   void Redraw(View view);

@@ -16,20 +16,17 @@ namespace orvanel::test {
 
 namespace {
 
-struct ViewCase {
-  const char* name;
-  View button;
-};
-
-const ViewCase kViews[] = {
-    {"hologramButton", View::Hologram},   {"dynamicButton", View::Dynamic},
-    {"rbPaletteButton", View::RbPalette}, {"zeroLinesButton", View::ZeroLines},
-    {"uvPaletteButton", View::UvPalette}, {"yuvPaletteButton", View::YuvPalette},
-};
-
-void PrintTo(const ViewCase& view, std::ostream* os) { *os << view.name; }
+// The views a click changes to: all but the intensity view, checked at start.
+std::vector<ViewEntry> ViewsToClick() {
+  std::vector<ViewEntry> views;
+  for (const ViewEntry& entry : Views())
+    if (entry.view != View::Intensity) views.push_back(entry);
+  return views;
+}
 
 }  // namespace
+
+void PrintTo(const ViewEntry& entry, std::ostream* os) { *os << entry.name; }
 
 TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
   form.Start(std::nullopt);
@@ -37,10 +34,14 @@ TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
   EXPECT_EQ(form.centralWidget()->size(),
             QSize(MainWindow::kClientWidth, MainWindow::kClientHeight));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
-  for (const char* name : {"intensityButton", "hologramButton", "dynamicButton", "rbPaletteButton",
-                           "zeroLinesButton", "uvPaletteButton", "yuvPaletteButton"}) {
-    EXPECT_EQ(Control<QRadioButton>(name)->isChecked(), std::string(name) == "intensityButton")
-        << name;
+  // A radio button for every view, as its row of the table says.
+  for (const ViewEntry& entry : Views()) {
+    const auto* button = Control<QRadioButton>(entry.objectName);
+    EXPECT_EQ(button->isChecked(), entry.view == View::Intensity) << entry.name;
+    EXPECT_EQ(button->text(), entry.caption);
+    EXPECT_EQ(button->geometry(),
+              QRect(292, entry.button.top, entry.button.width, entry.button.height))
+        << entry.name;
   }
   EXPECT_TRUE(Control<QCheckBox>("re2Box")->isChecked());
   EXPECT_TRUE(Control<QCheckBox>("im2Box")->isChecked());
@@ -87,46 +88,43 @@ TEST_F(WindowTest, HelpLegendExplainsTheLegendBesideTheWindow) {
 }
 
 TEST_F(WindowTest, FocusFollowsTheOrderOfTheControls) {
-  const std::vector<QString> order = {"rbPaletteButton", "zeroLinesButton",
-                                      "uvPaletteButton", "yuvPaletteButton",
-                                      "dynamicButton",   "hologramButton",
-                                      "playButton",      "intensityButton",
-                                      "stepStopButton",  "amplitudeReadout",
-                                      "phaseReadout",    "holXBox",
-                                      "holYBox",         "hologramUpdateButton",
-                                      "phaseBox",        "applyButton",
-                                      "re2Box",          "im2Box",
-                                      "mathcadBox"};
+  // The view buttons top to bottom, then the rest through the panel.
+  std::vector<QString> order;
+  for (const ViewEntry& entry : Views()) order.push_back(entry.objectName);
+  for (const char* name :
+       {"playButton", "stepStopButton", "amplitudeReadout", "phaseReadout", "holXBox", "holYBox",
+        "hologramUpdateButton", "phaseBox", "applyButton", "re2Box", "im2Box", "mathcadBox"})
+    order.push_back(name);
   std::vector<QString> seen;
-  QWidget* w = Control("rbPaletteButton");
+  QWidget* w = Control(Views().front().objectName);
   do {
     if (std::find(order.begin(), order.end(), w->objectName()) != order.end() &&
         std::find(seen.begin(), seen.end(), w->objectName()) == seen.end()) {
       seen.push_back(w->objectName());
     }
     w = w->nextInFocusChain();
-  } while (w != Control("rbPaletteButton"));
+  } while (w != Control(Views().front().objectName));
   EXPECT_EQ(seen, order);
 }
 
 // The parameter base first: behind the large window fixture it would lie too far from the start
 // of the object for the sanitizer's type check.
-class ViewButtonTest : public ::testing::WithParamInterface<ViewCase>, public WindowTest {};
+class ViewButtonTest : public ::testing::WithParamInterface<ViewEntry>, public WindowTest {};
 
 TEST_P(ViewButtonTest, DrawsItsView) {
   StartWith(WriteFixtureMap());
-  Click(GetParam().name);
-  reference.CheckView(GetParam().button);
+  Click(GetParam().objectName);
+  reference.CheckView(GetParam().view);
 
-  EXPECT_TRUE(Control<QRadioButton>(GetParam().name)->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>(GetParam().objectName)->isChecked());
   EXPECT_FALSE(Control<QRadioButton>("intensityButton")->isChecked());
-  EXPECT_EQ(AnimationTimer()->isActive(), GetParam().button == View::Dynamic);
+  EXPECT_EQ(AnimationTimer()->isActive(), GetParam().animated);
   EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
   EXPECT_TRUE(Shows("legendPicture", reference.LegendPicture()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, ViewButtonTest, ::testing::ValuesIn(kViews),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Views, ViewButtonTest, ::testing::ValuesIn(ViewsToClick()),
+                         [](const auto& info) { return std::string(info.param.objectName); });
 
 TEST_F(WindowTest, ButtonsCheckTheirViewByTheRadioButtonRule) {
   StartWith(WriteFixtureMap());
@@ -136,7 +134,7 @@ TEST_F(WindowTest, ButtonsCheckTheirViewByTheRadioButtonRule) {
   EXPECT_TRUE(AnimationTimer()->isActive());
   // Update from another view checks Hologram, which stops it and draws the hologram.
   Click("hologramUpdateButton");
-  reference.ShowHologram();
+  reference.UpdateHologram();
   EXPECT_TRUE(Control<QRadioButton>("hologramButton")->isChecked());
   EXPECT_FALSE(Control<QRadioButton>("dynamicButton")->isChecked());
   EXPECT_FALSE(AnimationTimer()->isActive());
@@ -145,7 +143,7 @@ TEST_F(WindowTest, ButtonsCheckTheirViewByTheRadioButtonRule) {
   Control<QSpinBox>("holXBox")->setValue(7);
   Click("hologramUpdateButton");
   reference.SetHolX(7);
-  reference.ShowHologram();
+  reference.UpdateHologram();
   EXPECT_TRUE(Shows("fieldPicture", reference.FieldPicture()));
 }
 

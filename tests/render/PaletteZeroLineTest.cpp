@@ -14,13 +14,19 @@ using test::NewStore;
 
 constexpr Rgb kUntouched = MakeRgb(1, 254, 77);
 
-constexpr View kAllViews[] = {View::Intensity,  View::Hologram,  View::RbPalette, View::UvPalette,
-                              View::YuvPalette, View::ZeroLines, View::Dynamic};
+// The views whose legend is the disc InLegendDisc.
+std::vector<View> DiscViews() {
+  std::vector<View> views;
+  for (const ViewEntry& entry : Views())
+    if (entry.legend == LegendShape::kDisc) views.push_back(entry.view);
+  return views;
+}
 
 // A field of 100 x 50 samples: inside, the same pixels as a full-size drawing; outside,
 // whatever was there before.
 TEST(Views, DrawOnlyInsideTheExtent) {
-  for (View view : kAllViews) {
+  for (const ViewEntry& entry : Views()) {
+    const View view = entry.view;
     auto full = NewStore();
     auto part = NewStore(99, 49);
     test::FillVariedField(*full);
@@ -35,8 +41,27 @@ TEST(Views, DrawOnlyInsideTheExtent) {
     for (int x = 0; x < kFieldSize; ++x)
       for (int y = 0; y < kFieldSize; ++y)
         if (x > 99 || y > 49) want.SetPixel(x, y, kUntouched);
-    EXPECT_TRUE(test::SameRaster(part->field, want)) << "view " << int(view);
-    EXPECT_NE(part->field.Pixel(99, 49), kUntouched) << "view " << int(view);
+    EXPECT_TRUE(test::SameRaster(part->field, want)) << "view " << entry.name;
+    EXPECT_NE(part->field.Pixel(99, 49), kUntouched) << "view " << entry.name;
+  }
+}
+
+// Each view paints the part of the legend its row says, and nothing else: every sample of a
+// square, the disc, or the animation's smaller disc (whose frame paints its red band here).
+TEST(Views, PaintTheLegendShapeOfTheirRow) {
+  for (const ViewEntry& entry : Views()) {
+    auto store = NewStore();
+    test::FillLegend(*store, {255, 8});  // in the animation's red band of frame 0
+    store->legend.Fill(kUntouched);
+    test::Draw(*store, entry.view, test::AnimationFrame(0));
+    for (int x = 0; x < kLegendSize; ++x)
+      for (int y = 0; y < kLegendSize; ++y) {
+        const bool inShape = entry.legend == LegendShape::kSquare ? true
+                             : entry.legend == LegendShape::kDisc ? InLegendDisc(x, y)
+                                                                  : InAnimationDisc(x, y);
+        ASSERT_EQ(store->legend.Pixel(x, y) != kUntouched, inShape)
+            << "view " << entry.name << " at (" << x << ", " << y << ")";
+      }
   }
 }
 
@@ -88,7 +113,7 @@ TEST(PaletteViews, LegendDiscBoundary) {
       {1, 32, true},  {32, 1, true},  {63, 32, true},  {32, 63, true},
       {10, 9, true},  {0, 0, false},  {64, 64, false}, {5, 10, false},
   };
-  for (View view : {View::RbPalette, View::UvPalette, View::YuvPalette, View::ZeroLines}) {
+  for (View view : DiscViews()) {
     auto store = NewStore();
     test::FillLegend(*store, {255, 30});  // a colour unlike kUntouched in every view
     store->legend.Fill(kUntouched);
@@ -102,7 +127,7 @@ TEST(PaletteViews, LegendDiscBoundary) {
 TEST(PaletteViews, RingOutsideTheDiscKeepsTheEarlierView) {
   for (auto [earlier, cornerColour] :
        {std::pair{View::Intensity, kBlack}, {View::Hologram, Grey(64)}})
-    for (View view : {View::RbPalette, View::UvPalette, View::YuvPalette, View::ZeroLines}) {
+    for (View view : DiscViews()) {
       auto store = NewStore();
       BuildLegend(store->legendMap);
       test::Draw(*store, earlier);

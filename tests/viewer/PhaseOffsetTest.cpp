@@ -202,6 +202,24 @@ TEST_F(ApplyRedraw, TheSameValueTwiceTurnsNothingButRedraws) {
   EXPECT_EQ(host.Shown(PictureControl::Field), 1);
 }
 
+// Every view that is not animated shows the turned field at once, drawn once.
+TEST_F(ApplyRedraw, EveryStillViewShowsTheTurnedField) {
+  for (const ViewEntry& entry : Views()) {
+    if (entry.animated) continue;
+    SCOPED_TRACE(entry.name);
+    v->CheckView(entry.view);
+    const FieldGrid before = v->Store().fieldMap;
+    host.Reset();
+    Apply(*v, v->PhaseBoxValue() == 60 ? "100" : "60");
+    ASSERT_FALSE(v->Store().fieldMap == before);
+    EXPECT_EQ(host.Shown(PictureControl::Field), 1);
+    EXPECT_EQ(host.Shown(PictureControl::Legend), 1);
+    const auto want = DrawnCopy(*v, entry.view);
+    EXPECT_TRUE(SameRaster(v->FieldPicture(), want->field));
+    EXPECT_TRUE(SameRaster(v->LegendPicture(), want->legend));
+  }
+}
+
 TEST_F(ApplyRedraw, InTheDynamicViewDrawsIntensityThenOneFrameAndStops) {
   v->CheckView(View::Dynamic);
   ASSERT_TRUE(v->Animating());

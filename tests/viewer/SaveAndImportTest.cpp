@@ -46,15 +46,12 @@ TEST_F(Save, CancelledDialogSavesNothingAndLeavesTheTimer) {
 }
 
 TEST_F(Save, GreyViewsSaveTheRedByteAndColourViewsThePixelAsMainRasterHoldsIt) {
-  const std::pair<View, bool> cases[] = {
-      {View::Intensity, true},  {View::Hologram, true},   {View::RbPalette, false},
-      {View::ZeroLines, false}, {View::UvPalette, false}, {View::YuvPalette, false},
-      {View::Dynamic, false},
-  };
-  for (const auto& [view, grey] : cases) {
-    SCOPED_TRACE(static_cast<int>(view));
+  for (const ViewEntry& entry : Views()) {
+    const View view = entry.view;
+    const bool grey = entry.picture == PictureKind::kGrey;
+    SCOPED_TRACE(entry.name);
     v->CheckView(view);
-    if (view == View::Dynamic) {
+    if (entry.animated) {
       v->AnimationTick();
       v->AnimationTick();
       // The raster is one frame ahead of the screen, and the file takes the raster.

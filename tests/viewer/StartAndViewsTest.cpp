@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "formats/map/MapFile.h"
 #include "model/Legend.h"
 #include "render/Views.h"
@@ -16,13 +20,14 @@ namespace {
 constexpr int kMapWidth = 62;  // zero-line repaints at columns 0, 25 and 50
 constexpr int kMapHeight = 7;
 
-const View kAllViews[] = {View::Intensity, View::Hologram,  View::Dynamic,   View::RbPalette,
-                          View::ZeroLines, View::UvPalette, View::YuvPalette};
+std::vector<View> AllViews() {
+  std::vector<View> views;
+  for (const ViewEntry& entry : Views()) views.push_back(entry.view);
+  return views;
+}
 
-std::string ViewName(const ::testing::TestParamInfo<View>& info) {
-  static const char* const names[] = {"Intensity", "Hologram", "Dynam",   "FNN",
-                                      "NulLine",   "UVcolor",  "YUVcolor"};
-  return names[static_cast<int>(info.param)];
+std::string NameOf(const ::testing::TestParamInfo<View>& info) {
+  return std::string(ViewName(info.param));
 }
 
 class LoadedViewer : public ::testing::Test {
@@ -139,7 +144,7 @@ TEST_P(EveryView, CheckingRunsTheHandlerOnceAndCheckingAgainRunsNothing) {
   }
   v->CheckView(view);
   EXPECT_TRUE(v->IsViewChecked(view));
-  if (view == View::Dynamic) {
+  if (ViewOf(view).animated) {
     EXPECT_TRUE(v->Animating());
     EXPECT_TRUE(host.shown.empty()) << "the first frame comes with the first tick";
   } else {
@@ -160,7 +165,8 @@ TEST_P(EveryView, CheckingRunsTheHandlerOnceAndCheckingAgainRunsNothing) {
 TEST_P(EveryView, FileOpenRedrawsTheNewFieldInTheCheckedView) {
   const View view = GetParam();
   v->CheckView(view);
-  if (view == View::Dynamic) v->StepAndStopAnimation();  // so that the load has a timer to restart
+  // So that the load has a timer to restart.
+  if (ViewOf(view).animated) v->StepAndStopAnimation();
   const FieldRaster before = v->FieldPicture();
   const std::string next = WriteApm(dir, "next.apm", 40, 30, [](int c, int r) {
     return ApSample{std::uint8_t(200 - 3 * c), std::uint8_t((5 * r + 7 * c) % kPhaseSteps)};
@@ -173,7 +179,7 @@ TEST_P(EveryView, FileOpenRedrawsTheNewFieldInTheCheckedView) {
   EXPECT_EQ(v->Store().lastCol, 39);
   EXPECT_EQ(v->Store().lastRow, 29);
   EXPECT_TRUE(v->IsViewChecked(view));
-  if (view == View::Dynamic) {
+  if (ViewOf(view).animated) {
     EXPECT_TRUE(v->Animating());
     EXPECT_TRUE(host.shown.empty());
     EXPECT_TRUE(SameRaster(v->FieldPicture(), before));
@@ -184,7 +190,7 @@ TEST_P(EveryView, FileOpenRedrawsTheNewFieldInTheCheckedView) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, EveryView, ::testing::ValuesIn(kAllViews), ViewName);
+INSTANTIATE_TEST_SUITE_P(Views, EveryView, ::testing::ValuesIn(AllViews()), NameOf);
 
 TEST_F(LoadedViewer, ReOrImBoxDrawsIntensityOnceFromItsOwnViewAndTwiceFromAnother) {
   v->SetIm2(false);
@@ -204,7 +210,7 @@ TEST_F(LoadedViewer, UpdateInAPaletteViewChecksHologramAndShowsIt) {
   v->SetHolX(7);
   v->SetHolY(-3);
   host.Reset();
-  v->ShowHologram();
+  v->UpdateHologram();
   EXPECT_TRUE(v->IsViewChecked(View::Hologram));
   EXPECT_EQ(host.Shown(PictureControl::Field), 2);  // inside the setter, then itself
   EXPECT_TRUE(ShowsView(View::Hologram));
@@ -333,16 +339,13 @@ TEST_F(LoadedViewer, MoveAndStopStepFollowTheRunningState) {
 }
 
 TEST_F(LoadedViewer, EveryOtherViewStopsTheAnimation) {
-  const std::pair<const char*, std::function<void(Viewer&)>> leaves[] = {
-      {"Intensity", [](Viewer& x) { x.CheckView(View::Intensity); }},
-      {"Hologram", [](Viewer& x) { x.CheckView(View::Hologram); }},
-      {"FNN", [](Viewer& x) { x.CheckView(View::RbPalette); }},
-      {"NulLine", [](Viewer& x) { x.CheckView(View::ZeroLines); }},
-      {"UVcolor", [](Viewer& x) { x.CheckView(View::UvPalette); }},
-      {"YUVcolor", [](Viewer& x) { x.CheckView(View::YuvPalette); }},
-      {"Update", [](Viewer& x) { x.ShowHologram(); }},
+  std::vector<std::pair<std::string, std::function<void(Viewer&)>>> leaves = {
+      {"Update", [](Viewer& x) { x.UpdateHologram(); }},
       {"Re2 box", [](Viewer& x) { x.SetRe2(!x.Re2()); }},
   };
+  for (const ViewEntry& entry : Views())
+    if (!entry.animated)
+      leaves.push_back({std::string(entry.name), [&entry](Viewer& x) { x.CheckView(entry.view); }});
   for (const auto& [name, leave] : leaves) {
     SCOPED_TRACE(name);
     v->CheckView(View::Dynamic);

@@ -46,14 +46,14 @@ TEST(VortexMarks, TheViewerFindsAgainWhenTheFieldOrTheRuleChanges) {
   expectFound("first load");
   const double firstX = viewer->MarkedVortices().front().x;
   ASSERT_TRUE(viewer->LoadFieldFile(second));
-  viewer->ShowIntensity();
+  viewer->Show(View::Intensity);
   expectFound("second load");
   EXPECT_NE(viewer->MarkedVortices().front().x, firstX);
   viewer->SetPhaseBoxValue(100);
   viewer->ApplyPhaseOffset();
   expectFound("apply");
   viewer->SetVortexRule({0.9, 3});
-  viewer->ShowIntensity();
+  viewer->Show(View::Intensity);
   expectFound("another rule");
 }
 
