@@ -136,8 +136,10 @@ void IgnoreBrokenPipeSignal() {
 struct OutputSet::Output {
   std::string path;  // as the caller named it
   bool toStandardOutput = false;
-  std::string target;  // the file that is replaced, at the end of any links
-  std::string folder;  // the target's folder with its final '/', or ""
+  std::string target;       // the file that is replaced, at the end of any links
+  std::string folder;       // the target's folder with its final '/', or ""
+  bool replacing = false;   // the target exists
+  struct stat replaced {};  // and is this file
   dev_t folderDevice = 0;
   ino_t folderInode = 0;
   std::string temporary;
@@ -176,64 +178,68 @@ Result<OutputSet::OutputId> OutputSet::Open(const std::string& path, OutputKind 
   if (!failure_.Ok() || committed_) return Closed();
   Output output;
   output.path = path;
-
-  if (path == kStandardOutputName) {
-    // A reader that has gone (head, a closed pipe) is a failed write, not the end of the process.
-    IgnoreBrokenPipeSignal();
-    for (const Output& other : outputs_)
-      if (other.toStandardOutput) {
-        return Fail(output, "the same file as " + other.path);
-      }
-    output.toStandardOutput = true;
-    outputs_.push_back(std::move(output));
-    return outputs_.size() - 1;
-  }
-
+  if (path == kStandardOutputName) return OpenStandardOutput(std::move(output));
   // The programs turn these into usage errors; here they are simply no file.
-  if (path.empty() || path.back() == '/') {
-    return FailWithErrno(output, ENOENT);
-  }
+  if (path.empty() || path.back() == '/') return FailWithErrno(output, ENOENT);
+  if (Status found = FindTarget(output, kind); !found) return found;
+  if (Status once = CheckNotOpenTwice(output); !once) return once;
+  // In the set before its temporary exists, so that a failure from here on removes it.
+  outputs_.push_back(std::move(output));
+  if (Status created = CreateTemporary(outputs_.back()); !created) return created;
+  return outputs_.size() - 1;
+}
 
+Result<OutputSet::OutputId> OutputSet::OpenStandardOutput(Output output) {
+  // A reader that has gone (head, a closed pipe) is a failed write, not the end of the process.
+  IgnoreBrokenPipeSignal();
+  for (const Output& other : outputs_)
+    if (other.toStandardOutput) return Fail(output, "the same file as " + other.path);
+  output.toStandardOutput = true;
+  outputs_.push_back(std::move(output));
+  return outputs_.size() - 1;
+}
+
+Status OutputSet::FindTarget(Output& output, OutputKind kind) {
   ResolvedTarget resolved;
   if (kind == OutputKind::kScratchCopy) {
-    resolved.path = path;
-    if (lstat(path.c_str(), &resolved.status) == 0)
+    resolved.path = output.path;
+    if (lstat(output.path.c_str(), &resolved.status) == 0)
       resolved.exists = true;
-    else if (errno != ENOENT) {
+    else if (errno != ENOENT)
       return FailWithErrno(output, errno);
-    }
-  } else if (const int error = FollowLinks(path, &resolved); error != 0) {
+  } else if (const int error = FollowLinks(output.path, &resolved); error != 0) {
     return FailWithErrno(output, error);
   }
-  if (NamePart(resolved.path).empty()) {
-    return FailWithErrno(output, ENOENT);
-  }
-  if (resolved.exists && !S_ISREG(resolved.status.st_mode)) {
-    return Fail(output, kNotRegular);
-  }
+  if (NamePart(resolved.path).empty()) return FailWithErrno(output, ENOENT);
+  if (resolved.exists && !S_ISREG(resolved.status.st_mode)) return Fail(output, kNotRegular);
   // Replacing a file the process may not write would defeat its protection. The effective ids
   // decide, so root may, as with every other tool.
-  if (resolved.exists && faccessat(AT_FDCWD, resolved.path.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (resolved.exists && faccessat(AT_FDCWD, resolved.path.c_str(), W_OK, AT_EACCESS) != 0)
     return FailWithErrno(output, errno);
-  }
   output.target = resolved.path;
   output.folder = FolderPart(resolved.path);
+  output.replacing = resolved.exists;
+  output.replaced = resolved.status;
+  return {};
+}
 
+Status OutputSet::CheckNotOpenTwice(Output& output) {
   struct stat folder {};
-  if (stat(output.folder.empty() ? "." : output.folder.c_str(), &folder) != 0) {
+  if (stat(output.folder.empty() ? "." : output.folder.c_str(), &folder) != 0)
     return FailWithErrno(output, errno);
-  }
   output.folderDevice = folder.st_dev;
   output.folderInode = folder.st_ino;
-  const std::string name = NamePart(resolved.path);
+  const std::string name = NamePart(output.target);
   for (const Output& other : outputs_)
     if (!other.toStandardOutput && other.folderDevice == folder.st_dev &&
-        other.folderInode == folder.st_ino && NamePart(other.target) == name) {
+        other.folderInode == folder.st_ino && NamePart(other.target) == name)
       return Fail(output, "the same file as " + other.path);
-    }
+  return {};
+}
 
+Status OutputSet::CreateTemporary(Output& output) {
   // A replaced file gets its mode back below; a new one gets what a plain create gives.
-  const mode_t createMode = resolved.exists ? 0600 : 0666;
+  const mode_t createMode = output.replacing ? 0600 : 0666;
   int error = EEXIST;
   for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
     const std::string temporary = TemporaryName(output.folder);
@@ -245,23 +251,16 @@ Result<OutputSet::OutputId> OutputSet::Open(const std::string& path, OutputKind 
       output.temporarySlot = RegisterInFlight(temporary);
     }
   }
-  outputs_.push_back(std::move(output));
-  Output& added = outputs_.back();
-  if (added.fd < 0) {
-    return FailWithErrno(added, error);
-  }
-
-  if (resolved.exists) {
-    // Best effort: only root may give a file away, and a file kept by another user is still
-    // better written than refused.
-    if (resolved.status.st_uid != geteuid() || resolved.status.st_gid != getegid())
-      calls_.fchown(added.fd, resolved.status.st_uid, resolved.status.st_gid);
-    // After the owner, which clears the set-id bits.
-    if (calls_.fchmod(added.fd, resolved.status.st_mode & 07777) != 0) {
-      return FailWithErrno(added, errno);
-    }
-  }
-  return outputs_.size() - 1;
+  if (output.fd < 0) return FailWithErrno(output, error);
+  if (!output.replacing) return {};
+  // Best effort: only root may give a file away, and a file kept by another user is still
+  // better written than refused.
+  const struct stat& replaced = output.replaced;
+  if (replaced.st_uid != geteuid() || replaced.st_gid != getegid())
+    calls_.fchown(output.fd, replaced.st_uid, replaced.st_gid);
+  // After the owner, which clears the set-id bits.
+  if (calls_.fchmod(output.fd, replaced.st_mode & 07777) != 0) return FailWithErrno(output, errno);
+  return {};
 }
 
 bool OutputSet::WriteAll(int fd, const std::uint8_t* data, std::size_t size) {

@@ -98,6 +98,12 @@ class OutputSet {
  private:
   struct Output;
 
+  // The steps of Open().
+  Result<OutputId> OpenStandardOutput(Output output);
+  Status FindTarget(Output& output, OutputKind kind);
+  Status CheckNotOpenTwice(Output& output);
+  Status CreateTemporary(Output& output);
+
   Status Fail(const Output& output, const std::string& reason);
   Status FailWithErrno(const Output& output, int error);
   // The failure of a call on a set that has failed, or been committed.
