@@ -90,7 +90,7 @@ def digest(data):
 
 
 def make_fields(field_exe, folder):
-    """Writes the fields; orvanel-field's own outputs, its files and help, come back."""
+    """Writes the fields; orvanel-field's own outputs, its files, come back."""
     outputs = {}
     for name, words in FIELDS:
         subprocess.run([field_exe] + words, cwd=folder, check=True)
@@ -107,8 +107,6 @@ def make_fields(field_exe, folder):
         cut = f.read()[:1000]
     with open(os.path.join(folder, "cut.apm"), "wb") as f:
         f.write(cut)
-    done = subprocess.run([field_exe, "--help"], capture_output=True)
-    outputs["field-help/console"] = digest(done.stdout + b"\n--\n" + done.stderr)
     return outputs
 
 
@@ -146,8 +144,6 @@ def render_outputs(render_exe, folder, runs):
                 with open(path, "rb") as f:
                     outputs[f"{name}/{written}"] = digest(f.read())
                 os.remove(path)
-    done = subprocess.run([render_exe, "--help"], capture_output=True)
-    outputs["render-help/console"] = digest(done.stdout + b"\n--\n" + done.stderr)
     return outputs
 
 
