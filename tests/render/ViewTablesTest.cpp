@@ -125,13 +125,20 @@ TEST(ViewTables, EveryViewDrawsTheDirectPictureOfEveryAmplitudeAndPhase) {
     View view;
     ViewSettings settings;
   };
+  // Every view of the table; the intensity view with each setting of its boxes, the animation
+  // at frames of either end of its turn, the others as they start.
   std::vector<Case> cases;
-  for (bool re2 : {false, true})
-    for (bool im2 : {false, true})
-      cases.push_back({View::Intensity, test::IntensityBoxes(re2, im2)});
-  for (View view : {View::RbPalette, View::UvPalette, View::YuvPalette, View::ZeroLines})
-    cases.push_back({view, {}});
-  for (int step : {0, 7, 28, 29}) cases.push_back({View::Dynamic, test::AnimationFrame(step)});
+  for (const ViewEntry& entry : Views()) {
+    if (entry.view == View::Intensity) {
+      for (bool re2 : {false, true})
+        for (bool im2 : {false, true})
+          cases.push_back({entry.view, test::IntensityBoxes(re2, im2)});
+    } else if (entry.animated) {
+      for (int step : {0, 7, 28, 29}) cases.push_back({entry.view, test::AnimationFrame(step)});
+    } else {
+      cases.push_back({entry.view, {}});
+    }
+  }
   for (const Case& c : cases)
     for (int shift : {0, 1, 77})
       for (auto [lastCol, lastRow] : {std::pair{255, 255}, {99, 49}, {0, 254}}) {
