@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,8 +27,12 @@ std::vector<View> AllViews() {
   return views;
 }
 
+// A view's name as a test's name, which holds letters, digits and underscores only.
 std::string NameOf(const ::testing::TestParamInfo<View>& info) {
-  return std::string(ViewName(info.param));
+  std::string name(ViewName(info.param));
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
 }
 
 class LoadedViewer : public ::testing::Test {
