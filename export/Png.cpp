@@ -107,12 +107,14 @@ std::vector<std::uint8_t> EncodeColourPng(const Rgb* pixels, int rasterWidth, in
 
 Status WriteGreyPng(const std::string& fileName, const GreyLevels& grey, std::uint16_t width,
                     std::uint16_t height) {
-  return SaveEncoded(fileName, GreyPng(grey, width, height));
+  const Png png = GreyPng(grey, width, height);
+  return SaveEncoded(fileName, png);
 }
 
 Status WriteColourPng(const std::string& fileName, const Rgb* pixels, int rasterWidth, int width,
                       int height) {
-  return SaveEncoded(fileName, ColourPng(pixels, rasterWidth, width, height));
+  const Png png = ColourPng(pixels, rasterWidth, width, height);
+  return SaveEncoded(fileName, png);
 }
 
 }  // namespace orvanel

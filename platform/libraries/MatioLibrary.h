@@ -11,13 +11,12 @@
 
 namespace orvanel {
 
-#define ORVANEL_MATIO_FUNCTIONS(X)                                                      \
-  X(Mat_Open)                                                                           \
-  X(Mat_Close)                                                                          \
-  X(Mat_GetVersion)                                                                     \
-  X(Mat_Rewind)                                                                         \
-  X(Mat_VarReadInfo) X(Mat_VarReadNextInfo) X(Mat_VarReadData) X(Mat_VarReadDataLinear) \
-      X(Mat_VarFree)
+// clang-format off
+#define ORVANEL_MATIO_FUNCTIONS(X)                                                       \
+  X(Mat_Open)                                                                            \
+  X(Mat_Close) X(Mat_GetVersion) X(Mat_Rewind) X(Mat_VarReadInfo) X(Mat_VarReadNextInfo) \
+      X(Mat_VarReadData) X(Mat_VarReadDataLinear) X(Mat_VarFree)
+// clang-format on
 
 // The functions of matio that the MATLAB reader calls, under their own names.
 struct MatioLibrary {

@@ -9,10 +9,12 @@
 
 namespace orvanel {
 
-#define ORVANEL_SPNG_FUNCTIONS(X) \
-  X(spng_ctx_new)                 \
-  X(spng_ctx_free)                \
-  X(spng_set_option) X(spng_set_ihdr) X(spng_encode_image) X(spng_get_png_buffer) X(spng_strerror)
+// clang-format off
+#define ORVANEL_SPNG_FUNCTIONS(X)                                                                  \
+  X(spng_ctx_new)                                                                                  \
+  X(spng_ctx_free) X(spng_set_option) X(spng_set_ihdr) X(spng_encode_image) X(spng_get_png_buffer) \
+      X(spng_strerror)
+// clang-format on
 
 // The functions of libspng that the PNG encoder calls, under their own names.
 struct SpngLibrary {
