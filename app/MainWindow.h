@@ -1,6 +1,7 @@
 #pragma once
-// The main window: the widgets of every control at their fixed places, each event forwarded to
-// the viewer's handler of the same name, and whatever the viewer changed reflected back.
+// The main window: the widgets of every control at their fixed places (the view buttons as the
+// table of views places them), each event forwarded to the viewer's handler for it, and whatever
+// the viewer changed reflected back.
 
 #include <QMainWindow>
 #include <QRect>
