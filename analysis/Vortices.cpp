@@ -85,7 +85,10 @@ ORVANEL_VECTOR_CLONES void ComplexEdgeWords(const double* a, const double* b, st
     const double cross = ar * bi - ai * br;
     const std::uint32_t up = (ai <= 0.0) & (bi > 0.0) & (cross > 0.0);
     const std::uint32_t down = (ai > 0.0) & (bi <= 0.0) & (cross < 0.0);
-    const std::uint32_t near = (dot < 0.0) & (std::fabs(cross) < -dot * slope);
+    // An edge to a sample without phase counts as near too: such samples break lines of zeros
+    // in a map, and the cells around them carry the line on.
+    const std::uint32_t near =
+        ((dot < 0.0) & (std::fabs(cross) < -dot * slope)) | ((dot == 0.0) & (cross == 0.0));
     words[i] = (1u + up - down) | (near * kNearBit);
   }
 }
@@ -242,7 +245,7 @@ struct MapPolicy {
       const int d = Steps(a[i], b[i]);
       const int reached = a[i].phase + d;
       const std::uint32_t wrap = 1u + (reached >= kPhaseSteps) - (reached < 0);
-      const bool close = HasPhase(a[i]) && HasPhase(b[i]) && std::abs(d) > near;
+      const bool close = !HasPhase(a[i]) || !HasPhase(b[i]) || std::abs(d) > near;
       words[i] = wrap | (close ? kNearBit : 0u);
     }
   }
@@ -254,13 +257,15 @@ struct MapPolicy {
 
 // A vortex of a cell, of a group of cells, or of a core, before the cores are gathered.
 struct Part {
-  double x;
+  double x;  // from the planes over its cell(s): where the cores are looked for
   double y;
   long long charge;
   float strength;  // brightest corner / brightest sample around; 1 when not judged
   float reach;     // how far from (x, y) its cells lie
   bool grouped;    // more than a single cell
   bool seed;       // a part of the same sign lies close by: a core may begin here
+  double placeX;   // where a single cell's vortex is given: the zero of the fitted quadratics
+  double placeY;
 };
 
 // Cells joined into a group, while the rows are read: a union-find forest of the groups that the
@@ -464,6 +469,7 @@ class Search {
   int HalfCount(std::int64_t c, std::int64_t i);
   void Finish(std::int64_t c);
   void KeepCell(std::int64_t c, const Part& part);
+  std::pair<double, double> RefinedZero(std::int64_t c, std::int64_t i, double u, double v);
   void CloseGroups(bool all);
   float Strength(std::int64_t c, std::int64_t i, double cornerMax);
   void GatherCores();
@@ -705,21 +711,30 @@ void Search<Policy>::Finish(std::int64_t c) {
   }
 
   // Joins: along the row through the shared side, to the row above through the shared side or
-  // a shared corner.
+  // a shared corner. A line of zeros goes on through cells around samples without phase.
+  auto darkAt = [&](const Sample* a, const Sample* b, std::int64_t i) {
+    return noPhase(a[i]) || noPhase(a[i + 1]) || noPhase(b[i]) || noPhase(b[i + 1]);
+  };
+  const Sample* above = c > 0 ? Row(c - 1) : nullptr;
+  const bool darkAbove = c > 0 && (Dark(c - 1) || Dark(c));
+  auto carries = [&](std::int64_t i) { return count[i] >= 2 || (dark && darkAt(top, bottom, i)); };
+  auto carriedAbove = [&](std::int64_t i) {
+    return previousCount[i] >= 2 || (darkAbove && darkAt(above, top, i));
+  };
   if (anyGroup) {
     for (std::int64_t i = 0; i < cellColumns_; ++i) {
       const int g = label[std::size_t(i)];
       if (g < 0) continue;
       if (i > 0 && label[std::size_t(i - 1)] >= 0) {
         const bool darkSide = dark && (noPhase(top[i]) || noPhase(bottom[i]));
-        if (darkSide || (halfDown[i] && count[i - 1] >= 2 && count[i] >= 2))
+        if (darkSide || (halfDown[i] && carries(i - 1) && carries(i)))
           Join(groups, label[std::size_t(i - 1)], g);
       }
       if (c == 0) continue;
       const bool darkLeft = dark && noPhase(top[i]);
       const bool darkRight = dark && noPhase(top[i + 1]);
       if (previous[std::size_t(i)] >= 0 &&
-          (darkLeft || darkRight || (halfTop[i] && previousCount[i] >= 2 && count[i] >= 2)))
+          (darkLeft || darkRight || (halfTop[i] && carriedAbove(i) && carries(i))))
         Join(groups, previous[std::size_t(i)], g);
       if (darkLeft && i > 0 && previous[std::size_t(i - 1)] >= 0)
         Join(groups, previous[std::size_t(i - 1)], g);
@@ -753,7 +768,9 @@ void Search<Policy>::Finish(std::int64_t c) {
     }
     const int g = label[std::size_t(i)];
     if (g < 0) {
-      KeepCell(c, {x, y, charge[i], strength, 0.0f, false, false});
+      const auto [placeU, placeV] = RefinedZero(c, i, u, v);
+      KeepCell(c, {x, y, charge[i], strength, 0.0f, false, false, double(i) + placeU,
+                   double(c) + placeV});
       continue;
     }
     Group& group = groups[std::size_t(Root(groups, g))];
@@ -773,6 +790,101 @@ void Search<Policy>::Finish(std::int64_t c) {
     std::swap(m_.previousLabel, label);
     label.resize(std::size_t(cellColumns_));
   }
+}
+
+// The zero of the quadratics that best fit Re and Im over the samples around (u, v) of cell i of
+// cell row c, found by Newton's method from (u, v): in each direction the 4 samples around the
+// cell where (u, v) lies near its middle, else the 3 around the nearer sample, so that the zero
+// lies near the middle of the samples fitted. Planes over a cell are off by a tenth of a sample
+// where other vortices lie a few samples away; the quadratics take their bending in. (u, v) is
+// kept when the zero does not settle in the cell.
+template <class Policy>
+std::pair<double, double> Search<Policy>::RefinedZero(std::int64_t c, std::int64_t i, double u,
+                                                      double v) {
+  // First sample and count in one direction, and the window's centre from the cell's corner.
+  struct Axis {
+    std::int64_t first;
+    int count;
+    double centre;
+  };
+  auto axis = [](std::int64_t cell, double t, std::int64_t samples) -> Axis {
+    if (t >= 0.25 && t <= 0.75 && cell >= 1 && cell + 2 < samples) return {cell - 1, 4, 0.5};
+    const std::int64_t nearest = std::clamp<std::int64_t>(cell + (t >= 0.5), 1, samples - 2);
+    return {nearest - 1, 3, double(nearest - cell)};
+  };
+  if (width_ < 3 || height_ < 3) return {u, v};
+  const Axis ax = axis(i, u, width_);
+  const Axis ay = axis(c, v, height_);
+  std::complex<double> f[4][4];
+  double larger = 0.0;
+  for (int dy = 0; dy < ay.count; ++dy) {
+    const Sample* samples = Row(ay.first + dy);
+    const std::int16_t* exponents = Exponents(ay.first + dy);
+    for (int dx = 0; dx < ax.count; ++dx) {
+      const std::size_t k = std::size_t(ax.first + dx);
+      f[dy][dx] = Policy::Value(samples[k], exponents[k]);
+      larger = std::max({larger, std::abs(f[dy][dx].real()), std::abs(f[dy][dx].imag())});
+    }
+  }
+  if (!(larger > 0.0) || !std::isfinite(larger)) return {u, v};
+  const double scale = std::ldexp(1.0, -std::ilogb(larger));
+  // On such a grid, with x and y from its centre, 1, x, y, x^2 - mx, x y and y^2 - my (mx, my
+  // the means of x^2 and y^2) are orthogonal: each coefficient is a projection.
+  const double halfX = (ax.count - 1) / 2.0;
+  const double halfY = (ay.count - 1) / 2.0;
+  const double meanX2 = ax.count == 3 ? 2.0 / 3.0 : 1.25;
+  const double meanY2 = ay.count == 3 ? 2.0 / 3.0 : 1.25;
+  std::complex<double> s0, sx, sy, sxx, sxy, syy;
+  double n0 = 0.0, nx = 0.0, ny = 0.0, nxx = 0.0, nxy = 0.0, nyy = 0.0;
+  for (int dy = 0; dy < ay.count; ++dy)
+    for (int dx = 0; dx < ax.count; ++dx) {
+      const double x = dx - halfX;
+      const double y = dy - halfY;
+      const double qx = x * x - meanX2;
+      const double qy = y * y - meanY2;
+      const std::complex<double> z = f[dy][dx] * scale;
+      s0 += z;
+      sx += x * z;
+      sy += y * z;
+      sxx += qx * z;
+      sxy += x * y * z;
+      syy += qy * z;
+      n0 += 1.0;
+      nx += x * x;
+      ny += y * y;
+      nxx += qx * qx;
+      nxy += x * y * x * y;
+      nyy += qy * qy;
+    }
+  const std::complex<double> a0 = s0 / n0, a1 = sx / nx, a2 = sy / ny, a11 = sxx / nxx,
+                             a12 = sxy / nxy, a22 = syy / nyy;
+  // From the window's centre.
+  double x = u - ax.centre;
+  double y = v - ay.centre;
+  for (int iteration = 0; iteration < 8; ++iteration) {
+    const std::complex<double> value =
+        a0 + a1 * x + a2 * y + a11 * (x * x - meanX2) + a12 * (x * y) + a22 * (y * y - meanY2);
+    const std::complex<double> dx = a1 + 2.0 * a11 * x + a12 * y;
+    const std::complex<double> dy = a2 + 2.0 * a22 * y + a12 * x;
+    // Newton's step for Re and Im: the real 2 x 2 system [dx dy] step = value.
+    const double det = dx.real() * dy.imag() - dx.imag() * dy.real();
+    if (!(std::abs(det) > 0.0)) return {u, v};
+    const double stepX = (value.real() * dy.imag() - value.imag() * dy.real()) / det;
+    const double stepY = (dx.real() * value.imag() - dx.imag() * value.real()) / det;
+    x -= stepX;
+    y -= stepY;
+    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 2.0 || std::abs(y) > 2.0)
+      return {u, v};
+    if (std::abs(stepX) + std::abs(stepY) < 1e-12) break;
+  }
+  const double refinedU = x + ax.centre;
+  const double refinedV = y + ay.centre;
+  // A zero that settles well outside the cell belongs to another cell's vortex.
+  constexpr double kSlack = 0.25;
+  if (refinedU < -kSlack || refinedU > 1.0 + kSlack || refinedV < -kSlack ||
+      refinedV > 1.0 + kSlack)
+    return {u, v};
+  return {std::clamp(refinedU, 0.0, 1.0), std::clamp(refinedV, 0.0, 1.0)};
 }
 
 // A vortex of a single cell. Where another of the same sign lies within 2 samples, in this cell
@@ -839,7 +951,8 @@ void Search<Policy>::CloseGroups(bool all) {
         std::clamp(group.sumY / double(group.charge), double(group.minY), double(group.maxY));
     const float reach = std::max({float(x) - group.minX, group.maxX - float(x),
                                   float(y) - group.minY, group.maxY - float(y)});
-    m_.groupParts.push_back({x, y, group.charge, group.strength, reach, group.cells > 1, true});
+    m_.groupParts.push_back(
+        {x, y, group.charge, group.strength, reach, group.cells > 1, true, x, y});
   }
   std::swap(m_.previousLabel, label);
   label.resize(std::size_t(cellColumns_));
@@ -994,10 +1107,11 @@ void Search<Policy>::GatherCores() {
     std::vector<int> near;
     std::vector<std::pair<double, int>> byDistance;
     std::vector<Core> candidates;
-    used.assign(parts.Size(), 0);  // first: in a candidate already, so no new beginning
+    // Only where two parts of one sign lie close together can a core begin; it is looked for in
+    // discs of growing size around them.
     constexpr std::array<double, 8> kTrials = {0.75, 1.5, 2.5, 3.5, 5.0, 7.0, 10.0, 14.0};
     for (std::size_t s = 0; s < parts.Size(); ++s) {
-      if (used[s] || !parts[s].seed) continue;
+      if (!parts[s].seed) continue;
       const Part& seed = parts[s];
       for (double trial : kTrials) {
         parts.Near(seed.x, seed.y, trial, &near);
@@ -1016,9 +1130,7 @@ void Search<Policy>::GatherCores() {
           break;
         if (std::llabs(net) < 2) continue;
         Core core = CoreFrom(parts, sx / double(net), sy / double(net), trial, near, byDistance);
-        if (core.members.empty()) continue;
-        for (int k : core.members) used[std::size_t(k)] = 1;
-        candidates.push_back(std::move(core));
+        if (!core.members.empty()) candidates.push_back(std::move(core));
       }
     }
     // The strongest cores first; a part belongs to one core at most.
@@ -1043,8 +1155,9 @@ void Search<Policy>::GatherCores() {
         sy += double(p.charge) * p.y;
         strength = std::max(strength, p.strength);
       }
-      kept.push_back({sx / double(core.charge), sy / double(core.charge), core.charge, strength,
-                      float(core.radius), true, false});
+      const double x = sx / double(core.charge);
+      const double y = sy / double(core.charge);
+      kept.push_back({x, y, core.charge, strength, float(core.radius), true, false, x, y});
     }
   }
   used.resize(cells.size() + groups.size(), 0);
@@ -1104,7 +1217,7 @@ void Search<Policy>::Refine(Vortex& v, long long charge, double reach) {
   }
   double cx = v.x;
   double cy = v.y;
-  for (int iteration = 0; iteration < 3; ++iteration) {
+  for (int iteration = 0; iteration < 12; ++iteration) {
     std::array<std::array<double, 5>, 4> m{};
     for (std::int64_t row = firstRow; row <= lastRow; ++row)
       for (std::int64_t col = firstCol; col <= lastCol; ++col) {
@@ -1125,8 +1238,10 @@ void Search<Policy>::Refine(Vortex& v, long long charge, double reach) {
     const double ny = cy - x[2] / (2.0 * x[0]);
     if (!std::isfinite(nx) || !std::isfinite(ny) || std::hypot(nx - v.x, ny - v.y) > radius - 1.5)
       return;
+    const bool settled = std::hypot(nx - cx, ny - cy) < 1e-6;
     cx = nx;
     cy = ny;
+    if (settled) break;
   }
   v.x = cx;
   v.y = cy;
@@ -1204,7 +1319,7 @@ bool Search<Policy>::Run(std::vector<Vortex>* found) {
   for (std::size_t row = 0; row + 1 < m_.rowStart.size(); ++row) {
     const std::size_t first = found->size();
     for (std::size_t k = m_.rowStart[row]; k < m_.rowStart[row + 1]; ++k)
-      found->push_back({cells[k].x, cells[k].y, int(cells[k].charge)});
+      found->push_back({cells[k].placeX, cells[k].placeY, int(cells[k].charge)});
     std::sort(found->begin() + std::ptrdiff_t(first), found->end(), before);
   }
   std::vector<Vortex>& merged = m_.merged;
