@@ -34,8 +34,9 @@ constexpr double kMapHalfTurnTolerance = 2.5 * std::numbers::pi / 120.0;
 constexpr double kHalfTurnCandidate = 0.65;
 // A core of net charge Q counts as one vortex when its parts lie within |Q| / pi + kCoreMargin
 // of their centre: inside |Q| / pi the phase around it changes by more than half a turn from
-// one sample to the next; the margin allows for the centre being estimated from the parts.
-constexpr double kCoreMargin = 0.15;
+// one sample to the next; the margin allows for the centre being estimated from the parts and for
+// the pieces of a core off the grid's symmetry.
+constexpr double kCoreMargin = 0.25;
 // No core is looked for wider than this (a charge of about 50).
 constexpr double kCoreReach = 16.0;
 
@@ -365,13 +366,13 @@ Group NewGroup(int index) {
 // top-left corner, kept inside the cell (its centre when the planes do not cross).
 std::pair<double, double> CellZero(std::complex<double> tl, std::complex<double> tr,
                                    std::complex<double> bl, std::complex<double> br) {
-  // A common power of two keeps the products in range for the faintest and brightest fields.
+  // Scaled to the largest component, so that the products stay in range for the faintest and
+  // brightest fields.
   const double larger = std::max({std::abs(tl.real()), std::abs(tl.imag()), std::abs(tr.real()),
                                   std::abs(tr.imag()), std::abs(bl.real()), std::abs(bl.imag()),
                                   std::abs(br.real()), std::abs(br.imag())});
   if (larger > 0.0 && std::isfinite(larger)) {
-    const int e = std::ilogb(larger);
-    const double s = std::ldexp(1.0, -e);
+    const double s = 1.0 / larger;
     tl *= s;
     tr *= s;
     bl *= s;
@@ -670,9 +671,12 @@ void Search<Policy>::Finish(std::int64_t c) {
   std::memset(count, 0, std::size_t(cellColumns_));
   bool chainedRow = false;
   const std::uint8_t* near = m_.nearSides.data() + At(c);
-  for (std::int64_t i = 0; i < cellColumns_; i += 16) {
+  const bool anyNear = AnyAtLeastTwo(near, cellColumns_);
+  for (std::int64_t i = 0; anyNear && i < cellColumns_; i += 16) {
     const std::int64_t block = std::min<std::int64_t>(16, cellColumns_ - i);
-    if (!AnyAtLeastTwo(near + i, block)) continue;
+    std::uint8_t any = 0;
+    for (std::int64_t j = i; j < i + block; ++j) any |= near[j] & 0xFE;
+    if (any == 0) continue;
     for (std::int64_t j = i; j < i + block; ++j)
       if (near[j] >= 2) {
         count[j] = std::uint8_t(HalfCount(c, j));
@@ -815,62 +819,86 @@ std::pair<double, double> Search<Policy>::RefinedZero(std::int64_t c, std::int64
   if (width_ < 3 || height_ < 3) return {u, v};
   const Axis ax = axis(i, u, width_);
   const Axis ay = axis(c, v, height_);
-  std::complex<double> f[4][4];
+  double re[4][4];
+  double im[4][4];
   double larger = 0.0;
   for (int dy = 0; dy < ay.count; ++dy) {
     const Sample* samples = Row(ay.first + dy);
     const std::int16_t* exponents = Exponents(ay.first + dy);
     for (int dx = 0; dx < ax.count; ++dx) {
       const std::size_t k = std::size_t(ax.first + dx);
-      f[dy][dx] = Policy::Value(samples[k], exponents[k]);
-      larger = std::max({larger, std::abs(f[dy][dx].real()), std::abs(f[dy][dx].imag())});
+      const std::complex<double> z = Policy::Value(samples[k], exponents[k]);
+      re[dy][dx] = z.real();
+      im[dy][dx] = z.imag();
+      larger = std::max({larger, std::abs(z.real()), std::abs(z.imag())});
     }
   }
   if (!(larger > 0.0) || !std::isfinite(larger)) return {u, v};
-  const double scale = std::ldexp(1.0, -std::ilogb(larger));
+  const double scale = 1.0 / larger;
   // On such a grid, with x and y from its centre, 1, x, y, x^2 - mx, x y and y^2 - my (mx, my
-  // the means of x^2 and y^2) are orthogonal: each coefficient is a projection.
+  // the means of x^2 and y^2) are orthogonal: each coefficient is a projection, here summed
+  // along the rows first.
   const double halfX = (ax.count - 1) / 2.0;
   const double halfY = (ay.count - 1) / 2.0;
   const double meanX2 = ax.count == 3 ? 2.0 / 3.0 : 1.25;
   const double meanY2 = ay.count == 3 ? 2.0 / 3.0 : 1.25;
-  std::complex<double> s0, sx, sy, sxx, sxy, syy;
-  double n0 = 0.0, nx = 0.0, ny = 0.0, nxx = 0.0, nxy = 0.0, nyy = 0.0;
-  for (int dy = 0; dy < ay.count; ++dy)
-    for (int dx = 0; dx < ax.count; ++dx) {
-      const double x = dx - halfX;
-      const double y = dy - halfY;
-      const double qx = x * x - meanX2;
-      const double qy = y * y - meanY2;
-      const std::complex<double> z = f[dy][dx] * scale;
-      s0 += z;
-      sx += x * z;
-      sy += y * z;
-      sxx += qx * z;
-      sxy += x * y * z;
-      syy += qy * z;
-      n0 += 1.0;
-      nx += x * x;
-      ny += y * y;
-      nxx += qx * qx;
-      nxy += x * y * x * y;
-      nyy += qy * qy;
+  // Per part (0 Re, 1 Im): sums of f, x f, y f, (x^2 - mx) f, x y f, (y^2 - my) f.
+  double sums[2][6] = {};
+  for (int dy = 0; dy < ay.count; ++dy) {
+    const double y = dy - halfY;
+    const double qy = y * y - meanY2;
+    for (int part = 0; part < 2; ++part) {
+      const double* f = part == 0 ? re[dy] : im[dy];
+      double s0 = 0.0, sx = 0.0, sq = 0.0;
+      for (int dx = 0; dx < ax.count; ++dx) {
+        const double x = dx - halfX;
+        s0 += f[dx];
+        sx += x * f[dx];
+        sq += (x * x - meanX2) * f[dx];
+      }
+      double* out = sums[part];
+      out[0] += s0;
+      out[1] += sx;
+      out[2] += y * s0;
+      out[3] += sq;
+      out[4] += y * sx;
+      out[5] += qy * s0;
     }
-  const std::complex<double> a0 = s0 / n0, a1 = sx / nx, a2 = sy / ny, a11 = sxx / nxx,
-                             a12 = sxy / nxy, a22 = syy / nyy;
+  }
+  // The sums of the squares of the basis functions.
+  const double nx = ax.count == 3 ? 2.0 : 5.0;  // sum of x^2 along a row
+  const double ny = ay.count == 3 ? 2.0 : 5.0;
+  const double nqx = ax.count == 3 ? 2.0 / 3.0 : 4.0;  // sum of (x^2 - mx)^2 along a row
+  const double nqy = ay.count == 3 ? 2.0 / 3.0 : 4.0;
+  const double norms[6] = {double(ax.count * ay.count),
+                           nx * ay.count,
+                           ny * ax.count,
+                           nqx * ay.count,
+                           nx * ny,
+                           nqy * ax.count};
+  double cr[6];
+  double ci[6];
+  for (int k = 0; k < 6; ++k) {
+    cr[k] = sums[0][k] * scale / norms[k];
+    ci[k] = sums[1][k] * scale / norms[k];
+  }
   // From the window's centre.
   double x = u - ax.centre;
   double y = v - ay.centre;
   for (int iteration = 0; iteration < 8; ++iteration) {
-    const std::complex<double> value =
-        a0 + a1 * x + a2 * y + a11 * (x * x - meanX2) + a12 * (x * y) + a22 * (y * y - meanY2);
-    const std::complex<double> dx = a1 + 2.0 * a11 * x + a12 * y;
-    const std::complex<double> dy = a2 + 2.0 * a22 * y + a12 * x;
-    // Newton's step for Re and Im: the real 2 x 2 system [dx dy] step = value.
-    const double det = dx.real() * dy.imag() - dx.imag() * dy.real();
+    const double qx = x * x - meanX2;
+    const double qy = y * y - meanY2;
+    const double fr = cr[0] + cr[1] * x + cr[2] * y + cr[3] * qx + cr[4] * x * y + cr[5] * qy;
+    const double fi = ci[0] + ci[1] * x + ci[2] * y + ci[3] * qx + ci[4] * x * y + ci[5] * qy;
+    const double rx = cr[1] + 2.0 * cr[3] * x + cr[4] * y;
+    const double ix = ci[1] + 2.0 * ci[3] * x + ci[4] * y;
+    const double ry = cr[2] + 2.0 * cr[5] * y + cr[4] * x;
+    const double iy = ci[2] + 2.0 * ci[5] * y + ci[4] * x;
+    // Newton's step: the real 2 x 2 system [[rx ry] [ix iy]] step = (fr, fi).
+    const double det = rx * iy - ix * ry;
     if (!(std::abs(det) > 0.0)) return {u, v};
-    const double stepX = (value.real() * dy.imag() - value.imag() * dy.real()) / det;
-    const double stepY = (dx.real() * value.imag() - dx.imag() * value.real()) / det;
+    const double stepX = (fr * iy - fi * ry) / det;
+    const double stepY = (rx * fi - ix * fr) / det;
     x -= stepX;
     y -= stepY;
     if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 2.0 || std::abs(y) > 2.0)
@@ -1110,11 +1138,11 @@ void Search<Policy>::GatherCores() {
     // Only where two parts of one sign lie close together can a core begin; it is looked for in
     // discs of growing size around them.
     constexpr std::array<double, 8> kTrials = {0.75, 1.5, 2.5, 3.5, 5.0, 7.0, 10.0, 14.0};
-    for (std::size_t s = 0; s < parts.Size(); ++s) {
-      if (!parts[s].seed) continue;
-      const Part& seed = parts[s];
+    // Discs of growing size around (x, y). Wider ones only help where the net charge grows
+    // with them as in a core, or around several turns in one place (persist), a piece of one.
+    auto tryFrom = [&](double x, double y, bool persist) {
       for (double trial : kTrials) {
-        parts.Near(seed.x, seed.y, trial, &near);
+        parts.Near(x, y, trial, &near);
         long long net = 0;
         double sx = 0.0;
         double sy = 0.0;
@@ -1124,14 +1152,27 @@ void Search<Policy>::GatherCores() {
           sx += double(p.charge) * p.x;
           sy += double(p.charge) * p.y;
         }
-        // Wider trials only help where the net charge grows with them as in a core.
-        if (trial > kTrials[1] &&
+        if (!persist && trial > kTrials[1] &&
             double(std::llabs(net)) < 0.5 * std::numbers::pi * (trial - kCoreMargin))
           break;
         if (std::llabs(net) < 2) continue;
         Core core = CoreFrom(parts, sx / double(net), sy / double(net), trial, near, byDistance);
         if (!core.members.empty()) candidates.push_back(std::move(core));
       }
+    };
+    for (std::size_t s = 0; s < parts.Size(); ++s)
+      if (parts[s].seed) tryFrom(parts[s].x, parts[s].y, std::llabs(parts[s].charge) >= 2);
+    // The cores found are pieces of larger ones where those lie around them.
+    const std::size_t firstRound = candidates.size();
+    for (std::size_t k = 0; k < firstRound; ++k) {
+      double sx = 0.0;
+      double sy = 0.0;
+      for (int m : candidates[k].members) {
+        sx += double(parts[std::size_t(m)].charge) * parts[std::size_t(m)].x;
+        sy += double(parts[std::size_t(m)].charge) * parts[std::size_t(m)].y;
+      }
+      const double charge = double(candidates[k].charge);
+      tryFrom(sx / charge, sy / charge, true);
     }
     // The strongest cores first; a part belongs to one core at most.
     std::sort(candidates.begin(), candidates.end(), [](const Core& a, const Core& b) {

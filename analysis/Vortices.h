@@ -12,16 +12,18 @@
 //   - a line of zeros, across which the field changes sign (the dark ring of a Laguerre-Gauss
 //     beam), makes each edge crossing it a half turn beyond the drift of its neighbours; cells
 //     with two such edges are chained along the line, whose charges then cancel;
-//   - vortices whose net charge Q (|Q| >= 2) lies within |Q| / pi + 0.15 samples of their centre
+//   - vortices whose net charge Q (|Q| >= 2) lies within |Q| / pi + 0.25 samples of their centre
 //     count as one: around a core that tight the phase changes by more than half a turn from one
 //     sample to the next, so its sampled pieces are not vortices the samples resolve. A
 //     high-order core counts as one vortex of its charge.
 // A group that reaches the edge of the field is dropped: its charge is not known.
 //
 // Positions are in sample units, sample (i, j) at (i, j). A single cell's vortex is the zero of
-// the least-squares planes of Re and Im over its four corners, kept inside the cell; a group's is
-// the charge-weighted mean of its parts; a core of charge Q has its place from the paraboloid that
-// best fits |z|^(2/|Q|) around it, which is r^2 near a core.
+// the quadratics that best fit Re and Im over the 3 or 4 samples around it each way, reached by
+// Newton's method from the zero of the least-squares planes over the cell's corners, and kept
+// inside the cell; a group's place is the charge-weighted mean of its cells' plane zeros; a core
+// of charge Q has its place from the paraboloid that best fits |z|^(2/|Q|) around it, which is
+// r^2 near a core.
 
 #include <complex>
 #include <cstdint>

@@ -81,26 +81,28 @@ def laguerre(p, a, t):
     return current
 
 
-def laguerre_gauss(n, l, p, waist):
-    """LG(p, l) on n x n samples, centred between the middle four (waist: 1/e radius of the
-    field, in samples). The azimuth grows counter-clockwise on screen, so charge l winds +l."""
-    y, x = np.mgrid[0:n, 0:n].astype(float) - (n - 1) / 2
+def laguerre_gauss(n, l, p, waist, centre):
+    """LG(p, l) on n x n samples around centre (x, y) (waist: 1/e radius of the field, in
+    samples). The azimuth grows counter-clockwise on screen, so charge l winds +l."""
+    y, x = np.mgrid[0:n, 0:n].astype(float)
+    x, y = x - centre[0], y - centre[1]
     rho = 2 * (x**2 + y**2) / waist**2
     return (np.sqrt(rho) ** abs(l) * laguerre(p, abs(l), rho) * np.exp(-rho / 2)
             * np.exp(1j * l * np.arctan2(-y, x)))
 
 
+# Between the middle four samples, as orvanel-field centres its beams, and off the grid's symmetry.
+@pytest.mark.parametrize("centre", [(127.5, 127.5), (127.21, 127.68)])
 @pytest.mark.parametrize("waist", [12.8, 25.6])
 @pytest.mark.parametrize("p", range(6))
-def test_a_laguerre_gauss_beam_has_one_vortex_of_its_charge(waist, p):
+def test_a_laguerre_gauss_beam_has_one_vortex_of_its_charge(waist, p, centre):
     for l in range(-10, 11):
-        z = laguerre_gauss(256, l, p, waist)
+        z = laguerre_gauss(256, l, p, waist, centre)
         found = orvanel.vortices(z)
-        expected = [(127.5, 127.5, l)] if l else []
-        assert len(found) == len(expected), (l, found)
+        assert len(found) == (l != 0), (l, found)
         if l:
             assert found["charge"][0] == l
-            assert np.hypot(found["map_x"][0] - 127.5, found["map_y"][0] - 127.5) <= 0.05, found
+            assert np.hypot(found["map_x"][0] - centre[0], found["map_y"][0] - centre[1]) <= 0.05, found
         # The cells' own count winds l times around the core too, and many times more on the
         # rings: they are what the finder sums away.
         assert plaquettes(z).sum() == l
