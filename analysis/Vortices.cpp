@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -119,20 +120,6 @@ ORVANEL_VECTOR_CLONES void CellCharges(const std::uint32_t* down, const std::uin
                                  (top[i] & kNearBit) + (bottom[i] & kNearBit)) /
                                 kNearBit);
   }
-}
-
-// Whether any of n words has the bit set; sixteen at a time.
-bool AnyBit(const std::uint32_t* words, std::int64_t n, std::uint32_t bit) {
-  std::uint32_t any = 0;
-  for (std::int64_t i = 0; i < n; ++i) any |= words[i];
-  return (any & bit) != 0;
-}
-
-// Whether some one of n counts is 2 or more.
-ORVANEL_VECTOR_CLONES bool AnyAtLeastTwo(const std::uint8_t* counts, std::int64_t n) {
-  std::uint32_t any = 0;
-  for (std::int64_t i = 0; i < n; ++i) any |= counts[i] & 0xFEu;
-  return any != 0;
 }
 
 // Complex samples are held scaled into the safe range (mostly as they are), with the power of two
@@ -308,6 +295,10 @@ struct VortexSearchMemory {
   std::vector<Group> carried;
   std::vector<int> previousLabel;
   std::vector<int> label;
+  // The cells labelled in label and previousLabel (every other entry is -1), in order.
+  std::vector<std::int64_t> labelled;
+  std::vector<std::int64_t> previousLabelled;
+  std::vector<std::int64_t> chained;
   std::vector<int> rootIndex;
   std::vector<Part> cells;            // single cells, in order of cell row, then x
   std::vector<std::size_t> rowStart;  // where each cell row's cells begin in cells
@@ -449,22 +440,23 @@ class Search {
         judge_(threshold_.minAmplitude > 0.0),
         reach_(judge_ ? threshold_.window / 2 : 0),
         lag_(std::max(2, reach_ + 1)),
-        depth_(lag_ + 3 + reach_),
+        depth_(int(std::bit_ceil(unsigned(lag_ + 3 + reach_)))),
         cellColumns_(width > 1 ? width - 1 : 0) {}
 
   bool Run(std::vector<Vortex>* found);
 
  private:
-  std::size_t At(std::int64_t row) const { return std::size_t(row % depth_) * std::size_t(width_); }
+  // The ring's depth is a power of two: a row's slot is a mask away.
+  std::size_t Slot(std::int64_t row) const { return std::size_t(row) & std::size_t(depth_ - 1); }
+  std::size_t At(std::int64_t row) const { return Slot(row) * std::size_t(width_); }
   std::vector<Sample>& Rows();
   std::vector<Input>& InputRow();
   Sample* Row(std::int64_t row) { return Rows().data() + At(row); }
   const std::int16_t* Exponents(std::int64_t row) { return m_.exponents.data() + At(row); }
-  bool Dark(std::int64_t row) const { return m_.darkRows[std::size_t(row % depth_)] != 0; }
+  bool Dark(std::int64_t row) const { return m_.darkRows[Slot(row)] != 0; }
 
   void Arrive(std::int64_t r);
   bool HalfTurn(const EdgeVector& e, const EdgeVector* neighbours, int count) const;
-  int NearSides(std::int64_t c, std::int64_t i);
   void HalfTurnsDown(std::int64_t r);
   void HalfTurnsAcross(std::int64_t r);
   int HalfCount(std::int64_t c, std::int64_t i);
@@ -536,68 +528,75 @@ bool Search<Policy>::HalfTurn(const EdgeVector& e, const EdgeVector* neighbours,
   return re < 0.0 && std::abs(im) < -re * std::tan(Policy::kTolerance);
 }
 
-// How many sides of cell i of cell row c come near a half turn.
-template <class Policy>
-int Search<Policy>::NearSides(std::int64_t c, std::int64_t i) {
-  return m_.nearSides[At(c) + std::size_t(i)];
+// Calls visit(i) for each i < n where counts[i] >= 2, eight counts at a time where none is.
+template <typename Visit>
+void ForEachTwoOrMore(const std::uint8_t* counts, std::int64_t n, Visit visit) {
+  constexpr std::uint64_t kHigh = 0xFEFEFEFEFEFEFEFEULL;
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, counts + i, sizeof word);
+    if ((word & kHigh) == 0) continue;
+    for (std::int64_t j = i; j < i + 8; ++j)
+      if (counts[j] >= 2) visit(j);
+  }
+  for (; i < n; ++i)
+    if (counts[i] >= 2) visit(i);
 }
 
 // The vertical edges from row r to row r + 1, both held, whose neighbours lie beside them. Only
-// an edge whose cells have another side near a half turn can chain them along a line of zeros.
+// an edge whose cells (the one, at the field's edge) have another side near a half turn can
+// chain them along a line of zeros; each is looked at from the cell on its left.
 template <class Policy>
 void Search<Policy>::HalfTurnsDown(std::int64_t r) {
   const Sample* top = Row(r);
   const Sample* bottom = Row(r + 1);
   const std::uint32_t* words = m_.wordsDown.data() + At(r);
+  const std::uint8_t* near = m_.nearSides.data() + At(r);
   std::uint8_t* half = m_.halfDown.data() + At(r);
   std::memset(half, 0, std::size_t(width_));
   std::uint8_t any = 0;
-  for (std::int64_t i = 0; i < width_; ++i) {
-    if ((i & 15) == 0 && !AnyBit(words + i, std::min<std::int64_t>(16, width_ - i), kNearBit)) {
-      i += 15;
-      continue;
-    }
-    if ((words[i] & kNearBit) == 0) continue;
-    if ((i > 0 && NearSides(r, i - 1) < 2) || (i < cellColumns_ && NearSides(r, i) < 2)) continue;
+  auto look = [&](std::int64_t i) {
+    if ((words[i] & kNearBit) == 0) return;
     EdgeVector neighbours[2];
     int count = 0;
     if (i > 0) neighbours[count++] = Policy::Edge(top[i - 1], bottom[i - 1]);
     if (i + 1 < width_) neighbours[count++] = Policy::Edge(top[i + 1], bottom[i + 1]);
     half[i] = HalfTurn(Policy::Edge(top[i], bottom[i]), neighbours, count);
     any |= half[i];
-  }
-  m_.anyHalf[std::size_t(r % depth_)] =
-      std::uint8_t((m_.anyHalf[std::size_t(r % depth_)] & 1) | (any << 1));
+  };
+  ForEachTwoOrMore(near, cellColumns_, [&](std::int64_t cell) {
+    if (cell == 0) look(0);
+    if (cell + 1 == cellColumns_ || near[cell + 1] >= 2) look(cell + 1);
+  });
+  m_.anyHalf[Slot(r)] = std::uint8_t((m_.anyHalf[Slot(r)] & 1) | (any << 1));
 }
 
 // The horizontal edges of row r, whose neighbours lie in rows r - 1 and r + 1 (those of them that
-// the field has; both held when they exist).
+// the field has; both held when they exist); looked at where the cells above and below (those
+// that the field has) have two sides near a half turn.
 template <class Policy>
 void Search<Policy>::HalfTurnsAcross(std::int64_t r) {
   const Sample* row = Row(r);
   const Sample* above = r > 0 ? Row(r - 1) : nullptr;
   const Sample* below = r + 1 < height_ ? Row(r + 1) : nullptr;
   const std::uint32_t* words = m_.wordsAcross.data() + At(r);
+  const std::uint8_t* nearAbove = r > 0 ? m_.nearSides.data() + At(r - 1) : nullptr;
+  const std::uint8_t* nearBelow = r + 1 < height_ ? m_.nearSides.data() + At(r) : nullptr;
   std::uint8_t* half = m_.halfAcross.data() + At(r);
   std::memset(half, 0, std::size_t(cellColumns_));
   std::uint8_t any = 0;
-  for (std::int64_t i = 0; i < cellColumns_; ++i) {
-    if ((i & 15) == 0 &&
-        !AnyBit(words + i, std::min<std::int64_t>(16, cellColumns_ - i), kNearBit)) {
-      i += 15;
-      continue;
-    }
-    if ((words[i] & kNearBit) == 0) continue;
-    if ((r > 0 && NearSides(r - 1, i) < 2) || (r + 1 < height_ && NearSides(r, i) < 2)) continue;
+  ForEachTwoOrMore(nearBelow ? nearBelow : nearAbove, cellColumns_, [&](std::int64_t i) {
+    if (nearBelow && nearAbove && nearAbove[i] < 2) return;
+    if ((words[i] & kNearBit) == 0) return;
     EdgeVector neighbours[2];
     int count = 0;
     if (above) neighbours[count++] = Policy::Edge(above[i], above[i + 1]);
     if (below) neighbours[count++] = Policy::Edge(below[i], below[i + 1]);
     half[i] = HalfTurn(Policy::Edge(row[i], row[i + 1]), neighbours, count);
     any |= half[i];
-  }
-  m_.anyHalf[std::size_t(r % depth_)] =
-      std::uint8_t((m_.anyHalf[std::size_t(r % depth_)] & 2) | any);
+  });
+  m_.anyHalf[Slot(r)] = std::uint8_t((m_.anyHalf[Slot(r)] & 2) | any);
 }
 
 // How many sides of cell i of cell row c cross a line of zeros.
@@ -669,37 +668,21 @@ void Search<Policy>::Finish(std::int64_t c) {
 
   // The sides across a line of zeros, counted where two sides come near a half turn.
   std::memset(count, 0, std::size_t(cellColumns_));
-  bool chainedRow = false;
-  const std::uint8_t* near = m_.nearSides.data() + At(c);
-  const bool anyNear = AnyAtLeastTwo(near, cellColumns_);
-  for (std::int64_t i = 0; anyNear && i < cellColumns_; i += 16) {
-    const std::int64_t block = std::min<std::int64_t>(16, cellColumns_ - i);
-    std::uint8_t any = 0;
-    for (std::int64_t j = i; j < i + block; ++j) any |= near[j] & 0xFE;
-    if (any == 0) continue;
-    for (std::int64_t j = i; j < i + block; ++j)
-      if (near[j] >= 2) {
-        count[j] = std::uint8_t(HalfCount(c, j));
-        chainedRow = chainedRow || count[j] >= 2;
-      }
-  }
+  std::vector<std::int64_t>& labelled = m_.labelled;
+  std::vector<std::int64_t>& chained = m_.chained;
+  chained.clear();
+  ForEachTwoOrMore(m_.nearSides.data() + At(c), cellColumns_, [&](std::int64_t i) {
+    count[i] = std::uint8_t(HalfCount(c, i));
+    if (count[i] >= 2) chained.push_back(i);
+  });
 
-  bool anyGroup = !groups.empty();
-  // Most rows have no cell to join: no sample without phase and no line of zeros.
-  const bool special = dark || chainedRow;
-  if (!special) std::fill(label.begin(), label.end(), -1);
-  for (std::int64_t i = 0; special && i < cellColumns_; ++i) {
-    const bool darkCell = dark && (noPhase(top[i]) || noPhase(top[i + 1]) || noPhase(bottom[i]) ||
-                                   noPhase(bottom[i + 1]));
-    const bool chained = count[i] >= 2;
-    if (!darkCell && !chained) {
-      label[std::size_t(i)] = -1;
-      continue;
-    }
-    anyGroup = true;
+  // The cells to join: around samples without phase (rows that have some are looked at cell by
+  // cell) and along lines of zeros.
+  auto mark = [&](std::int64_t i, bool darkCell) {
     const int g = int(groups.size());
     groups.push_back(NewGroup(g));
     label[std::size_t(i)] = g;
+    labelled.push_back(i);
     Group& group = groups.back();
     // Where the field's edge cuts a line of zeros or a dark patch, the winding is not known.
     const bool leftEdge = i == 0;
@@ -709,10 +692,20 @@ void Search<Policy>::Finish(std::int64_t c) {
                    (rightEdge && (noPhase(top[i + 1]) || noPhase(bottom[i + 1]))) ||
                    (firstRow && (noPhase(top[i]) || noPhase(top[i + 1]))) ||
                    (lastRow && (noPhase(bottom[i]) || noPhase(bottom[i + 1])));
-    if (chained)
+    if (count[i] >= 2)
       group.open = group.open || (leftEdge && halfDown[i]) || (rightEdge && halfDown[i + 1]) ||
                    (firstRow && halfTop[i]) || (lastRow && halfBottom[i]);
+  };
+  if (dark) {
+    for (std::int64_t i = 0; i < cellColumns_; ++i) {
+      const bool darkCell =
+          noPhase(top[i]) || noPhase(top[i + 1]) || noPhase(bottom[i]) || noPhase(bottom[i + 1]);
+      if (darkCell || count[i] >= 2) mark(i, darkCell);
+    }
+  } else {
+    for (std::int64_t i : chained) mark(i, false);
   }
+  const bool anyGroup = !groups.empty();
 
   // Joins: along the row through the shared side, to the row above through the shared side or
   // a shared corner. A line of zeros goes on through cells around samples without phase.
@@ -726,9 +719,8 @@ void Search<Policy>::Finish(std::int64_t c) {
     return previousCount[i] >= 2 || (darkAbove && darkAt(above, top, i));
   };
   if (anyGroup) {
-    for (std::int64_t i = 0; i < cellColumns_; ++i) {
+    for (std::int64_t i : labelled) {
       const int g = label[std::size_t(i)];
-      if (g < 0) continue;
       if (i > 0 && label[std::size_t(i - 1)] >= 0) {
         const bool darkSide = dark && (noPhase(top[i]) || noPhase(bottom[i]));
         if (darkSide || (halfDown[i] && carries(i - 1) && carries(i)))
@@ -788,12 +780,7 @@ void Search<Policy>::Finish(std::int64_t c) {
     group.minY = std::min(group.minY, float(c));
     group.maxY = std::max(group.maxY, float(c + 1));
   }
-  if (anyGroup) {
-    CloseGroups(false);
-  } else {
-    std::swap(m_.previousLabel, label);
-    label.resize(std::size_t(cellColumns_));
-  }
+  CloseGroups(false);
 }
 
 // The zero of the quadratics that best fit Re and Im over the samples around (u, v) of cell i of
@@ -865,27 +852,40 @@ std::pair<double, double> Search<Policy>::RefinedZero(std::int64_t c, std::int64
       out[5] += qy * s0;
     }
   }
-  // The sums of the squares of the basis functions.
-  const double nx = ax.count == 3 ? 2.0 : 5.0;  // sum of x^2 along a row
-  const double ny = ay.count == 3 ? 2.0 : 5.0;
-  const double nqx = ax.count == 3 ? 2.0 / 3.0 : 4.0;  // sum of (x^2 - mx)^2 along a row
-  const double nqy = ay.count == 3 ? 2.0 / 3.0 : 4.0;
-  const double norms[6] = {double(ax.count * ay.count),
-                           nx * ay.count,
-                           ny * ax.count,
-                           nqx * ay.count,
-                           nx * ny,
-                           nqy * ax.count};
+  // The sums of the squares of the basis functions (1, x, y, x^2 - mx, x y, y^2 - my) over 3 or
+  // 4 samples each way: x^2 sums to 2 or 5 along a line, (x^2 - mx)^2 to 2/3 or 4.
+  struct Norms {
+    double weight[6];
+  };
+  static const std::array<std::array<Norms, 2>, 2> kNorms = [] {
+    std::array<std::array<Norms, 2>, 2> n{};
+    for (int wide = 0; wide < 2; ++wide)
+      for (int tall = 0; tall < 2; ++tall) {
+        const double countX = wide ? 4.0 : 3.0;
+        const double countY = tall ? 4.0 : 3.0;
+        const double x2 = wide ? 5.0 : 2.0;
+        const double y2 = tall ? 5.0 : 2.0;
+        const double qx = wide ? 4.0 : 2.0 / 3.0;
+        const double qy = tall ? 4.0 : 2.0 / 3.0;
+        const double sums[6] = {countX * countY, x2 * countY, y2 * countX,
+                                qx * countY,     x2 * y2,     qy * countX};
+        for (int k = 0; k < 6; ++k)
+          n[std::size_t(wide)][std::size_t(tall)].weight[k] = 1.0 / sums[k];
+      }
+    return n;
+  }();
+  const Norms& norms = kNorms[ax.count == 4][std::size_t(ay.count == 4)];
   double cr[6];
   double ci[6];
   for (int k = 0; k < 6; ++k) {
-    cr[k] = sums[0][k] * scale / norms[k];
-    ci[k] = sums[1][k] * scale / norms[k];
+    const double weight = scale * norms.weight[k];
+    cr[k] = sums[0][k] * weight;
+    ci[k] = sums[1][k] * weight;
   }
-  // From the window's centre.
+  // From the window's centre; the quadratics converge in a few steps from the planes' zero.
   double x = u - ax.centre;
   double y = v - ay.centre;
-  for (int iteration = 0; iteration < 8; ++iteration) {
+  for (int iteration = 0; iteration < 5; ++iteration) {
     const double qx = x * x - meanX2;
     const double qy = y * y - meanY2;
     const double fr = cr[0] + cr[1] * x + cr[2] * y + cr[3] * qx + cr[4] * x * y + cr[5] * qy;
@@ -897,13 +897,16 @@ std::pair<double, double> Search<Policy>::RefinedZero(std::int64_t c, std::int64
     // Newton's step: the real 2 x 2 system [[rx ry] [ix iy]] step = (fr, fi).
     const double det = rx * iy - ix * ry;
     if (!(std::abs(det) > 0.0)) return {u, v};
-    const double stepX = (fr * iy - fi * ry) / det;
-    const double stepY = (rx * fi - ix * fr) / det;
+    const double inverse = 1.0 / det;
+    const double stepX = (fr * iy - fi * ry) * inverse;
+    const double stepY = (rx * fi - ix * fr) * inverse;
     x -= stepX;
     y -= stepY;
     if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 2.0 || std::abs(y) > 2.0)
       return {u, v};
-    if (std::abs(stepX) + std::abs(stepY) < 1e-12) break;
+    // Newton's steps shrink quadratically: once this small, the next would not show in a
+    // thousandth of a sample.
+    if (std::abs(stepX) + std::abs(stepY) < 1e-4) break;
   }
   const double refinedU = x + ax.centre;
   const double refinedV = y + ay.centre;
@@ -955,9 +958,8 @@ void Search<Policy>::CloseGroups(bool all) {
   index.assign(groups.size(), -1);
   m_.carried.clear();
   if (!all) {
-    for (std::int64_t i = 0; i < cellColumns_; ++i) {
+    for (std::int64_t i : m_.labelled) {
       int& g = label[std::size_t(i)];
-      if (g < 0) continue;
       const int root = Root(groups, g);
       if (index[std::size_t(root)] < 0) {
         index[std::size_t(root)] = int(m_.carried.size());
@@ -982,8 +984,12 @@ void Search<Policy>::CloseGroups(bool all) {
     m_.groupParts.push_back(
         {x, y, group.charge, group.strength, reach, group.cells > 1, true, x, y});
   }
+  // The row's labels become the previous row's; the labels of the one before are cleared for
+  // the next row.
   std::swap(m_.previousLabel, label);
-  label.resize(std::size_t(cellColumns_));
+  std::swap(m_.previousLabelled, m_.labelled);
+  for (std::int64_t i : m_.labelled) label[std::size_t(i)] = -1;
+  m_.labelled.clear();
 }
 
 // The parts, numbered: first the single cells, then the groups. Those around a place are found
@@ -1314,8 +1320,10 @@ bool Search<Policy>::Run(std::vector<Vortex>* found) {
     m_.amplitudes.resize(w);
     m_.rowMax.resize(ring);
   }
-  m_.label.resize(std::size_t(cellColumns_));
+  m_.label.assign(std::size_t(cellColumns_), -1);
   m_.previousLabel.assign(std::size_t(cellColumns_), -1);
+  m_.labelled.clear();
+  m_.previousLabelled.clear();
   std::vector<Input>& input = InputRow();
   input.resize(w);
 
@@ -1331,8 +1339,7 @@ bool Search<Policy>::Run(std::vector<Vortex>* found) {
       m_.groupParts.clear();
       return false;
     }
-    m_.darkRows[std::size_t(r % depth_)] =
-        Policy::TakeRow(into, width_, Row(r), m_.exponents.data() + At(r));
+    m_.darkRows[Slot(r)] = Policy::TakeRow(into, width_, Row(r), m_.exponents.data() + At(r));
     Arrive(r);
   }
   // The last row's horizontal edges have their neighbour above only; then the rows not yet
@@ -1342,7 +1349,6 @@ bool Search<Policy>::Run(std::vector<Vortex>* found) {
   m_.rowStart[std::size_t(height_ - 1)] = m_.cells.size();
   m_.groups.clear();
   m_.groups.swap(m_.carried);
-  m_.label.assign(std::size_t(cellColumns_), -1);
   CloseGroups(true);
 
   GatherCores();

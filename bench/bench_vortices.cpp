@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,16 +84,16 @@ void BM_FindVorticesInNoise(benchmark::State& state) {
       double(FindVortices(loaded->samples, kFieldSize - 1, kFieldSize - 1).size());
 }
 
-// A speckle field (random phases through a circular pupil, 4 samples per grain) made and saved
-// by NumPy, which then counts the plaquette windings of it as well as it can: the angles once,
-// every temporary an out= array made before the clock starts, the best of several warm runs.
-// It prints its best time and its count.
+// A speckle field (random phases through a circular pupil, argv[2] samples per grain) made and
+// saved by NumPy, which then counts the plaquette windings of it as well as it can: the angles
+// once, every temporary an out= array made before the clock starts, the best of several warm
+// runs. It prints its best time and its count.
 constexpr const char* kSpeckleScript = R"(import sys, time
 try:
     import numpy as np
 except ImportError:
     sys.exit(3)
-n, grain, path = 4096, 4.0, sys.argv[1]
+n, path, grain = 4096, sys.argv[1], float(sys.argv[2])
 rng = np.random.default_rng(1)
 f = np.fft.fftfreq(n) * n
 pupil = (f[None, :] ** 2 + f[:, None] ** 2) <= (n / grain / 2) ** 2
@@ -130,15 +131,18 @@ struct Speckle {
   double numpyCount = 0.0;
 };
 
-const Speckle& NumpySpeckle() {
-  static const Speckle speckle = [] {
-    Speckle s;
+// The field of the grain given, made once.
+const Speckle& NumpySpeckle(int grain) {
+  static std::map<int, Speckle> made;
+  if (const auto it = made.find(grain); it != made.end()) return it->second;
+  Speckle& s = made[grain];
+  {
     const TempFolder folder;
     const std::string script = folder.File("speckle.py");
     const std::string data = folder.File("speckle.c8");
     std::ofstream(script) << kSpeckleScript;
     double printed[2] = {};
-    if (!RunNumpyScript(script, {data}, 2, printed)) return s;
+    if (!RunNumpyScript(script, {data, std::to_string(grain)}, 2, printed)) return s;
     std::ifstream in(data, std::ios::binary);
     s.values.resize(std::size_t(4096) * 4096);
     if (!in.read(reinterpret_cast<char*>(s.values.data()),
@@ -148,14 +152,16 @@ const Speckle& NumpySpeckle() {
     }
     s.numpySeconds = printed[0];
     s.numpyCount = printed[1];
-    return s;
-  }();
-  return speckle;
+  }
+  return s;
 }
 
-// numpy_over_finder: NumPy's best time over the finder's, both warm, on the same array.
+// numpy_over_finder: NumPy's best time over the finder's, both warm, on the same array. The
+// finder's time grows with the number of vortices (each is placed and looked at for cores),
+// NumPy's does not: the argument is the grain, 6 samples about as in a speckle of 11000 vortices
+// per 1024 x 1024 samples, 3 twice as dense as that.
 void BM_FindVorticesInSpeckle(benchmark::State& state) {
-  const Speckle& speckle = NumpySpeckle();
+  const Speckle& speckle = NumpySpeckle(int(state.range(0)));
   if (speckle.values.empty()) {
     state.SkipWithError("NumPy not available: no speckle field");
     return;
@@ -224,7 +230,7 @@ void BM_FindVorticesInRows(benchmark::State& state) {
 BENCHMARK(BM_FindVortices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindVorticesInNoise)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntensityRedraw)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindVorticesInSpeckle)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FindVorticesInSpeckle)->Arg(6)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FindVorticesInRows)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
