@@ -66,7 +66,7 @@ struct EdgeVector {
   double cross = 0.0;
 };
 
-// An edge's word: bits 0-1 the turns by which it crosses the phase 0, plus 1 (so that the words
+// An edge's byte: bits 0-1 the turns by which it crosses the phase 0, plus 1 (so that the words
 // of a cell's sides add up without signs getting in the way); bit 2 set when it comes near a
 // half turn and is looked at more closely.
 constexpr std::uint32_t kWrapBits = 3;
@@ -77,7 +77,7 @@ constexpr std::uint32_t kNearBit = 4;
 // summed around a cell give the winding of its values (a segment through 0 crosses nothing; for
 // samples of single precision the sign of the cross product is exact).
 ORVANEL_VECTOR_CLONES void ComplexEdgeWords(const double* a, const double* b, std::int64_t n,
-                                            double slope, std::uint32_t* words) {
+                                            double slope, std::uint8_t* words) {
   for (std::int64_t i = 0; i < n; ++i) {
     const double ar = a[2 * i];
     const double ai = a[2 * i + 1];
@@ -91,7 +91,7 @@ ORVANEL_VECTOR_CLONES void ComplexEdgeWords(const double* a, const double* b, st
     // in a map, and the cells around them carry the line on.
     const std::uint32_t near =
         ((dot < 0.0) & (std::fabs(cross) < -dot * slope)) | ((dot == 0.0) & (cross == 0.0));
-    words[i] = (1u + up - down) | (near * kNearBit);
+    words[i] = std::uint8_t((1u + up - down) | (near * kNearBit));
   }
 }
 
@@ -110,8 +110,8 @@ ORVANEL_VECTOR_CLONES bool AllSafe(const double* pairs, std::int64_t n, double s
 // The charges of a cell row from the words of its sides: down the left side, along the bottom,
 // up the right side, back along the top (counter-clockwise on screen); and how many of its sides
 // come near a half turn.
-ORVANEL_VECTOR_CLONES void CellCharges(const std::uint32_t* down, const std::uint32_t* top,
-                                       const std::uint32_t* bottom, std::int64_t n,
+ORVANEL_VECTOR_CLONES void CellCharges(const std::uint8_t* down, const std::uint8_t* top,
+                                       const std::uint8_t* bottom, std::int64_t n,
                                        std::int8_t* charge, std::uint8_t* nearSides) {
   for (std::int64_t i = 0; i < n; ++i) {
     charge[i] = std::int8_t(int(down[i] & kWrapBits) + int(bottom[i] & kWrapBits) -
@@ -120,6 +120,36 @@ ORVANEL_VECTOR_CLONES void CellCharges(const std::uint32_t* down, const std::uin
                                  (top[i] & kNearBit) + (bottom[i] & kNearBit)) /
                                 kNearBit);
   }
+}
+
+// The map's counterparts, on (amplitude, phase step) byte pairs: the words of the edges from a[i]
+// to b[i], each step taken as the nearest one ([-120, 120)), and nearSteps the nearest a half
+// turn is looked at from.
+ORVANEL_VECTOR_CLONES void MapEdgeWords(const std::uint8_t* a, const std::uint8_t* b,
+                                        std::int64_t n, int nearSteps, std::uint8_t* words) {
+  for (std::int64_t i = 0; i < n; ++i) {
+    const int p = a[2 * i + 1];
+    int d = b[2 * i + 1] - p;
+    d += kPhaseSteps * ((d < -kPhaseSteps / 2) - (d >= kPhaseSteps / 2));
+    const int reached = p + d;
+    const std::uint32_t wrap = 1u + (reached >= kPhaseSteps) - (reached < 0);
+    const std::uint32_t close =
+        (a[2 * i] == 0) | (b[2 * i] == 0) | (d > nearSteps) | (d < -nearSteps);
+    words[i] = std::uint8_t(wrap | (close * kNearBit));
+  }
+}
+
+// Phase bytes 240..255 count one turn lower. Returns whether some amplitude is 0.
+ORVANEL_VECTOR_CLONES bool MapTake(const std::uint8_t* in, std::int64_t n, std::uint8_t* out) {
+  std::uint32_t dark = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::uint32_t amplitude = in[2 * i];
+    const std::uint32_t phase = in[2 * i + 1];
+    out[2 * i] = std::uint8_t(amplitude);
+    out[2 * i + 1] = std::uint8_t(phase - kPhaseSteps * std::uint32_t(phase >= kPhaseSteps));
+    dark |= std::uint32_t(amplitude == 0);
+  }
+  return dark != 0;
 }
 
 // Complex samples are held scaled into the safe range (mostly as they are), with the power of two
@@ -159,7 +189,7 @@ struct ComplexPolicy {
   static EdgeVector Edge(const Sample& p, const Sample& q) {
     return {p.real() * q.real() + p.imag() * q.imag(), p.real() * q.imag() - p.imag() * q.real()};
   }
-  static void Edges(const Sample* a, const Sample* b, std::int64_t n, std::uint32_t* words) {
+  static void Edges(const Sample* a, const Sample* b, std::int64_t n, std::uint8_t* words) {
     static const double kSlope = std::tan(kHalfTurnCandidate);
     ComplexEdgeWords(reinterpret_cast<const double*>(a), reinterpret_cast<const double*>(b), n,
                      kSlope, words);
@@ -201,15 +231,10 @@ struct MapPolicy {
   static constexpr double kTolerance = kMapHalfTurnTolerance;
 
   static bool TakeRow(const Input* in, std::int64_t n, Sample* out, std::int16_t* exponent) {
-    bool dark = false;
-    for (std::int64_t i = 0; i < n; ++i) {
-      const std::uint8_t phase = in[i].phase;
-      out[i] = {in[i].amplitude,
-                static_cast<std::uint8_t>(phase >= kPhaseSteps ? phase - kPhaseSteps : phase)};
-      exponent[i] = 0;
-      dark = dark || in[i].amplitude == 0;
-    }
-    return dark;
+    static_assert(sizeof(Input) == 2 && sizeof(Sample) == 2);
+    std::fill(exponent, exponent + n, std::int16_t(0));
+    return MapTake(reinterpret_cast<const std::uint8_t*>(in), n,
+                   reinterpret_cast<std::uint8_t*>(out));
   }
   static bool HasPhase(const Sample& s) { return s.amplitude != 0; }
   static int Steps(const Sample& p, const Sample& q) {
@@ -226,16 +251,11 @@ struct MapPolicy {
   }
   // The turns by which the step from p to q, taken as the nearest one ([-120, 120)), passes
   // the phase 0 upwards (+1) or downwards (-1).
-  static void Edges(const Sample* a, const Sample* b, std::int64_t n, std::uint32_t* words) {
+  static void Edges(const Sample* a, const Sample* b, std::int64_t n, std::uint8_t* words) {
     constexpr double kStepsPerRadian = (kPhaseSteps / 2) / std::numbers::pi;
-    const int near = int((kPhaseSteps / 2) - kHalfTurnCandidate * kStepsPerRadian);
-    for (std::int64_t i = 0; i < n; ++i) {
-      const int d = Steps(a[i], b[i]);
-      const int reached = a[i].phase + d;
-      const std::uint32_t wrap = 1u + (reached >= kPhaseSteps) - (reached < 0);
-      const bool close = !HasPhase(a[i]) || !HasPhase(b[i]) || std::abs(d) > near;
-      words[i] = wrap | (close ? kNearBit : 0u);
-    }
+    constexpr int kNear = int((kPhaseSteps / 2) - kHalfTurnCandidate * kStepsPerRadian);
+    MapEdgeWords(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b),
+                 n, kNear, words);
   }
   static std::complex<double> Value(const Sample& s, int /*exponent*/) {
     return double(s.amplitude) * Units().unit[s.phase];
@@ -276,10 +296,10 @@ struct VortexSearchMemory {
   std::vector<std::complex<double>> complexRows;
   std::vector<MapSample> mapRows;
   std::vector<std::int16_t> exponents;
-  std::vector<std::uint8_t> darkRows;      // whether a row holds a sample without phase
-  std::vector<std::uint32_t> wordsAcross;  // sample row r: the edge from column i to i + 1
-  std::vector<std::uint32_t> wordsDown;    // sample row r: the edge from row r to r + 1, column i
-  std::vector<std::uint8_t> halfAcross;    // edges across a line of zeros
+  std::vector<std::uint8_t> darkRows;     // whether a row holds a sample without phase
+  std::vector<std::uint8_t> wordsAcross;  // sample row r: the edge from column i to i + 1
+  std::vector<std::uint8_t> wordsDown;    // sample row r: the edge from row r to r + 1, column i
+  std::vector<std::uint8_t> halfAcross;   // edges across a line of zeros
   std::vector<std::uint8_t> halfDown;
   std::vector<std::int8_t> charges;     // cell row c: the cell between columns i and i + 1
   std::vector<std::uint8_t> halfCount;  // cell row c: its edges across a line of zeros
@@ -551,7 +571,7 @@ template <class Policy>
 void Search<Policy>::HalfTurnsDown(std::int64_t r) {
   const Sample* top = Row(r);
   const Sample* bottom = Row(r + 1);
-  const std::uint32_t* words = m_.wordsDown.data() + At(r);
+  const std::uint8_t* words = m_.wordsDown.data() + At(r);
   const std::uint8_t* near = m_.nearSides.data() + At(r);
   std::uint8_t* half = m_.halfDown.data() + At(r);
   std::memset(half, 0, std::size_t(width_));
@@ -580,7 +600,7 @@ void Search<Policy>::HalfTurnsAcross(std::int64_t r) {
   const Sample* row = Row(r);
   const Sample* above = r > 0 ? Row(r - 1) : nullptr;
   const Sample* below = r + 1 < height_ ? Row(r + 1) : nullptr;
-  const std::uint32_t* words = m_.wordsAcross.data() + At(r);
+  const std::uint8_t* words = m_.wordsAcross.data() + At(r);
   const std::uint8_t* nearAbove = r > 0 ? m_.nearSides.data() + At(r - 1) : nullptr;
   const std::uint8_t* nearBelow = r + 1 < height_ ? m_.nearSides.data() + At(r) : nullptr;
   std::uint8_t* half = m_.halfAcross.data() + At(r);
@@ -622,7 +642,7 @@ void Search<Policy>::Arrive(std::int64_t r) {
     CellColumnMax(amplitude, int(width_), reach_, m_.rowMax.data() + At(r), m_.deque);
   }
   if (r >= 1) {
-    const std::uint32_t* down = m_.wordsDown.data() + At(r - 1);
+    const std::uint8_t* down = m_.wordsDown.data() + At(r - 1);
     Policy::Edges(Row(r - 1), row, width_, m_.wordsDown.data() + At(r - 1));
     CellCharges(down, m_.wordsAcross.data() + At(r - 1), m_.wordsAcross.data() + At(r),
                 cellColumns_, m_.charges.data() + At(r - 1), m_.nearSides.data() + At(r - 1));
@@ -1074,12 +1094,15 @@ Core CoreFrom(const PartSet& parts, double x, double y, double start, std::vecto
               std::vector<std::pair<double, int>>& byDistance) {
   Core core{{}, 0, 0.0};
   for (int iteration = 0; iteration < 12; ++iteration) {
-    // A disc wider than the parts looked at can only hold a core where parts lie about as close
-    // as in one: the look widens while they do.
+    // A disc wider than the parts looked at can only hold a core where their net charge grows
+    // as in one: the look widens while it does.
     double look = std::max(3.0, start + 1.0);
     for (;;) {
       parts.Near(x, y, look, &near);
-      if (look >= kCoreReach || double(near.size()) < 0.5 * std::numbers::pi * (look - kCoreMargin))
+      long long net = 0;
+      for (int k : near) net += parts[std::size_t(k)].charge;
+      if (look >= kCoreReach ||
+          double(std::llabs(net)) < 0.5 * std::numbers::pi * (look - kCoreMargin))
         break;
       look = std::min(kCoreReach, 2.0 * look);
     }
@@ -1145,31 +1168,58 @@ void Search<Policy>::GatherCores() {
     // discs of growing size around them.
     constexpr std::array<double, 8> kTrials = {0.75, 1.5, 2.5, 3.5, 5.0, 7.0, 10.0, 14.0};
     // Discs of growing size around (x, y). Wider ones only help where the net charge grows
-    // with them as in a core, or around several turns in one place (persist), a piece of one.
+    // with them as in a core, or around a core found (persist), which may be a piece of one.
+    std::vector<std::pair<double, int>> around;
+    std::vector<std::uint8_t> taken(parts.Size(), 0);
     auto tryFrom = [&](double x, double y, bool persist) {
+      // The first trials come from one look around.
+      parts.Near(x, y, kTrials[2], &near);
+      around.clear();
+      for (int k : near) {
+        const double dx = parts[std::size_t(k)].x - x;
+        const double dy = parts[std::size_t(k)].y - y;
+        around.push_back({dx * dx + dy * dy, k});
+      }
+      std::size_t previousCount = 0;
       for (double trial : kTrials) {
-        parts.Near(x, y, trial, &near);
         long long net = 0;
         double sx = 0.0;
         double sy = 0.0;
-        for (int k : near) {
+        std::size_t count = 0;
+        auto add = [&](int k) {
           const Part& p = parts[std::size_t(k)];
           net += p.charge;
           sx += double(p.charge) * p.x;
           sy += double(p.charge) * p.y;
+          ++count;
+        };
+        if (trial <= kTrials[2]) {
+          for (const auto& [d2, k] : around)
+            if (d2 <= trial * trial) add(k);
+        } else {
+          parts.Near(x, y, trial, &near);
+          for (int k : near) add(k);
         }
         if (!persist && trial > kTrials[1] &&
             double(std::llabs(net)) < 0.5 * std::numbers::pi * (trial - kCoreMargin))
           break;
-        if (std::llabs(net) < 2) continue;
+        // A trial that holds no more parts than the last starts where the last did.
+        const bool same = count == previousCount;
+        previousCount = count;
+        if (std::llabs(net) < 2 || same) continue;
         Core core = CoreFrom(parts, sx / double(net), sy / double(net), trial, near, byDistance);
-        if (!core.members.empty()) candidates.push_back(std::move(core));
+        if (core.members.empty()) continue;
+        for (int k : core.members) taken[std::size_t(k)] = 1;
+        candidates.push_back(std::move(core));
       }
     };
+    // A part of a core found is no new beginning: the cores found are tried again below.
     for (std::size_t s = 0; s < parts.Size(); ++s)
-      if (parts[s].seed) tryFrom(parts[s].x, parts[s].y, std::llabs(parts[s].charge) >= 2);
-    // The cores found are pieces of larger ones where those lie around them.
+      if (parts[s].seed && !taken[s]) tryFrom(parts[s].x, parts[s].y, false);
+    // The cores found are pieces of larger ones where those lie around them: where another of
+    // the same sign lies close by.
     const std::size_t firstRound = candidates.size();
+    std::vector<std::pair<double, double>> centres(firstRound);
     for (std::size_t k = 0; k < firstRound; ++k) {
       double sx = 0.0;
       double sy = 0.0;
@@ -1177,9 +1227,27 @@ void Search<Policy>::GatherCores() {
         sx += double(parts[std::size_t(m)].charge) * parts[std::size_t(m)].x;
         sy += double(parts[std::size_t(m)].charge) * parts[std::size_t(m)].y;
       }
-      const double charge = double(candidates[k].charge);
-      tryFrom(sx / charge, sy / charge, true);
+      centres[k] = {sx / double(candidates[k].charge), sy / double(candidates[k].charge)};
     }
+    std::vector<std::size_t> byY(firstRound);
+    for (std::size_t k = 0; k < firstRound; ++k) byY[k] = k;
+    std::sort(byY.begin(), byY.end(),
+              [&](std::size_t a, std::size_t b) { return centres[a].second < centres[b].second; });
+    constexpr double kPieces = 4.0;
+    std::vector<std::uint8_t> persist(firstRound, 0);
+    for (std::size_t a = 0; a < firstRound; ++a)
+      for (std::size_t b = a + 1; b < firstRound; ++b) {
+        const std::size_t p = byY[a];
+        const std::size_t q = byY[b];
+        if (centres[q].second - centres[p].second > kPieces) break;
+        if ((candidates[p].charge > 0) != (candidates[q].charge > 0)) continue;
+        if (std::hypot(centres[q].first - centres[p].first, centres[q].second - centres[p].second) >
+            kPieces)
+          continue;
+        persist[p] = persist[q] = 1;
+      }
+    for (std::size_t k = 0; k < firstRound; ++k)
+      if (persist[k]) tryFrom(centres[k].first, centres[k].second, true);
     // The strongest cores first; a part belongs to one core at most.
     std::sort(candidates.begin(), candidates.end(), [](const Core& a, const Core& b) {
       if (std::llabs(a.charge) != std::llabs(b.charge))
@@ -1431,12 +1499,20 @@ const std::vector<Vortex>& VortexFinder::Find(const ApSample* samples, int colum
   if (samples == nullptr || lastCol <= 0 || lastRow <= 0 || lastCol >= kFieldSize ||
       lastRow >= kFieldSize || lastRow >= columnStride)
     return found_;
-  const SampleRowReader rows = [&](std::int64_t row, ApSample* out) {
-    for (int x = 0; x <= lastCol; ++x)
-      out[x] = samples[std::size_t(x) * std::size_t(columnStride) + std::size_t(row)];
+  // The grid holds columns one after the other: the finder reads them as rows, of the field
+  // mirrored about its diagonal, whose vortices are those of the field with x and y swapped and
+  // their charges the other way round.
+  const SampleRowReader columns = [&](std::int64_t column, ApSample* out) {
+    std::copy_n(samples + std::size_t(column) * std::size_t(columnStride), lastRow + 1, out);
     return true;
   };
-  Find(lastCol + 1, lastRow + 1, rows, threshold);
+  Find(lastRow + 1, lastCol + 1, columns, threshold);
+  for (Vortex& v : found_) v = {v.y, v.x, -v.charge};
+  std::sort(found_.begin(), found_.end(), [](const Vortex& a, const Vortex& b) {
+    if (a.y != b.y) return a.y < b.y;
+    if (a.x != b.x) return a.x < b.x;
+    return a.charge < b.charge;
+  });
   return found_;
 }
 

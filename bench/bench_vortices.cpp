@@ -197,22 +197,19 @@ double StatusKib(const std::string& key) {
   return -1.0;
 }
 
-// 32768 x 32768 samples, as many as an 8 GiB complex64 .npy holds, made row by row: a broad
-// beam with a few vortices. peak_mib is the most memory the search added to the process.
+// 32768 x 32768 samples, as many as an 8 GiB complex64 .npy holds, made row by row:
+// sin(2 pi x / 8192) + i sin(2 pi y / 8192), whose vortices lie where both vanish, 4096 samples
+// apart. peak_mib is the most memory the search added to the process; the memory a search
+// holds grows with the width of the field, not its height.
 void BM_FindVorticesInRows(benchmark::State& state) {
   constexpr std::int64_t n = 32768;
-  const std::complex<double> cores[] = {{0.3, 0.4}, {0.62, 0.35}, {0.5, 0.7}, {0.45, 0.52}};
+  constexpr double kPeriod = 8192.0;
+  std::vector<double> across(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i)
+    across[std::size_t(i)] = std::sin(2.0 * kPi * (double(i) + 0.5) / kPeriod);
   const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
-    const double y = (double(row) + 0.5) / n;
-    for (std::int64_t i = 0; i < n; ++i) {
-      const std::complex<double> at((double(i) + 0.5) / n, y);
-      std::complex<double> z(1.0 - std::norm(at - std::complex<double>(0.5, 0.5)), 0.0);
-      z *= at - cores[0];
-      z *= std::conj(at - cores[1]);
-      z *= at - cores[2];
-      z *= std::conj(at - cores[3]);
-      out[i] = z;
-    }
+    const double down = std::sin(2.0 * kPi * (double(row) + 0.5) / kPeriod);
+    for (std::int64_t i = 0; i < n; ++i) out[i] = {across[std::size_t(i)], down};
     return true;
   };
   for (auto _ : state) {
@@ -220,7 +217,10 @@ void BM_FindVorticesInRows(benchmark::State& state) {
     std::ofstream("/proc/self/clear_refs") << "5";
     const double before = StatusKib("VmRSS:");
     std::vector<Vortex> found;
+    const auto start = std::chrono::steady_clock::now();
     FindVortices(n, n, rows, {}, &found);
+    state.counters["seconds"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double peak = StatusKib("VmHWM:");
     state.counters["peak_mib"] = (peak - before) / 1024.0;
     state.counters["vortices"] = double(found.size());
