@@ -264,7 +264,7 @@ struct MapPolicy {
 };
 
 // A vortex of a cell, of a group of cells, or of a core, before the cores are gathered.
-struct Part {
+struct Piece {
   double x;  // from the planes over its cell(s): where the cores are looked for
   double y;
   long long charge;
@@ -320,9 +320,9 @@ struct VortexSearchMemory {
   std::vector<std::int64_t> previousLabelled;
   std::vector<std::int64_t> chained;
   std::vector<int> rootIndex;
-  std::vector<Part> cells;            // single cells, in order of cell row, then x
+  std::vector<Piece> cells;           // single cells, in order of cell row, then x
   std::vector<std::size_t> rowStart;  // where each cell row's cells begin in cells
-  std::vector<Part> groupParts;
+  std::vector<Piece> groupPieces;
   std::vector<Vortex> others;  // the vortices of groups and cores
   std::vector<Vortex> merged;
   std::vector<double> patch;  // powers of the amplitude around a core
@@ -481,7 +481,7 @@ class Search {
   void HalfTurnsAcross(std::int64_t r);
   int HalfCount(std::int64_t c, std::int64_t i);
   void Finish(std::int64_t c);
-  void KeepCell(std::int64_t c, const Part& part);
+  void KeepCell(std::int64_t c, const Piece& part);
   std::pair<double, double> RefinedZero(std::int64_t c, std::int64_t i, double u, double v);
   void CloseGroups(bool all);
   float Strength(std::int64_t c, std::int64_t i, double cornerMax);
@@ -941,12 +941,12 @@ std::pair<double, double> Search<Policy>::RefinedZero(std::int64_t c, std::int64
 // A vortex of a single cell. Where another of the same sign lies within 2 samples, in this cell
 // row or the two above, both are marked as places where a core may begin.
 template <class Policy>
-void Search<Policy>::KeepCell(std::int64_t c, const Part& part) {
+void Search<Policy>::KeepCell(std::int64_t c, const Piece& part) {
   constexpr double kSeedReach = 2.0;
-  std::vector<Part>& cells = m_.cells;
+  std::vector<Piece>& cells = m_.cells;
   const std::size_t self = cells.size();
   cells.push_back(part);
-  auto mark = [&](Part& other) {
+  auto mark = [&](Piece& other) {
     if ((other.charge > 0) != (part.charge > 0)) return;
     const double dx = other.x - part.x;
     const double dy = other.y - part.y;
@@ -1001,7 +1001,7 @@ void Search<Policy>::CloseGroups(bool all) {
         std::clamp(group.sumY / double(group.charge), double(group.minY), double(group.maxY));
     const float reach = std::max({float(x) - group.minX, group.maxX - float(x),
                                   float(y) - group.minY, group.maxY - float(y)});
-    m_.groupParts.push_back(
+    m_.groupPieces.push_back(
         {x, y, group.charge, group.strength, reach, group.cells > 1, true, x, y});
   }
   // The row's labels become the previous row's; the labels of the one before are cleared for
@@ -1015,16 +1015,16 @@ void Search<Policy>::CloseGroups(bool all) {
 // The parts, numbered: first the single cells, then the groups. Those around a place are found
 // by cell row for the cells, which come in order of row and x, and by bands of rows, each in
 // order of x, for the groups.
-class PartSet {
+class PieceSet {
  public:
-  PartSet(const std::vector<Part>& cells, const std::vector<std::size_t>& rowStart,
-          std::int64_t rows, const std::vector<Part>& groups)
+  PieceSet(const std::vector<Piece>& cells, const std::vector<std::size_t>& rowStart,
+           std::int64_t rows, const std::vector<Piece>& groups)
       : cells_(cells), rowStart_(rowStart), rows_(rows), groups_(groups) {
     order_.resize(groups.size());
     for (std::size_t k = 0; k < groups.size(); ++k) order_[k] = int(k);
     std::sort(order_.begin(), order_.end(), [&](int a, int b) {
-      const Part& p = groups[std::size_t(a)];
-      const Part& q = groups[std::size_t(b)];
+      const Piece& p = groups[std::size_t(a)];
+      const Piece& q = groups[std::size_t(b)];
       const std::int64_t bp = Band(p.y);
       const std::int64_t bq = Band(q.y);
       return bp != bq ? bp < bq : p.x < q.x;
@@ -1036,14 +1036,16 @@ class PartSet {
     bands_.push_back({std::numeric_limits<std::int64_t>::max(), order_.size()});
   }
   std::size_t Size() const { return cells_.size() + groups_.size(); }
-  const Part& operator[](std::size_t k) const {
+  const Piece& operator[](std::size_t k) const {
     return k < cells_.size() ? cells_[k] : groups_[k - cells_.size()];
   }
   // The numbers of the parts within radius of (x, y).
   void Near(double x, double y, double radius, std::vector<int>* out) const {
     out->clear();
     const double r2 = radius * radius;
-    auto close = [&](const Part& p) { return (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y) <= r2; };
+    auto close = [&](const Piece& p) {
+      return (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y) <= r2;
+    };
     // A cell of row c lies at y in [c, c + 1].
     const std::int64_t firstRow =
         std::max<std::int64_t>(0, std::int64_t(std::floor(y - radius)) - 1);
@@ -1053,7 +1055,7 @@ class PartSet {
       const auto first = cells_.begin() + std::ptrdiff_t(rowStart_[std::size_t(row)]);
       const auto last = cells_.begin() + std::ptrdiff_t(rowStart_[std::size_t(row + 1)]);
       auto it = std::lower_bound(first, last, x - radius,
-                                 [](const Part& p, double v) { return p.x < v; });
+                                 [](const Piece& p, double v) { return p.x < v; });
       for (; it != last && it->x <= x + radius; ++it)
         if (close(*it)) out->push_back(int(it - cells_.begin()));
     }
@@ -1073,10 +1075,10 @@ class PartSet {
  private:
   static constexpr double kBand = 2.0;
   static std::int64_t Band(double y) { return std::int64_t(std::floor(y / kBand)); }
-  const std::vector<Part>& cells_;
+  const std::vector<Piece>& cells_;
   const std::vector<std::size_t>& rowStart_;
   std::int64_t rows_;
-  const std::vector<Part>& groups_;
+  const std::vector<Piece>& groups_;
   std::vector<int> order_;
   std::vector<std::pair<std::int64_t, std::size_t>> bands_;
 };
@@ -1090,7 +1092,7 @@ struct Core {
 // From a first guess of a core's centre: the largest disc around the centre whose net charge Q
 // has |Q| >= 2 and whose parts all lie within CoreRadius(Q); then the same around the disc's
 // charge-weighted centre, until the disc keeps its parts. Empty when there is none.
-Core CoreFrom(const PartSet& parts, double x, double y, double start, std::vector<int>& near,
+Core CoreFrom(const PieceSet& parts, double x, double y, double start, std::vector<int>& near,
               std::vector<std::pair<double, int>>& byDistance) {
   Core core{{}, 0, 0.0};
   for (int iteration = 0; iteration < 12; ++iteration) {
@@ -1152,15 +1154,15 @@ Core CoreFrom(const PartSet& parts, double x, double y, double start, std::vecto
 // go to m_.others; the cells they took are taken out of m_.cells.
 template <class Policy>
 void Search<Policy>::GatherCores() {
-  std::vector<Part>& cells = m_.cells;
-  const std::vector<Part>& groups = m_.groupParts;
-  std::vector<Part> kept;
+  std::vector<Piece>& cells = m_.cells;
+  const std::vector<Piece>& groups = m_.groupPieces;
+  std::vector<Piece> kept;
   std::vector<std::uint8_t>& used = m_.used;
   used.clear();
   const bool anySeed = !groups.empty() || std::any_of(cells.begin(), cells.end(),
-                                                      [](const Part& p) { return p.seed; });
+                                                      [](const Piece& p) { return p.seed; });
   if (anySeed && cells.size() + groups.size() >= 2) {
-    const PartSet parts(cells, m_.rowStart, std::max<std::int64_t>(0, height_ - 1), groups);
+    const PieceSet parts(cells, m_.rowStart, std::max<std::int64_t>(0, height_ - 1), groups);
     std::vector<int> near;
     std::vector<std::pair<double, int>> byDistance;
     std::vector<Core> candidates;
@@ -1187,7 +1189,7 @@ void Search<Policy>::GatherCores() {
         double sy = 0.0;
         std::size_t count = 0;
         auto add = [&](int k) {
-          const Part& p = parts[std::size_t(k)];
+          const Piece& p = parts[std::size_t(k)];
           net += p.charge;
           sx += double(p.charge) * p.x;
           sy += double(p.charge) * p.y;
@@ -1265,7 +1267,7 @@ void Search<Policy>::GatherCores() {
       float strength = 0.0f;
       for (int k : core.members) {
         used[std::size_t(k)] = 1;
-        const Part& p = parts[std::size_t(k)];
+        const Piece& p = parts[std::size_t(k)];
         sx += double(p.charge) * p.x;
         sy += double(p.charge) * p.y;
         strength = std::max(strength, p.strength);
@@ -1279,7 +1281,7 @@ void Search<Policy>::GatherCores() {
   for (std::size_t k = 0; k < groups.size(); ++k)
     if (!used[cells.size() + k]) kept.push_back(groups[k]);
   m_.others.clear();
-  for (const Part& p : kept) {
+  for (const Piece& p : kept) {
     if (judge_ && p.strength < float(threshold_.minAmplitude)) continue;
     Vortex v{p.x, p.y,
              int(std::clamp<long long>(p.charge, std::numeric_limits<int>::min(),
@@ -1366,7 +1368,7 @@ template <class Policy>
 bool Search<Policy>::Run(std::vector<Vortex>* found) {
   found->clear();
   m_.cells.clear();
-  m_.groupParts.clear();
+  m_.groupPieces.clear();
   m_.others.clear();
   m_.carried.clear();
   if (width_ < 2 || height_ < 2) return true;
@@ -1404,7 +1406,7 @@ bool Search<Policy>::Run(std::vector<Vortex>* found) {
       into = input.data();
     if (!reader_(r, into)) {
       m_.cells.clear();
-      m_.groupParts.clear();
+      m_.groupPieces.clear();
       return false;
     }
     m_.darkRows[Slot(r)] = Policy::TakeRow(into, width_, Row(r), m_.exponents.data() + At(r));
@@ -1427,7 +1429,7 @@ bool Search<Policy>::Run(std::vector<Vortex>* found) {
     if (a.x != b.x) return a.x < b.x;
     return a.charge < b.charge;
   };
-  const std::vector<Part>& cells = m_.cells;
+  const std::vector<Piece>& cells = m_.cells;
   std::vector<Vortex>& others = m_.others;
   std::sort(others.begin(), others.end(), before);
   found->reserve(cells.size() + others.size());
