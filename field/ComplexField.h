@@ -81,4 +81,10 @@ struct ArrayView {
 bool ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out,
                    std::string* error);
 
+// Row `row` (< view.rows) of an array in memory, every column of it, into out[0 .. cols - 1]. A
+// NaN or infinite sample refuses it: false, *error = "<sourceName>: the sample at row R, column C
+// is NaN" for the first one. The caller vouches for the memory as for ReadArrayView.
+bool ReadArrayRow(const ArrayView& view, std::uint64_t row, std::complex<double>* out,
+                  const std::string& sourceName, std::string* error);
+
 }  // namespace orvanel

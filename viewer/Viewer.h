@@ -110,7 +110,8 @@ class Viewer {
   std::string LastNote;       // what the last load had to say about its input (empty: nothing odd)
   std::string FieldVariable;  // the array or variable of an .npz or .mat file to show (first: "")
   bool MarkVortices = false;  // Options, Mark vortices
-  DarkRule VortexRule;        // what counts as too dark for a phase
+  // How faint the surroundings of a vortex may be.
+  VortexThreshold VortexRule;
   std::vector<Vortex> Vortices;  // found in the field shown, while marking
   // The vortices of the field as it is, by VortexRule: searched for again only when a load or
   // an Apply has changed the field or the rule differs, not at every frame or save.
@@ -243,7 +244,7 @@ class Viewer {
   LoadedField loading_;  // what a reader fills before the commit, kept for the next load
   std::uint64_t fieldChanges_ = 0;
   std::uint64_t vorticesOfChange_ = ~std::uint64_t(0);
-  DarkRule vorticesRule_;
+  VortexThreshold vorticesRule_;
   std::vector<Vortex> fieldVortices_;
 };
 
