@@ -319,7 +319,7 @@ QFont TForm1::FittingFont(QFont font) const {
 void TForm1::CreateMenu() {
   QMenu* file1 = menuBar()->addMenu(UiText::tr("&File"));
   file1->setObjectName("file1");
-  const auto item = [this](QMenu* menu, const char* name, const QString& caption) {
+  const auto item = [](QMenu* menu, const char* name, const QString& caption) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     return action;
