@@ -8,430 +8,1556 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <iterator>
+#include <limits>
+#include <numbers>
+#include <type_traits>
 #include <utility>
 
+// The passes over whole rows run on vectors where there are some.
 #include "platform/VectorClones.h"
-
-// The passes over whole planes take most of the time: they run on vectors where there are some.
 
 namespace orvanel {
 
 namespace {
 
-// Every working column holds a whole display column, so that columns start at fixed offsets.
-constexpr int kRows = kFieldSize;
-constexpr int kHalfTurn = kPhaseSteps / 2;
-constexpr unsigned kLargestAmplitude = 255;
-constexpr int kWordBytes = 8;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// A sample is dark when amplitude * den < num * localMax. num / den is the smallest ratio of two
-// amplitudes (den 1..255) that is not below the rule's fraction; no ratio of amplitudes lies
-// between the two, so this test in 16 bits is exactly "amplitude < fraction * localMax".
-struct DarkRatio {
-  std::uint16_t num;
-  std::uint16_t den;
+// An edge within this of a half turn beyond the drift of its neighbours crosses a line of zeros.
+// Along a Laguerre-Gauss ring the residue is the change of the drift from one sample to the
+// next, a few hundredths of a radian; in a speckle field so small a residue on two edges of one
+// cell is rare. A map's phases are rounded to steps of pi / 120, which the map's tolerance
+// allows for.
+constexpr double kHalfTurnTolerance = 0.05;
+constexpr double kMapHalfTurnTolerance = 2.5 * std::numbers::pi / 120.0;
+// Only edges at least this close to a half turn are looked at more closely: the drift along the
+// rings of the beams that Orvanel makes stays below half a radian per sample.
+constexpr double kHalfTurnCandidate = 0.65;
+// A core of net charge Q counts as one vortex when its parts lie within |Q| / pi + kCoreMargin
+// of their centre: inside |Q| / pi the phase around it changes by more than half a turn from
+// one sample to the next; the margin allows for the centre being estimated from the parts and for
+// the pieces of a core off the grid's symmetry.
+constexpr double kCoreMargin = 0.25;
+// No core is looked for wider than this (a charge of about 50).
+constexpr double kCoreReach = 16.0;
+
+// Components beyond this range are scaled (by a power of two, which keeps the phase exactly)
+// before products of two of them are formed.
+const double kSafeSmall = std::ldexp(1.0, -500);
+const double kSafeLarge = std::ldexp(1.0, 500);
+
+double CoreRadius(long long charge) {
+  return double(std::llabs(charge)) / std::numbers::pi + kCoreMargin;
+}
+
+VortexThreshold Normalised(const VortexThreshold& threshold) {
+  VortexThreshold t = threshold;
+  if (!(t.minAmplitude >= 0.0)) t.minAmplitude = 0.0;
+  t.minAmplitude = std::min(t.minAmplitude, 1.0);
+  t.window = std::clamp(t.window, 1, kMaxVortexWindow);
+  if (t.window % 2 == 0) ++t.window;
+  return t;
+}
+
+// The direction from sample p to sample q as the complex number q * conj(p), up to a positive
+// factor: dot its real part, cross its imaginary part.
+struct EdgeVector {
+  double dot = 0.0;
+  double cross = 0.0;
 };
 
-DarkRatio RatioFor(double fraction) {
-  unsigned bestNum = 1;
-  unsigned bestDen = 0;
-  for (unsigned m = 1; m <= kLargestAmplitude; ++m) {
-    // fma rounds fraction * m - a once, so its sign is exact.
-    auto below = [&](long long a) { return std::fma(fraction, double(m), -double(a)) > 0.0; };
-    long long a = static_cast<long long>(std::ceil(fraction * m));
-    while (a > 0 && !below(a - 1)) --a;
-    while (below(a)) ++a;
-    if (unsigned(a) * bestDen < bestNum * m) {
-      bestNum = unsigned(a);
-      bestDen = m;
+// An edge's byte: bits 0-1 the turns by which it crosses the phase 0, plus 1 (so that the words
+// of a cell's sides add up without signs getting in the way); bit 2 set when it comes near a
+// half turn and is looked at more closely.
+constexpr std::uint32_t kWrapBits = 3;
+constexpr std::uint32_t kNearBit = 4;
+
+// For the edges from a[i] to b[i], n of them, each an (re, im) pair of doubles: the turns by
+// which it crosses the positive real axis of the complex plane (upwards +1, downwards -1), which
+// summed around a cell give the winding of its values (a segment through 0 crosses nothing; for
+// samples of single precision the sign of the cross product is exact).
+ORVANEL_VECTOR_CLONES void ComplexEdgeWords(const double* a, const double* b, std::int64_t n,
+                                            double slope, std::uint8_t* words) {
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double ar = a[2 * i];
+    const double ai = a[2 * i + 1];
+    const double br = b[2 * i];
+    const double bi = b[2 * i + 1];
+    const double dot = ar * br + ai * bi;
+    const double cross = ar * bi - ai * br;
+    const std::uint32_t up = (ai <= 0.0) & (bi > 0.0) & (cross > 0.0);
+    const std::uint32_t down = (ai > 0.0) & (bi <= 0.0) & (cross < 0.0);
+    // An edge to a sample without phase counts as near too: such samples break lines of zeros
+    // in a map, and the cells around them carry the line on.
+    const std::uint32_t near =
+        ((dot < 0.0) & (std::fabs(cross) < -dot * slope)) | ((dot == 0.0) & (cross == 0.0));
+    words[i] = std::uint8_t((1u + up - down) | (near * kNearBit));
+  }
+}
+
+// Whether every one of n (re, im) pairs has its larger component within [small, large]: no
+// sample that carries no phase (0, NaN, infinite) and none to scale.
+ORVANEL_VECTOR_CLONES bool AllSafe(const double* pairs, std::int64_t n, double small,
+                                   double large) {
+  std::uint32_t unsafe = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double larger = std::max(std::fabs(pairs[2 * i]), std::fabs(pairs[2 * i + 1]));
+    unsafe |= !((larger >= small) & (larger <= large));
+  }
+  return unsafe == 0;
+}
+
+// The charges of a cell row from the words of its sides: down the left side, along the bottom,
+// up the right side, back along the top (counter-clockwise on screen); and how many of its sides
+// come near a half turn.
+ORVANEL_VECTOR_CLONES void CellCharges(const std::uint8_t* down, const std::uint8_t* top,
+                                       const std::uint8_t* bottom, std::int64_t n,
+                                       std::int8_t* charge, std::uint8_t* nearSides) {
+  for (std::int64_t i = 0; i < n; ++i) {
+    charge[i] = std::int8_t(int(down[i] & kWrapBits) + int(bottom[i] & kWrapBits) -
+                            int(down[i + 1] & kWrapBits) - int(top[i] & kWrapBits));
+    nearSides[i] = std::uint8_t(((down[i] & kNearBit) + (down[i + 1] & kNearBit) +
+                                 (top[i] & kNearBit) + (bottom[i] & kNearBit)) /
+                                kNearBit);
+  }
+}
+
+// The map's counterparts, on (amplitude, phase step) byte pairs: the words of the edges from a[i]
+// to b[i], each step taken as the nearest one ([-120, 120)), and nearSteps the nearest a half
+// turn is looked at from.
+ORVANEL_VECTOR_CLONES void MapEdgeWords(const std::uint8_t* a, const std::uint8_t* b,
+                                        std::int64_t n, int nearSteps, std::uint8_t* words) {
+  for (std::int64_t i = 0; i < n; ++i) {
+    const int p = a[2 * i + 1];
+    int d = b[2 * i + 1] - p;
+    d += kPhaseSteps * ((d < -kPhaseSteps / 2) - (d >= kPhaseSteps / 2));
+    const int reached = p + d;
+    const std::uint32_t wrap = 1u + (reached >= kPhaseSteps) - (reached < 0);
+    const std::uint32_t close =
+        (a[2 * i] == 0) | (b[2 * i] == 0) | (d > nearSteps) | (d < -nearSteps);
+    words[i] = std::uint8_t(wrap | (close * kNearBit));
+  }
+}
+
+// Phase bytes 240..255 count one turn lower. Returns whether some amplitude is 0.
+ORVANEL_VECTOR_CLONES bool MapTake(const std::uint8_t* in, std::int64_t n, std::uint8_t* out) {
+  std::uint32_t dark = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::uint32_t amplitude = in[2 * i];
+    const std::uint32_t phase = in[2 * i + 1];
+    out[2 * i] = std::uint8_t(amplitude);
+    out[2 * i + 1] = std::uint8_t(phase - kPhaseSteps * std::uint32_t(phase >= kPhaseSteps));
+    dark |= std::uint32_t(amplitude == 0);
+  }
+  return dark != 0;
+}
+
+// Complex samples are held scaled into the safe range (mostly as they are), with the power of two
+// they were scaled by beside them.
+struct ComplexPolicy {
+  using Input = std::complex<double>;
+  using Sample = std::complex<double>;
+  static constexpr double kTolerance = kHalfTurnTolerance;
+
+  // Returns whether some sample of the row carries no phase (0, or not finite). in may be out.
+  static bool TakeRow(const Input* in, std::int64_t n, Sample* out, std::int16_t* exponent) {
+    std::fill(exponent, exponent + n, std::int16_t(0));
+    if (AllSafe(reinterpret_cast<const double*>(in), n, kSafeSmall, kSafeLarge)) {
+      if (in != out) std::copy(in, in + n, out);
+      return false;
+    }
+    bool dark = false;
+    for (std::int64_t i = 0; i < n; ++i) {
+      const std::complex<double> z = in[i];
+      const double larger = std::max(std::abs(z.real()), std::abs(z.imag()));
+      if (larger >= kSafeSmall && larger <= kSafeLarge) {
+        out[i] = z;
+        continue;
+      }
+      if (!std::isfinite(z.real()) || !std::isfinite(z.imag()) || larger == 0.0) {
+        out[i] = 0.0;
+        dark = true;
+        continue;
+      }
+      const int e = std::ilogb(larger);
+      out[i] = {std::ldexp(z.real(), -e), std::ldexp(z.imag(), -e)};
+      exponent[i] = std::int16_t(e);
+    }
+    return dark;
+  }
+  static bool HasPhase(const Sample& s) { return s.real() != 0.0 || s.imag() != 0.0; }
+  static EdgeVector Edge(const Sample& p, const Sample& q) {
+    return {p.real() * q.real() + p.imag() * q.imag(), p.real() * q.imag() - p.imag() * q.real()};
+  }
+  static void Edges(const Sample* a, const Sample* b, std::int64_t n, std::uint8_t* words) {
+    static const double kSlope = std::tan(kHalfTurnCandidate);
+    ComplexEdgeWords(reinterpret_cast<const double*>(a), reinterpret_cast<const double*>(b), n,
+                     kSlope, words);
+  }
+  static std::complex<double> Value(const Sample& s, int exponent) {
+    return exponent == 0 ? s
+                         : std::complex<double>(std::ldexp(s.real(), exponent),
+                                                std::ldexp(s.imag(), exponent));
+  }
+  static double Amplitude(const Sample& s, int exponent) {
+    return std::ldexp(std::abs(s), exponent);
+  }
+};
+
+// Map samples: amplitude byte and phase in steps of pi / 120.
+struct MapSample {
+  std::uint8_t amplitude;
+  std::uint8_t phase;  // 0..239
+};
+
+struct UnitSteps {
+  std::array<std::complex<double>, kPhaseSteps> unit{};
+  UnitSteps() {
+    // Opposite steps are exact negatives of each other, so that half turns are exact.
+    for (int k = 0; k < kPhaseSteps / 2; ++k) {
+      unit[std::size_t(k)] = std::polar(1.0, k * std::numbers::pi / (kPhaseSteps / 2));
+      unit[std::size_t(k + kPhaseSteps / 2)] = -unit[std::size_t(k)];
     }
   }
-  return {static_cast<std::uint16_t>(bestNum), static_cast<std::uint16_t>(bestDen)};
+};
+const UnitSteps& Units() {
+  static const UnitSteps units;
+  return units;
 }
 
-// The sliding maximum along count elements of stride bytes: element c of the result, for
-// c + window <= count, is the bytewise maximum of elements c .. c + window - 1 of in. The span
-// covered doubles at each step, so a wide window costs a few steps more, not many. The steps
-// alternate between out and scratch and never read what they write, so that they vectorise;
-// scratch may be in, which only the first step reads. Returns where the result is.
-ORVANEL_VECTOR_CLONES const std::uint8_t* SlidingMax(const std::uint8_t* in, std::uint8_t* out,
-                                                     std::uint8_t* scratch, int count, int stride,
-                                                     int window) {
-  const std::uint8_t* from = in;
-  std::uint8_t* to = out;
-  auto step = [&](int covered, int shift) {
-    if (count - covered >= 0) {
-      const std::size_t n = std::size_t(count - covered + 1) * std::size_t(stride);
-      const std::size_t offset = std::size_t(shift) * std::size_t(stride);
-      for (std::size_t k = 0; k < n; ++k) to[k] = std::max(from[k], from[k + offset]);
-    }
-    from = to;
-    to = to == out ? scratch : out;
-  };
-  int span = 1;
-  for (; 2 * span <= window; span *= 2) step(2 * span, span);
-  if (window > span) step(window, window - span);
-  return from;
-}
+struct MapPolicy {
+  using Input = ApSample;
+  using Sample = MapSample;
+  static constexpr double kTolerance = kMapHalfTurnTolerance;
 
-std::uint64_t LoadWord(const void* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// The first index at or after from where a line of kRows flags (each 0 or 1) holds want, or
-// kRows; eight flags at a time, since dark stretches are long.
-int FindFlag(const std::uint8_t* flags, int from, std::uint8_t want) {
-  int i = from;
-  for (; i < kRows && i % kWordBytes != 0; ++i)
-    if (flags[i] == want) return i;
-  const std::uint64_t flip = want != 0 ? 0 : 0x0101010101010101ULL;
-  for (; i < kRows; i += kWordBytes) {
-    const std::uint64_t word = LoadWord(flags + i) ^ flip;
-    if (word == 0) continue;
-    if constexpr (std::endian::native == std::endian::little)
-      return i + std::countr_zero(word) / 8;
-    else
-      return i + std::countl_zero(word) / 8;
+  static bool TakeRow(const Input* in, std::int64_t n, Sample* out, std::int16_t* exponent) {
+    static_assert(sizeof(Input) == 2 && sizeof(Sample) == 2);
+    std::fill(exponent, exponent + n, std::int16_t(0));
+    return MapTake(reinterpret_cast<const std::uint8_t*>(in), n,
+                   reinterpret_cast<std::uint8_t*>(out));
   }
-  return kRows;
-}
+  static bool HasPhase(const Sample& s) { return s.amplitude != 0; }
+  static int Steps(const Sample& p, const Sample& q) {
+    int d = q.phase - p.phase;
+    if (d >= kPhaseSteps / 2) d -= kPhaseSteps;
+    if (d < -kPhaseSteps / 2) d += kPhaseSteps;
+    return d;  // -120..119
+  }
+  static EdgeVector Edge(const Sample& p, const Sample& q) {
+    if (!HasPhase(p) || !HasPhase(q)) return {};
+    const std::complex<double> u =
+        Units().unit[std::size_t((Steps(p, q) + kPhaseSteps) % kPhaseSteps)];
+    return {u.real(), u.imag()};
+  }
+  // The turns by which the step from p to q, taken as the nearest one ([-120, 120)), passes
+  // the phase 0 upwards (+1) or downwards (-1).
+  static void Edges(const Sample* a, const Sample* b, std::int64_t n, std::uint8_t* words) {
+    constexpr double kStepsPerRadian = (kPhaseSteps / 2) / std::numbers::pi;
+    constexpr int kNear = int((kPhaseSteps / 2) - kHalfTurnCandidate * kStepsPerRadian);
+    MapEdgeWords(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b),
+                 n, kNear, words);
+  }
+  static std::complex<double> Value(const Sample& s, int /*exponent*/) {
+    return double(s.amplitude) * Units().unit[s.phase];
+  }
+  static double Amplitude(const Sample& s, int /*exponent*/) { return s.amplitude; }
+};
 
-// The turns that wrapping the step from phase p to phase q into [-120, 120) adds: +1 when
-// q - p < -120, -1 when q - p >= 120. Around a closed loop the raw steps cancel, so the winding
-// is 240 times the sum of these, and bytes suffice. The step is judged from the rounded-down
-// average of q and 255 - p, (q - p + 256) / 2, which always fits a byte.
-std::int8_t Wraps(std::uint8_t p, std::uint8_t q) {
-  constexpr unsigned kWrapsUp = (256 - kHalfTurn - 1) / 2;  // q - p < -120
-  constexpr unsigned kWrapsDown = (256 + kHalfTurn) / 2;    // q - p >= 120
-  const auto half = static_cast<std::uint8_t>((q + (255 - p) + 1) >> 1);
-  return static_cast<std::int8_t>((half <= kWrapsUp) - (half >= kWrapsDown));
-}
+// A vortex of a cell, of a group of cells, or of a core, before the cores are gathered.
+struct Piece {
+  double x;  // from the planes over its cell(s): where the cores are looked for
+  double y;
+  long long charge;
+  float strength;  // brightest corner / brightest sample around; 1 when not judged
+  float reach;     // how far from (x, y) its cells lie
+  bool grouped;    // more than a single cell
+  bool seed;       // a part of the same sign lies close by: a core may begin here
+  double placeX;   // where a single cell's vortex is given: the zero of the fitted quadratics
+  double placeY;
+};
+
+// Cells joined into a group, while the rows are read: a union-find forest of the groups that the
+// last finished cell row touches, rebuilt row by row so that it never outgrows a row.
+struct Group {
+  int parent;
+  bool open;  // reaches the edge of the field: its charge is not known
+  long long charge;
+  double sumX;  // charge-weighted
+  double sumY;
+  float strength;
+  int cells;  // charged cells
+  float minX, maxX, minY, maxY;
+};
 
 }  // namespace
 
-// A vortex of a single cell, outside every dark group: its cell column and row.
-struct IsolatedVortex {
-  std::uint8_t column;
-  std::uint8_t row;
-  std::int8_t charge;
-};
-
-// A run of dark cells in one cell column, and the group it belongs to.
-struct VortexRun {
-  int first;
-  int last;
-  int parent;
-  // Totals of the run, and after the grouping of the whole group on its root run.
-  int cells;
-  double sumX;
-  double sumY;
-  int charge;
-  bool atEdge;
+struct VortexSearchMemory {
+  // Rings of the last few rows, row r in slot r % depth.
+  std::vector<std::complex<double>> complexRows;
+  std::vector<MapSample> mapRows;
+  std::vector<std::int16_t> exponents;
+  std::vector<std::uint8_t> darkRows;     // whether a row holds a sample without phase
+  std::vector<std::uint8_t> wordsAcross;  // sample row r: the edge from column i to i + 1
+  std::vector<std::uint8_t> wordsDown;    // sample row r: the edge from row r to r + 1, column i
+  std::vector<std::uint8_t> halfAcross;   // edges across a line of zeros
+  std::vector<std::uint8_t> halfDown;
+  std::vector<std::int8_t> charges;     // cell row c: the cell between columns i and i + 1
+  std::vector<std::uint8_t> halfCount;  // cell row c: its edges across a line of zeros
+  std::vector<std::uint8_t> nearSides;  // cell row c: its edges near a half turn
+  std::vector<std::uint8_t> anyHalf;    // per sample row: bit 0 across, bit 1 down
+  std::vector<std::uint8_t> used;
+  std::vector<float> rowMax;  // sample row r: the largest amplitude around each cell column
+  std::vector<float> amplitudes;
+  std::vector<int> deque;
+  std::vector<std::complex<double>> complexInput;
+  std::vector<ApSample> mapInput;
+  std::vector<Group> groups;
+  std::vector<Group> carried;
+  std::vector<int> previousLabel;
+  std::vector<int> label;
+  // The cells labelled in label and previousLabel (every other entry is -1), in order.
+  std::vector<std::int64_t> labelled;
+  std::vector<std::int64_t> previousLabelled;
+  std::vector<std::int64_t> chained;
+  std::vector<int> rootIndex;
+  std::vector<Piece> cells;           // single cells, in order of cell row, then x
+  std::vector<std::size_t> rowStart;  // where each cell row's cells begin in cells
+  std::vector<Piece> groupPieces;
+  std::vector<Vortex> others;  // the vortices of groups and cores
+  std::vector<Vortex> merged;
+  std::vector<double> patch;  // powers of the amplitude around a core
 };
 
 namespace {
 
-int Root(std::vector<VortexRun>& runs, int r) {
-  while (runs[std::size_t(r)].parent != r) {
-    VortexRun& run = runs[std::size_t(r)];
-    run.parent = runs[std::size_t(run.parent)].parent;
-    r = run.parent;
+int Root(std::vector<Group>& groups, int g) {
+  while (groups[std::size_t(g)].parent != g) {
+    Group& node = groups[std::size_t(g)];
+    node.parent = groups[std::size_t(node.parent)].parent;
+    g = node.parent;
   }
-  return r;
+  return g;
 }
 
-void Join(std::vector<VortexRun>& runs, int a, int b) {
-  a = Root(runs, a);
-  b = Root(runs, b);
-  if (a != b) runs[std::size_t(std::max(a, b))].parent = std::min(a, b);
+void Join(std::vector<Group>& groups, int a, int b) {
+  a = Root(groups, a);
+  b = Root(groups, b);
+  if (a == b) return;
+  if (a > b) std::swap(a, b);
+  Group& keep = groups[std::size_t(a)];
+  const Group& gone = groups[std::size_t(b)];
+  keep.open = keep.open || gone.open;
+  keep.charge += gone.charge;
+  keep.sumX += gone.sumX;
+  keep.sumY += gone.sumY;
+  keep.strength = std::max(keep.strength, gone.strength);
+  keep.cells += gone.cells;
+  keep.minX = std::min(keep.minX, gone.minX);
+  keep.maxX = std::max(keep.maxX, gone.maxX);
+  keep.minY = std::min(keep.minY, gone.minY);
+  keep.maxY = std::max(keep.maxY, gone.maxY);
+  groups[std::size_t(b)].parent = a;
+}
+
+Group NewGroup(int index) {
+  return {index,
+          false,
+          0,
+          0.0,
+          0.0,
+          0.0f,
+          0,
+          std::numeric_limits<float>::max(),
+          std::numeric_limits<float>::lowest(),
+          std::numeric_limits<float>::max(),
+          std::numeric_limits<float>::lowest()};
+}
+
+// The zero of the least-squares planes of Re and Im over a cell's corners, as offsets from its
+// top-left corner, kept inside the cell (its centre when the planes do not cross).
+std::pair<double, double> CellZero(std::complex<double> tl, std::complex<double> tr,
+                                   std::complex<double> bl, std::complex<double> br) {
+  // Scaled to the largest component, so that the products stay in range for the faintest and
+  // brightest fields.
+  const double larger = std::max({std::abs(tl.real()), std::abs(tl.imag()), std::abs(tr.real()),
+                                  std::abs(tr.imag()), std::abs(bl.real()), std::abs(bl.imag()),
+                                  std::abs(br.real()), std::abs(br.imag())});
+  if (larger > 0.0 && std::isfinite(larger)) {
+    const double s = 1.0 / larger;
+    tl *= s;
+    tr *= s;
+    bl *= s;
+    br *= s;
+  }
+  const std::complex<double> b = ((tr + br) - (tl + bl)) * 0.5;
+  const std::complex<double> c = ((bl + br) - (tl + tr)) * 0.5;
+  const std::complex<double> a = (tl + tr + bl + br) * 0.25 - b * 0.5 - c * 0.5;
+  const double det = b.real() * c.imag() - b.imag() * c.real();
+  double u = -(a.real() * c.imag() - a.imag() * c.real()) / det;
+  double v = -(b.real() * a.imag() - b.imag() * a.real()) / det;
+  if (!std::isfinite(u) || !std::isfinite(v)) return {0.5, 0.5};
+  return {std::clamp(u, 0.0, 1.0), std::clamp(v, 0.0, 1.0)};
+}
+
+// The sliding maximum of count values over the windows [i - reach, i + 1 + reach] (cut to the
+// values), for i = 0..count - 2: the largest amplitude around each cell column of a row.
+void CellColumnMax(const float* values, int count, int reach, float* out, std::vector<int>& deque) {
+  deque.resize(std::size_t(count));
+  int head = 0;
+  int tail = 0;
+  int next = 0;
+  for (int i = 0; i + 1 < count; ++i) {
+    const int last = std::min(count - 1, i + 1 + reach);
+    for (; next <= last; ++next) {
+      while (tail > head && values[deque[std::size_t(tail - 1)]] <= values[next]) --tail;
+      deque[std::size_t(tail++)] = next;
+    }
+    while (deque[std::size_t(head)] < i - reach) ++head;
+    out[i] = values[deque[std::size_t(head)]];
+  }
+}
+
+// Solves the 4 x 4 system m x = r by elimination with partial pivoting; false when singular.
+bool Solve4(std::array<std::array<double, 5>, 4> m, std::array<double, 4>* x) {
+  for (int col = 0; col < 4; ++col) {
+    int pivot = col;
+    for (int row = col + 1; row < 4; ++row)
+      if (std::abs(m[std::size_t(row)][std::size_t(col)]) >
+          std::abs(m[std::size_t(pivot)][std::size_t(col)]))
+        pivot = row;
+    if (!(std::abs(m[std::size_t(pivot)][std::size_t(col)]) > 0.0)) return false;
+    std::swap(m[std::size_t(col)], m[std::size_t(pivot)]);
+    for (int row = col + 1; row < 4; ++row) {
+      const double f =
+          m[std::size_t(row)][std::size_t(col)] / m[std::size_t(col)][std::size_t(col)];
+      for (int k = col; k < 5; ++k)
+        m[std::size_t(row)][std::size_t(k)] -= f * m[std::size_t(col)][std::size_t(k)];
+    }
+  }
+  for (int row = 3; row >= 0; --row) {
+    double v = m[std::size_t(row)][4];
+    for (int k = row + 1; k < 4; ++k)
+      v -= m[std::size_t(row)][std::size_t(k)] * (*x)[std::size_t(k)];
+    (*x)[std::size_t(row)] = v / m[std::size_t(row)][std::size_t(row)];
+  }
+  return std::isfinite((*x)[0]) && std::isfinite((*x)[1]) && std::isfinite((*x)[2]);
+}
+
+template <class Policy>
+class Search {
+ public:
+  using Sample = typename Policy::Sample;
+  using Input = typename Policy::Input;
+  using Reader = std::function<bool(std::int64_t, Input*)>;
+
+  Search(VortexSearchMemory& memory, std::int64_t width, std::int64_t height, const Reader& reader,
+         const VortexThreshold& threshold)
+      : m_(memory),
+        width_(width),
+        height_(height),
+        reader_(reader),
+        threshold_(Normalised(threshold)),
+        judge_(threshold_.minAmplitude > 0.0),
+        reach_(judge_ ? threshold_.window / 2 : 0),
+        lag_(std::max(2, reach_ + 1)),
+        depth_(int(std::bit_ceil(unsigned(lag_ + 3 + reach_)))),
+        cellColumns_(width > 1 ? width - 1 : 0) {}
+
+  bool Run(std::vector<Vortex>* found);
+
+ private:
+  // The ring's depth is a power of two: a row's slot is a mask away.
+  std::size_t Slot(std::int64_t row) const { return std::size_t(row) & std::size_t(depth_ - 1); }
+  std::size_t At(std::int64_t row) const { return Slot(row) * std::size_t(width_); }
+  std::vector<Sample>& Rows();
+  std::vector<Input>& InputRow();
+  Sample* Row(std::int64_t row) { return Rows().data() + At(row); }
+  const std::int16_t* Exponents(std::int64_t row) { return m_.exponents.data() + At(row); }
+  bool Dark(std::int64_t row) const { return m_.darkRows[Slot(row)] != 0; }
+
+  void Arrive(std::int64_t r);
+  bool HalfTurn(const EdgeVector& e, const EdgeVector* neighbours, int count) const;
+  void HalfTurnsDown(std::int64_t r);
+  void HalfTurnsAcross(std::int64_t r);
+  int HalfCount(std::int64_t c, std::int64_t i);
+  void Finish(std::int64_t c);
+  void KeepCell(std::int64_t c, const Piece& part);
+  std::pair<double, double> RefinedZero(std::int64_t c, std::int64_t i, double u, double v);
+  void CloseGroups(bool all);
+  float Strength(std::int64_t c, std::int64_t i, double cornerMax);
+  void GatherCores();
+  void Refine(Vortex& v, long long charge, double reach);
+
+  VortexSearchMemory& m_;
+  std::int64_t width_;
+  std::int64_t height_;
+  const Reader& reader_;
+  VortexThreshold threshold_;
+  bool judge_;
+  int reach_;
+  int lag_;
+  int depth_;
+  std::int64_t cellColumns_;
+  std::size_t cursor_[2] = {0, 0};  // in the two cell rows above the one being finished
+};
+
+template <>
+std::vector<std::complex<double>>& Search<ComplexPolicy>::Rows() {
+  return m_.complexRows;
+}
+template <>
+std::vector<MapSample>& Search<MapPolicy>::Rows() {
+  return m_.mapRows;
+}
+template <>
+std::vector<std::complex<double>>& Search<ComplexPolicy>::InputRow() {
+  return m_.complexInput;
+}
+template <>
+std::vector<ApSample>& Search<MapPolicy>::InputRow() {
+  return m_.mapInput;
+}
+
+// Whether the edge turns by half a turn more than the drift of its parallel neighbours: the
+// drift is half the mean direction of their doubled steps, in which a half turn vanishes, so
+// neighbours across the same line of zeros count as well as those beside it.
+template <class Policy>
+bool Search<Policy>::HalfTurn(const EdgeVector& e, const EdgeVector* neighbours, int count) const {
+  double sumRe = 0.0;
+  double sumIm = 0.0;
+  for (int k = 0; k < count; ++k) {
+    const double d = neighbours[k].dot;
+    const double c = neighbours[k].cross;
+    const double n = d * d + c * c;
+    if (!(n > 0.0)) continue;
+    sumRe += (d * d - c * c) / n;
+    sumIm += 2.0 * d * c / n;
+  }
+  // cos and sin of the drift, from those of twice it; the drift lies within a quarter turn.
+  double cosDrift = 1.0;
+  double sinDrift = 0.0;
+  const double length = std::hypot(sumRe, sumIm);
+  if (length > 0.0) {
+    const double cos2 = sumRe / length;
+    cosDrift = std::sqrt(std::max(0.0, (1.0 + cos2) * 0.5));
+    sinDrift = std::copysign(std::sqrt(std::max(0.0, (1.0 - cos2) * 0.5)), sumIm);
+  }
+  // The edge turned back by the drift must point within the tolerance of a half turn.
+  const double re = e.dot * cosDrift + e.cross * sinDrift;
+  const double im = e.cross * cosDrift - e.dot * sinDrift;
+  return re < 0.0 && std::abs(im) < -re * std::tan(Policy::kTolerance);
+}
+
+// Calls visit(i) for each i < n where counts[i] >= 2, eight counts at a time where none is.
+template <typename Visit>
+void ForEachTwoOrMore(const std::uint8_t* counts, std::int64_t n, Visit visit) {
+  constexpr std::uint64_t kHigh = 0xFEFEFEFEFEFEFEFEULL;
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, counts + i, sizeof word);
+    if ((word & kHigh) == 0) continue;
+    for (std::int64_t j = i; j < i + 8; ++j)
+      if (counts[j] >= 2) visit(j);
+  }
+  for (; i < n; ++i)
+    if (counts[i] >= 2) visit(i);
+}
+
+// The vertical edges from row r to row r + 1, both held, whose neighbours lie beside them. Only
+// an edge whose cells (the one, at the field's edge) have another side near a half turn can
+// chain them along a line of zeros; each is looked at from the cell on its left.
+template <class Policy>
+void Search<Policy>::HalfTurnsDown(std::int64_t r) {
+  const Sample* top = Row(r);
+  const Sample* bottom = Row(r + 1);
+  const std::uint8_t* words = m_.wordsDown.data() + At(r);
+  const std::uint8_t* near = m_.nearSides.data() + At(r);
+  std::uint8_t* half = m_.halfDown.data() + At(r);
+  std::memset(half, 0, std::size_t(width_));
+  std::uint8_t any = 0;
+  auto look = [&](std::int64_t i) {
+    if ((words[i] & kNearBit) == 0) return;
+    EdgeVector neighbours[2];
+    int count = 0;
+    if (i > 0) neighbours[count++] = Policy::Edge(top[i - 1], bottom[i - 1]);
+    if (i + 1 < width_) neighbours[count++] = Policy::Edge(top[i + 1], bottom[i + 1]);
+    half[i] = HalfTurn(Policy::Edge(top[i], bottom[i]), neighbours, count);
+    any |= half[i];
+  };
+  ForEachTwoOrMore(near, cellColumns_, [&](std::int64_t cell) {
+    if (cell == 0) look(0);
+    if (cell + 1 == cellColumns_ || near[cell + 1] >= 2) look(cell + 1);
+  });
+  m_.anyHalf[Slot(r)] = std::uint8_t((m_.anyHalf[Slot(r)] & 1) | (any << 1));
+}
+
+// The horizontal edges of row r, whose neighbours lie in rows r - 1 and r + 1 (those of them that
+// the field has; both held when they exist); looked at where the cells above and below (those
+// that the field has) have two sides near a half turn.
+template <class Policy>
+void Search<Policy>::HalfTurnsAcross(std::int64_t r) {
+  const Sample* row = Row(r);
+  const Sample* above = r > 0 ? Row(r - 1) : nullptr;
+  const Sample* below = r + 1 < height_ ? Row(r + 1) : nullptr;
+  const std::uint8_t* words = m_.wordsAcross.data() + At(r);
+  const std::uint8_t* nearAbove = r > 0 ? m_.nearSides.data() + At(r - 1) : nullptr;
+  const std::uint8_t* nearBelow = r + 1 < height_ ? m_.nearSides.data() + At(r) : nullptr;
+  std::uint8_t* half = m_.halfAcross.data() + At(r);
+  std::memset(half, 0, std::size_t(cellColumns_));
+  std::uint8_t any = 0;
+  ForEachTwoOrMore(nearBelow ? nearBelow : nearAbove, cellColumns_, [&](std::int64_t i) {
+    if (nearBelow && nearAbove && nearAbove[i] < 2) return;
+    if ((words[i] & kNearBit) == 0) return;
+    EdgeVector neighbours[2];
+    int count = 0;
+    if (above) neighbours[count++] = Policy::Edge(above[i], above[i + 1]);
+    if (below) neighbours[count++] = Policy::Edge(below[i], below[i + 1]);
+    half[i] = HalfTurn(Policy::Edge(row[i], row[i + 1]), neighbours, count);
+    any |= half[i];
+  });
+  m_.anyHalf[Slot(r)] = std::uint8_t((m_.anyHalf[Slot(r)] & 2) | any);
+}
+
+// How many sides of cell i of cell row c cross a line of zeros.
+template <class Policy>
+int Search<Policy>::HalfCount(std::int64_t c, std::int64_t i) {
+  const std::uint8_t* down = m_.halfDown.data() + At(c);
+  const std::uint8_t* top = m_.halfAcross.data() + At(c);
+  const std::uint8_t* bottom = m_.halfAcross.data() + At(c + 1);
+  return down[i] + down[i + 1] + top[i] + bottom[i];
+}
+
+// Row r has come in: what it completes is worked out. The cell row that lies lag_ rows up is
+// then finished.
+template <class Policy>
+void Search<Policy>::Arrive(std::int64_t r) {
+  const Sample* row = Row(r);
+  Policy::Edges(row, row + 1, cellColumns_, m_.wordsAcross.data() + At(r));
+  if (judge_) {
+    float* amplitude = m_.amplitudes.data();
+    const std::int16_t* exponent = Exponents(r);
+    for (std::int64_t i = 0; i < width_; ++i)
+      amplitude[i] = float(Policy::Amplitude(row[i], exponent[i]));
+    CellColumnMax(amplitude, int(width_), reach_, m_.rowMax.data() + At(r), m_.deque);
+  }
+  if (r >= 1) {
+    const std::uint8_t* down = m_.wordsDown.data() + At(r - 1);
+    Policy::Edges(Row(r - 1), row, width_, m_.wordsDown.data() + At(r - 1));
+    CellCharges(down, m_.wordsAcross.data() + At(r - 1), m_.wordsAcross.data() + At(r),
+                cellColumns_, m_.charges.data() + At(r - 1), m_.nearSides.data() + At(r - 1));
+    HalfTurnsDown(r - 1);
+    HalfTurnsAcross(r - 1);
+  }
+  if (r >= lag_) Finish(r - lag_);
+}
+
+template <class Policy>
+float Search<Policy>::Strength(std::int64_t c, std::int64_t i, double cornerMax) {
+  if (!judge_) return 1.0f;
+  float around = 0.0f;
+  const std::int64_t first = std::max<std::int64_t>(0, c - reach_);
+  const std::int64_t last = std::min<std::int64_t>(height_ - 1, c + 1 + reach_);
+  for (std::int64_t row = first; row <= last; ++row)
+    around = std::max(around, m_.rowMax[At(row) + std::size_t(i)]);
+  return around > 0.0f ? float(cornerMax / around) : 0.0f;
+}
+
+// Cell row c: its cells are joined to their neighbours where the phase is not resolved, single
+// vortices are kept, and the groups no longer continuing are closed.
+template <class Policy>
+void Search<Policy>::Finish(std::int64_t c) {
+  const Sample* top = Row(c);
+  const Sample* bottom = Row(c + 1);
+  const std::int16_t* topExponent = Exponents(c);
+  const std::int16_t* bottomExponent = Exponents(c + 1);
+  const std::int8_t* charge = m_.charges.data() + At(c);
+  std::uint8_t* count = m_.halfCount.data() + At(c);
+  const std::uint8_t* previousCount = c > 0 ? m_.halfCount.data() + At(c - 1) : nullptr;
+  const std::uint8_t* halfDown = m_.halfDown.data() + At(c);
+  const std::uint8_t* halfTop = m_.halfAcross.data() + At(c);
+  const std::uint8_t* halfBottom = m_.halfAcross.data() + At(c + 1);
+  const bool dark = Dark(c) || Dark(c + 1);
+  const bool firstRow = c == 0;
+  const bool lastRow = c + 2 == height_;
+  std::vector<Group>& groups = m_.groups;
+  std::vector<int>& label = m_.label;
+  const std::vector<int>& previous = m_.previousLabel;
+  groups = m_.carried;
+  auto noPhase = [](const Sample& s) { return !Policy::HasPhase(s); };
+
+  // The sides across a line of zeros, counted where two sides come near a half turn.
+  std::memset(count, 0, std::size_t(cellColumns_));
+  std::vector<std::int64_t>& labelled = m_.labelled;
+  std::vector<std::int64_t>& chained = m_.chained;
+  chained.clear();
+  ForEachTwoOrMore(m_.nearSides.data() + At(c), cellColumns_, [&](std::int64_t i) {
+    count[i] = std::uint8_t(HalfCount(c, i));
+    if (count[i] >= 2) chained.push_back(i);
+  });
+
+  // The cells to join: around samples without phase (rows that have some are looked at cell by
+  // cell) and along lines of zeros.
+  auto mark = [&](std::int64_t i, bool darkCell) {
+    const int g = int(groups.size());
+    groups.push_back(NewGroup(g));
+    label[std::size_t(i)] = g;
+    labelled.push_back(i);
+    Group& group = groups.back();
+    // Where the field's edge cuts a line of zeros or a dark patch, the winding is not known.
+    const bool leftEdge = i == 0;
+    const bool rightEdge = i + 1 == cellColumns_;
+    if (darkCell)
+      group.open = (leftEdge && (noPhase(top[0]) || noPhase(bottom[0]))) ||
+                   (rightEdge && (noPhase(top[i + 1]) || noPhase(bottom[i + 1]))) ||
+                   (firstRow && (noPhase(top[i]) || noPhase(top[i + 1]))) ||
+                   (lastRow && (noPhase(bottom[i]) || noPhase(bottom[i + 1])));
+    if (count[i] >= 2)
+      group.open = group.open || (leftEdge && halfDown[i]) || (rightEdge && halfDown[i + 1]) ||
+                   (firstRow && halfTop[i]) || (lastRow && halfBottom[i]);
+  };
+  if (dark) {
+    for (std::int64_t i = 0; i < cellColumns_; ++i) {
+      const bool darkCell =
+          noPhase(top[i]) || noPhase(top[i + 1]) || noPhase(bottom[i]) || noPhase(bottom[i + 1]);
+      if (darkCell || count[i] >= 2) mark(i, darkCell);
+    }
+  } else {
+    for (std::int64_t i : chained) mark(i, false);
+  }
+  const bool anyGroup = !groups.empty();
+
+  // Joins: along the row through the shared side, to the row above through the shared side or
+  // a shared corner. A line of zeros goes on through cells around samples without phase.
+  auto darkAt = [&](const Sample* a, const Sample* b, std::int64_t i) {
+    return noPhase(a[i]) || noPhase(a[i + 1]) || noPhase(b[i]) || noPhase(b[i + 1]);
+  };
+  const Sample* above = c > 0 ? Row(c - 1) : nullptr;
+  const bool darkAbove = c > 0 && (Dark(c - 1) || Dark(c));
+  auto carries = [&](std::int64_t i) { return count[i] >= 2 || (dark && darkAt(top, bottom, i)); };
+  auto carriedAbove = [&](std::int64_t i) {
+    return previousCount[i] >= 2 || (darkAbove && darkAt(above, top, i));
+  };
+  if (anyGroup) {
+    for (std::int64_t i : labelled) {
+      const int g = label[std::size_t(i)];
+      if (i > 0 && label[std::size_t(i - 1)] >= 0) {
+        const bool darkSide = dark && (noPhase(top[i]) || noPhase(bottom[i]));
+        if (darkSide || (halfDown[i] && carries(i - 1) && carries(i)))
+          Join(groups, label[std::size_t(i - 1)], g);
+      }
+      if (c == 0) continue;
+      const bool darkLeft = dark && noPhase(top[i]);
+      const bool darkRight = dark && noPhase(top[i + 1]);
+      if (previous[std::size_t(i)] >= 0 &&
+          (darkLeft || darkRight || (halfTop[i] && carriedAbove(i) && carries(i))))
+        Join(groups, previous[std::size_t(i)], g);
+      if (darkLeft && i > 0 && previous[std::size_t(i - 1)] >= 0)
+        Join(groups, previous[std::size_t(i - 1)], g);
+      if (darkRight && i + 1 < cellColumns_ && previous[std::size_t(i + 1)] >= 0)
+        Join(groups, previous[std::size_t(i + 1)], g);
+    }
+  }
+
+  // The charged cells: each on its own, or into its group.
+  m_.rowStart[std::size_t(c)] = m_.cells.size();
+  for (int k = 0; k < 2; ++k) cursor_[k] = c - 2 + k >= 0 ? m_.rowStart[std::size_t(c - 2 + k)] : 0;
+  for (std::int64_t i = 0; i < cellColumns_; ++i) {
+    if (charge[i] == 0) {
+      // Eight cells at a time where there is nothing.
+      std::uint64_t word;
+      while (i + 8 <= cellColumns_ && (std::memcpy(&word, charge + i, 8), word == 0)) i += 8;
+      if (i >= cellColumns_ || charge[i] == 0) continue;
+    }
+    const std::complex<double> corners[4] = {Policy::Value(top[i], topExponent[i]),
+                                             Policy::Value(top[i + 1], topExponent[i + 1]),
+                                             Policy::Value(bottom[i], bottomExponent[i]),
+                                             Policy::Value(bottom[i + 1], bottomExponent[i + 1])};
+    const auto [u, v] = CellZero(corners[0], corners[1], corners[2], corners[3]);
+    const double x = double(i) + u;
+    const double y = double(c) + v;
+    float strength = 1.0f;
+    if (judge_) {
+      double cornerMax = 0.0;
+      for (const std::complex<double>& z : corners) cornerMax = std::max(cornerMax, std::abs(z));
+      strength = Strength(c, i, cornerMax);
+    }
+    const int g = label[std::size_t(i)];
+    if (g < 0) {
+      const auto [placeU, placeV] = RefinedZero(c, i, u, v);
+      KeepCell(c, {x, y, charge[i], strength, 0.0f, false, false, double(i) + placeU,
+                   double(c) + placeV});
+      continue;
+    }
+    Group& group = groups[std::size_t(Root(groups, g))];
+    group.charge += charge[i];
+    group.sumX += charge[i] * x;
+    group.sumY += charge[i] * y;
+    group.strength = std::max(group.strength, strength);
+    ++group.cells;
+    group.minX = std::min(group.minX, float(i));
+    group.maxX = std::max(group.maxX, float(i + 1));
+    group.minY = std::min(group.minY, float(c));
+    group.maxY = std::max(group.maxY, float(c + 1));
+  }
+  CloseGroups(false);
+}
+
+// The zero of the quadratics that best fit Re and Im over the samples around (u, v) of cell i of
+// cell row c, found by Newton's method from (u, v): in each direction the 4 samples around the
+// cell where (u, v) lies near its middle, else the 3 around the nearer sample, so that the zero
+// lies near the middle of the samples fitted. Planes over a cell are off by a tenth of a sample
+// where other vortices lie a few samples away; the quadratics take their bending in. (u, v) is
+// kept when the zero does not settle in the cell.
+template <class Policy>
+std::pair<double, double> Search<Policy>::RefinedZero(std::int64_t c, std::int64_t i, double u,
+                                                      double v) {
+  // First sample and count in one direction, and the window's centre from the cell's corner.
+  struct Axis {
+    std::int64_t first;
+    int count;
+    double centre;
+  };
+  auto axis = [](std::int64_t cell, double t, std::int64_t samples) -> Axis {
+    if (t >= 0.25 && t <= 0.75 && cell >= 1 && cell + 2 < samples) return {cell - 1, 4, 0.5};
+    const std::int64_t nearest = std::clamp<std::int64_t>(cell + (t >= 0.5), 1, samples - 2);
+    return {nearest - 1, 3, double(nearest - cell)};
+  };
+  if (width_ < 3 || height_ < 3) return {u, v};
+  const Axis ax = axis(i, u, width_);
+  const Axis ay = axis(c, v, height_);
+  double re[4][4];
+  double im[4][4];
+  double larger = 0.0;
+  for (int dy = 0; dy < ay.count; ++dy) {
+    const Sample* samples = Row(ay.first + dy);
+    const std::int16_t* exponents = Exponents(ay.first + dy);
+    for (int dx = 0; dx < ax.count; ++dx) {
+      const std::size_t k = std::size_t(ax.first + dx);
+      const std::complex<double> z = Policy::Value(samples[k], exponents[k]);
+      re[dy][dx] = z.real();
+      im[dy][dx] = z.imag();
+      larger = std::max({larger, std::abs(z.real()), std::abs(z.imag())});
+    }
+  }
+  if (!(larger > 0.0) || !std::isfinite(larger)) return {u, v};
+  const double scale = 1.0 / larger;
+  // On such a grid, with x and y from its centre, 1, x, y, x^2 - mx, x y and y^2 - my (mx, my
+  // the means of x^2 and y^2) are orthogonal: each coefficient is a projection, here summed
+  // along the rows first.
+  const double halfX = (ax.count - 1) / 2.0;
+  const double halfY = (ay.count - 1) / 2.0;
+  const double meanX2 = ax.count == 3 ? 2.0 / 3.0 : 1.25;
+  const double meanY2 = ay.count == 3 ? 2.0 / 3.0 : 1.25;
+  // Per part (0 Re, 1 Im): sums of f, x f, y f, (x^2 - mx) f, x y f, (y^2 - my) f.
+  double sums[2][6] = {};
+  for (int dy = 0; dy < ay.count; ++dy) {
+    const double y = dy - halfY;
+    const double qy = y * y - meanY2;
+    for (int part = 0; part < 2; ++part) {
+      const double* f = part == 0 ? re[dy] : im[dy];
+      double s0 = 0.0, sx = 0.0, sq = 0.0;
+      for (int dx = 0; dx < ax.count; ++dx) {
+        const double x = dx - halfX;
+        s0 += f[dx];
+        sx += x * f[dx];
+        sq += (x * x - meanX2) * f[dx];
+      }
+      double* out = sums[part];
+      out[0] += s0;
+      out[1] += sx;
+      out[2] += y * s0;
+      out[3] += sq;
+      out[4] += y * sx;
+      out[5] += qy * s0;
+    }
+  }
+  // The sums of the squares of the basis functions (1, x, y, x^2 - mx, x y, y^2 - my) over 3 or
+  // 4 samples each way: x^2 sums to 2 or 5 along a line, (x^2 - mx)^2 to 2/3 or 4.
+  struct Norms {
+    double weight[6];
+  };
+  static const std::array<std::array<Norms, 2>, 2> kNorms = [] {
+    std::array<std::array<Norms, 2>, 2> n{};
+    for (int wide = 0; wide < 2; ++wide)
+      for (int tall = 0; tall < 2; ++tall) {
+        const double countX = wide ? 4.0 : 3.0;
+        const double countY = tall ? 4.0 : 3.0;
+        const double x2 = wide ? 5.0 : 2.0;
+        const double y2 = tall ? 5.0 : 2.0;
+        const double qx = wide ? 4.0 : 2.0 / 3.0;
+        const double qy = tall ? 4.0 : 2.0 / 3.0;
+        const double sums[6] = {countX * countY, x2 * countY, y2 * countX,
+                                qx * countY,     x2 * y2,     qy * countX};
+        for (int k = 0; k < 6; ++k)
+          n[std::size_t(wide)][std::size_t(tall)].weight[k] = 1.0 / sums[k];
+      }
+    return n;
+  }();
+  const Norms& norms = kNorms[ax.count == 4][std::size_t(ay.count == 4)];
+  double cr[6];
+  double ci[6];
+  for (int k = 0; k < 6; ++k) {
+    const double weight = scale * norms.weight[k];
+    cr[k] = sums[0][k] * weight;
+    ci[k] = sums[1][k] * weight;
+  }
+  // From the window's centre; the quadratics converge in a few steps from the planes' zero.
+  double x = u - ax.centre;
+  double y = v - ay.centre;
+  for (int iteration = 0; iteration < 5; ++iteration) {
+    const double qx = x * x - meanX2;
+    const double qy = y * y - meanY2;
+    const double fr = cr[0] + cr[1] * x + cr[2] * y + cr[3] * qx + cr[4] * x * y + cr[5] * qy;
+    const double fi = ci[0] + ci[1] * x + ci[2] * y + ci[3] * qx + ci[4] * x * y + ci[5] * qy;
+    const double rx = cr[1] + 2.0 * cr[3] * x + cr[4] * y;
+    const double ix = ci[1] + 2.0 * ci[3] * x + ci[4] * y;
+    const double ry = cr[2] + 2.0 * cr[5] * y + cr[4] * x;
+    const double iy = ci[2] + 2.0 * ci[5] * y + ci[4] * x;
+    // Newton's step: the real 2 x 2 system [[rx ry] [ix iy]] step = (fr, fi).
+    const double det = rx * iy - ix * ry;
+    if (!(std::abs(det) > 0.0)) return {u, v};
+    const double inverse = 1.0 / det;
+    const double stepX = (fr * iy - fi * ry) * inverse;
+    const double stepY = (rx * fi - ix * fr) * inverse;
+    x -= stepX;
+    y -= stepY;
+    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 2.0 || std::abs(y) > 2.0)
+      return {u, v};
+    // Newton's steps shrink quadratically: once this small, the next would not show in a
+    // thousandth of a sample.
+    if (std::abs(stepX) + std::abs(stepY) < 1e-4) break;
+  }
+  const double refinedU = x + ax.centre;
+  const double refinedV = y + ay.centre;
+  // A zero that settles well outside the cell belongs to another cell's vortex.
+  constexpr double kSlack = 0.25;
+  if (refinedU < -kSlack || refinedU > 1.0 + kSlack || refinedV < -kSlack ||
+      refinedV > 1.0 + kSlack)
+    return {u, v};
+  return {std::clamp(refinedU, 0.0, 1.0), std::clamp(refinedV, 0.0, 1.0)};
+}
+
+// A vortex of a single cell. Where another of the same sign lies within 2 samples, in this cell
+// row or the two above, both are marked as places where a core may begin.
+template <class Policy>
+void Search<Policy>::KeepCell(std::int64_t c, const Piece& part) {
+  constexpr double kSeedReach = 2.0;
+  std::vector<Piece>& cells = m_.cells;
+  const std::size_t self = cells.size();
+  cells.push_back(part);
+  auto mark = [&](Piece& other) {
+    if ((other.charge > 0) != (part.charge > 0)) return;
+    const double dx = other.x - part.x;
+    const double dy = other.y - part.y;
+    if (dx * dx + dy * dy > kSeedReach * kSeedReach) return;
+    other.seed = true;
+    cells[self].seed = true;
+  };
+  // The cells come in order of x, so the place to look from in the rows above only moves on.
+  for (int k = 0; k < 2; ++k) {
+    const std::int64_t row = c - 2 + k;
+    if (row < 0) continue;
+    const std::size_t end = m_.rowStart[std::size_t(row + 1)];
+    std::size_t& at = cursor_[k];
+    while (at < end && cells[at].x < part.x - kSeedReach) ++at;
+    for (std::size_t j = at; j < end && cells[j].x <= part.x + kSeedReach; ++j) mark(cells[j]);
+  }
+  for (std::size_t j = self;
+       j > m_.rowStart[std::size_t(c)] && cells[j - 1].x >= part.x - kSeedReach; --j)
+    mark(cells[j - 1]);
+}
+
+// Groups that no cell of the row just finished belongs to are complete: each counts as one
+// vortex of its charge. The groups still open are carried to the next row, renumbered.
+template <class Policy>
+void Search<Policy>::CloseGroups(bool all) {
+  std::vector<Group>& groups = m_.groups;
+  std::vector<int>& label = m_.label;
+  std::vector<int>& index = m_.rootIndex;
+  index.assign(groups.size(), -1);
+  m_.carried.clear();
+  if (!all) {
+    for (std::int64_t i : m_.labelled) {
+      int& g = label[std::size_t(i)];
+      const int root = Root(groups, g);
+      if (index[std::size_t(root)] < 0) {
+        index[std::size_t(root)] = int(m_.carried.size());
+        Group kept = groups[std::size_t(root)];
+        kept.parent = index[std::size_t(root)];
+        m_.carried.push_back(kept);
+      }
+      g = index[std::size_t(root)];
+    }
+  }
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const Group& group = groups[g];
+    if (group.parent != int(g) || index[g] >= 0) continue;
+    if (group.open || group.charge == 0) continue;
+    // The charge-weighted mean, kept within the group's charged cells.
+    const double x =
+        std::clamp(group.sumX / double(group.charge), double(group.minX), double(group.maxX));
+    const double y =
+        std::clamp(group.sumY / double(group.charge), double(group.minY), double(group.maxY));
+    const float reach = std::max({float(x) - group.minX, group.maxX - float(x),
+                                  float(y) - group.minY, group.maxY - float(y)});
+    m_.groupPieces.push_back(
+        {x, y, group.charge, group.strength, reach, group.cells > 1, true, x, y});
+  }
+  // The row's labels become the previous row's; the labels of the one before are cleared for
+  // the next row.
+  std::swap(m_.previousLabel, label);
+  std::swap(m_.previousLabelled, m_.labelled);
+  for (std::int64_t i : m_.labelled) label[std::size_t(i)] = -1;
+  m_.labelled.clear();
+}
+
+// The parts, numbered: first the single cells, then the groups. Those around a place are found
+// by cell row for the cells, which come in order of row and x, and by bands of rows, each in
+// order of x, for the groups.
+class PieceSet {
+ public:
+  PieceSet(const std::vector<Piece>& cells, const std::vector<std::size_t>& rowStart,
+           std::int64_t rows, const std::vector<Piece>& groups)
+      : cells_(cells), rowStart_(rowStart), rows_(rows), groups_(groups) {
+    order_.resize(groups.size());
+    for (std::size_t k = 0; k < groups.size(); ++k) order_[k] = int(k);
+    std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+      const Piece& p = groups[std::size_t(a)];
+      const Piece& q = groups[std::size_t(b)];
+      const std::int64_t bp = Band(p.y);
+      const std::int64_t bq = Band(q.y);
+      return bp != bq ? bp < bq : p.x < q.x;
+    });
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+      const std::int64_t band = Band(groups[std::size_t(order_[k])].y);
+      if (bands_.empty() || bands_.back().first != band) bands_.push_back({band, k});
+    }
+    bands_.push_back({std::numeric_limits<std::int64_t>::max(), order_.size()});
+  }
+  std::size_t Size() const { return cells_.size() + groups_.size(); }
+  const Piece& operator[](std::size_t k) const {
+    return k < cells_.size() ? cells_[k] : groups_[k - cells_.size()];
+  }
+  // The numbers of the parts within radius of (x, y).
+  void Near(double x, double y, double radius, std::vector<int>* out) const {
+    out->clear();
+    const double r2 = radius * radius;
+    auto close = [&](const Piece& p) {
+      return (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y) <= r2;
+    };
+    // A cell of row c lies at y in [c, c + 1].
+    const std::int64_t firstRow =
+        std::max<std::int64_t>(0, std::int64_t(std::floor(y - radius)) - 1);
+    const std::int64_t lastRow =
+        std::min<std::int64_t>(rows_ - 1, std::int64_t(std::floor(y + radius)));
+    for (std::int64_t row = firstRow; row <= lastRow; ++row) {
+      const auto first = cells_.begin() + std::ptrdiff_t(rowStart_[std::size_t(row)]);
+      const auto last = cells_.begin() + std::ptrdiff_t(rowStart_[std::size_t(row + 1)]);
+      auto it = std::lower_bound(first, last, x - radius,
+                                 [](const Piece& p, double v) { return p.x < v; });
+      for (; it != last && it->x <= x + radius; ++it)
+        if (close(*it)) out->push_back(int(it - cells_.begin()));
+    }
+    if (groups_.empty()) return;
+    auto band = std::lower_bound(bands_.begin(), bands_.end(), Band(y - radius),
+                                 [](const auto& entry, std::int64_t b) { return entry.first < b; });
+    for (; band->first <= Band(y + radius); ++band) {
+      const auto first = order_.begin() + std::ptrdiff_t(band->second);
+      const auto last = order_.begin() + std::ptrdiff_t((band + 1)->second);
+      auto it = std::lower_bound(first, last, x - radius,
+                                 [&](int k, double v) { return groups_[std::size_t(k)].x < v; });
+      for (; it != last && groups_[std::size_t(*it)].x <= x + radius; ++it)
+        if (close(groups_[std::size_t(*it)])) out->push_back(int(cells_.size()) + *it);
+    }
+  }
+
+ private:
+  static constexpr double kBand = 2.0;
+  static std::int64_t Band(double y) { return std::int64_t(std::floor(y / kBand)); }
+  const std::vector<Piece>& cells_;
+  const std::vector<std::size_t>& rowStart_;
+  std::int64_t rows_;
+  const std::vector<Piece>& groups_;
+  std::vector<int> order_;
+  std::vector<std::pair<std::int64_t, std::size_t>> bands_;
+};
+
+struct Core {
+  std::vector<int> members;
+  long long charge;
+  double radius;
+};
+
+// From a first guess of a core's centre: the largest disc around the centre whose net charge Q
+// has |Q| >= 2 and whose parts all lie within CoreRadius(Q); then the same around the disc's
+// charge-weighted centre, until the disc keeps its parts. Empty when there is none.
+Core CoreFrom(const PieceSet& parts, double x, double y, double start, std::vector<int>& near,
+              std::vector<std::pair<double, int>>& byDistance) {
+  Core core{{}, 0, 0.0};
+  for (int iteration = 0; iteration < 12; ++iteration) {
+    // A disc wider than the parts looked at can only hold a core where their net charge grows
+    // as in one: the look widens while it does.
+    double look = std::max(3.0, start + 1.0);
+    for (;;) {
+      parts.Near(x, y, look, &near);
+      long long net = 0;
+      for (int k : near) net += parts[std::size_t(k)].charge;
+      if (look >= kCoreReach ||
+          double(std::llabs(net)) < 0.5 * std::numbers::pi * (look - kCoreMargin))
+        break;
+      look = std::min(kCoreReach, 2.0 * look);
+    }
+    byDistance.clear();
+    for (int k : near) {
+      const double dx = parts[std::size_t(k)].x - x;
+      const double dy = parts[std::size_t(k)].y - y;
+      byDistance.push_back({dx * dx + dy * dy, k});
+    }
+    std::sort(byDistance.begin(), byDistance.end());
+    long long net = 0;
+    std::size_t take = 0;
+    long long charge = 0;
+    double radius = 0.0;
+    for (std::size_t k = 0; k < byDistance.size(); ++k) {
+      net += parts[std::size_t(byDistance[k].second)].charge;
+      // Parts at the same distance go in together.
+      if (k + 1 < byDistance.size() && byDistance[k + 1].first == byDistance[k].first) continue;
+      const double limit = CoreRadius(net);
+      if (std::llabs(net) >= 2 && byDistance[k].first <= limit * limit) {
+        take = k + 1;
+        charge = net;
+        radius = std::sqrt(byDistance[k].first);
+      }
+    }
+    if (take < 2) return {{}, 0, 0.0};
+    std::vector<int> members;
+    for (std::size_t k = 0; k < take; ++k) members.push_back(byDistance[k].second);
+    std::sort(members.begin(), members.end());
+    if (members == core.members) return core;
+    core = {std::move(members), charge, radius};
+    start = radius;
+    double sx = 0.0;
+    double sy = 0.0;
+    for (int k : core.members) {
+      sx += double(parts[std::size_t(k)].charge) * parts[std::size_t(k)].x;
+      sy += double(parts[std::size_t(k)].charge) * parts[std::size_t(k)].y;
+    }
+    x = sx / double(charge);
+    y = sy / double(charge);
+  }
+  return core;
+}
+
+// Vortices closer together than the samples resolve, with a net charge of two or more, count
+// as one: a high-order core comes out of the cells as several pieces. The cores and the groups
+// go to m_.others; the cells they took are taken out of m_.cells.
+template <class Policy>
+void Search<Policy>::GatherCores() {
+  std::vector<Piece>& cells = m_.cells;
+  const std::vector<Piece>& groups = m_.groupPieces;
+  std::vector<Piece> kept;
+  std::vector<std::uint8_t>& used = m_.used;
+  used.clear();
+  const bool anySeed = !groups.empty() || std::any_of(cells.begin(), cells.end(),
+                                                      [](const Piece& p) { return p.seed; });
+  if (anySeed && cells.size() + groups.size() >= 2) {
+    const PieceSet parts(cells, m_.rowStart, std::max<std::int64_t>(0, height_ - 1), groups);
+    std::vector<int> near;
+    std::vector<std::pair<double, int>> byDistance;
+    std::vector<Core> candidates;
+    // Only where two parts of one sign lie close together can a core begin; it is looked for in
+    // discs of growing size around them.
+    constexpr std::array<double, 8> kTrials = {0.75, 1.5, 2.5, 3.5, 5.0, 7.0, 10.0, 14.0};
+    // Discs of growing size around (x, y). Wider ones only help where the net charge grows
+    // with them as in a core, or around a core found (persist), which may be a piece of one.
+    std::vector<std::pair<double, int>> around;
+    std::vector<std::uint8_t> taken(parts.Size(), 0);
+    auto tryFrom = [&](double x, double y, bool persist) {
+      // The first trials come from one look around.
+      parts.Near(x, y, kTrials[2], &near);
+      around.clear();
+      for (int k : near) {
+        const double dx = parts[std::size_t(k)].x - x;
+        const double dy = parts[std::size_t(k)].y - y;
+        around.push_back({dx * dx + dy * dy, k});
+      }
+      std::size_t previousCount = 0;
+      for (double trial : kTrials) {
+        long long net = 0;
+        double sx = 0.0;
+        double sy = 0.0;
+        std::size_t count = 0;
+        auto add = [&](int k) {
+          const Piece& p = parts[std::size_t(k)];
+          net += p.charge;
+          sx += double(p.charge) * p.x;
+          sy += double(p.charge) * p.y;
+          ++count;
+        };
+        if (trial <= kTrials[2]) {
+          for (const auto& [d2, k] : around)
+            if (d2 <= trial * trial) add(k);
+        } else {
+          parts.Near(x, y, trial, &near);
+          for (int k : near) add(k);
+        }
+        if (!persist && trial > kTrials[1] &&
+            double(std::llabs(net)) < 0.5 * std::numbers::pi * (trial - kCoreMargin))
+          break;
+        // A trial that holds no more parts than the last starts where the last did.
+        const bool same = count == previousCount;
+        previousCount = count;
+        if (std::llabs(net) < 2 || same) continue;
+        Core core = CoreFrom(parts, sx / double(net), sy / double(net), trial, near, byDistance);
+        if (core.members.empty()) continue;
+        for (int k : core.members) taken[std::size_t(k)] = 1;
+        candidates.push_back(std::move(core));
+      }
+    };
+    // A part of a core found is no new beginning: the cores found are tried again below.
+    for (std::size_t s = 0; s < parts.Size(); ++s)
+      if (parts[s].seed && !taken[s]) tryFrom(parts[s].x, parts[s].y, false);
+    // The cores found are pieces of larger ones where those lie around them: where another of
+    // the same sign lies close by.
+    const std::size_t firstRound = candidates.size();
+    std::vector<std::pair<double, double>> centres(firstRound);
+    for (std::size_t k = 0; k < firstRound; ++k) {
+      double sx = 0.0;
+      double sy = 0.0;
+      for (int m : candidates[k].members) {
+        sx += double(parts[std::size_t(m)].charge) * parts[std::size_t(m)].x;
+        sy += double(parts[std::size_t(m)].charge) * parts[std::size_t(m)].y;
+      }
+      centres[k] = {sx / double(candidates[k].charge), sy / double(candidates[k].charge)};
+    }
+    std::vector<std::size_t> byY(firstRound);
+    for (std::size_t k = 0; k < firstRound; ++k) byY[k] = k;
+    std::sort(byY.begin(), byY.end(),
+              [&](std::size_t a, std::size_t b) { return centres[a].second < centres[b].second; });
+    constexpr double kPieces = 4.0;
+    std::vector<std::uint8_t> persist(firstRound, 0);
+    for (std::size_t a = 0; a < firstRound; ++a)
+      for (std::size_t b = a + 1; b < firstRound; ++b) {
+        const std::size_t p = byY[a];
+        const std::size_t q = byY[b];
+        if (centres[q].second - centres[p].second > kPieces) break;
+        if ((candidates[p].charge > 0) != (candidates[q].charge > 0)) continue;
+        if (std::hypot(centres[q].first - centres[p].first, centres[q].second - centres[p].second) >
+            kPieces)
+          continue;
+        persist[p] = persist[q] = 1;
+      }
+    for (std::size_t k = 0; k < firstRound; ++k)
+      if (persist[k]) tryFrom(centres[k].first, centres[k].second, true);
+    // The strongest cores first; a part belongs to one core at most.
+    std::sort(candidates.begin(), candidates.end(), [](const Core& a, const Core& b) {
+      if (std::llabs(a.charge) != std::llabs(b.charge))
+        return std::llabs(a.charge) > std::llabs(b.charge);
+      if (a.radius != b.radius) return a.radius < b.radius;
+      return a.members < b.members;
+    });
+    used.assign(parts.Size(), 0);
+    for (const Core& core : candidates) {
+      if (std::any_of(core.members.begin(), core.members.end(),
+                      [&](int k) { return used[std::size_t(k)] != 0; }))
+        continue;
+      double sx = 0.0;
+      double sy = 0.0;
+      float strength = 0.0f;
+      for (int k : core.members) {
+        used[std::size_t(k)] = 1;
+        const Piece& p = parts[std::size_t(k)];
+        sx += double(p.charge) * p.x;
+        sy += double(p.charge) * p.y;
+        strength = std::max(strength, p.strength);
+      }
+      const double x = sx / double(core.charge);
+      const double y = sy / double(core.charge);
+      kept.push_back({x, y, core.charge, strength, float(core.radius), true, false, x, y});
+    }
+  }
+  used.resize(cells.size() + groups.size(), 0);
+  for (std::size_t k = 0; k < groups.size(); ++k)
+    if (!used[cells.size() + k]) kept.push_back(groups[k]);
+  m_.others.clear();
+  for (const Piece& p : kept) {
+    if (judge_ && p.strength < float(threshold_.minAmplitude)) continue;
+    Vortex v{p.x, p.y,
+             int(std::clamp<long long>(p.charge, std::numeric_limits<int>::min(),
+                                       std::numeric_limits<int>::max()))};
+    if (p.grouped && std::llabs(p.charge) >= 2) Refine(v, p.charge, p.reach);
+    m_.others.push_back(v);
+  }
+  // The cells left, in place; the rows' starts follow them.
+  std::size_t out = 0;
+  std::size_t row = 0;
+  const std::size_t rows = m_.rowStart.size() - 1;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    while (row < rows && m_.rowStart[row] <= k) m_.rowStart[row++] = out;
+    if (!used.empty() && used[k]) continue;
+    if (judge_ && cells[k].strength < float(threshold_.minAmplitude)) continue;
+    cells[out++] = cells[k];
+  }
+  while (row <= rows) m_.rowStart[row++] = out;
+  cells.resize(out);
+}
+
+// The place of a core of charge Q from the samples around it: |z|^(2/|Q|) goes as r^2 from its
+// centre, so the vertex of the paraboloid that best fits it is the centre. Kept as it is when
+// the rows cannot be read again or the fit has no vertex near it.
+template <class Policy>
+void Search<Policy>::Refine(Vortex& v, long long charge, double reach) {
+  const double radius = std::max(CoreRadius(charge), reach) + 1.5;
+  const std::int64_t firstRow =
+      std::max<std::int64_t>(0, std::int64_t(std::floor(v.y - radius - 2.0)));
+  const std::int64_t lastRow =
+      std::min<std::int64_t>(height_ - 1, std::int64_t(std::ceil(v.y + radius + 2.0)));
+  const std::int64_t firstCol =
+      std::max<std::int64_t>(0, std::int64_t(std::floor(v.x - radius - 2.0)));
+  const std::int64_t lastCol =
+      std::min<std::int64_t>(width_ - 1, std::int64_t(std::ceil(v.x + radius + 2.0)));
+  if (lastRow < firstRow || lastCol < firstCol) return;
+  const std::size_t cols = std::size_t(lastCol - firstCol + 1);
+  std::vector<double>& patch = m_.patch;
+  patch.resize(cols * std::size_t(lastRow - firstRow + 1));
+  std::vector<Input>& input = InputRow();
+  input.resize(std::size_t(width_));
+  std::vector<Sample> samples(cols);
+  std::vector<std::int16_t> exponents(cols);
+  for (std::int64_t row = firstRow; row <= lastRow; ++row) {
+    if (!reader_(row, input.data())) return;
+    Policy::TakeRow(input.data() + firstCol, std::int64_t(cols), samples.data(), exponents.data());
+    for (std::size_t k = 0; k < cols; ++k)
+      patch[std::size_t(row - firstRow) * cols + k] =
+          std::pow(Policy::Amplitude(samples[k], exponents[k]), 2.0 / double(std::llabs(charge)));
+  }
+  double cx = v.x;
+  double cy = v.y;
+  for (int iteration = 0; iteration < 12; ++iteration) {
+    std::array<std::array<double, 5>, 4> m{};
+    for (std::int64_t row = firstRow; row <= lastRow; ++row)
+      for (std::int64_t col = firstCol; col <= lastCol; ++col) {
+        const double dx = double(col) - cx;
+        const double dy = double(row) - cy;
+        if (dx * dx + dy * dy > radius * radius) continue;
+        const double f = patch[std::size_t(row - firstRow) * cols + std::size_t(col - firstCol)];
+        if (!std::isfinite(f)) continue;
+        const std::array<double, 4> basis = {dx * dx + dy * dy, dx, dy, 1.0};
+        for (std::size_t a = 0; a < 4; ++a) {
+          for (std::size_t b = 0; b < 4; ++b) m[a][b] += basis[a] * basis[b];
+          m[a][4] += basis[a] * f;
+        }
+      }
+    std::array<double, 4> x{};
+    if (!Solve4(m, &x) || !(x[0] > 0.0)) return;
+    const double nx = cx - x[1] / (2.0 * x[0]);
+    const double ny = cy - x[2] / (2.0 * x[0]);
+    if (!std::isfinite(nx) || !std::isfinite(ny) || std::hypot(nx - v.x, ny - v.y) > radius - 1.5)
+      return;
+    const bool settled = std::hypot(nx - cx, ny - cy) < 1e-6;
+    cx = nx;
+    cy = ny;
+    if (settled) break;
+  }
+  v.x = cx;
+  v.y = cy;
+}
+
+template <class Policy>
+bool Search<Policy>::Run(std::vector<Vortex>* found) {
+  found->clear();
+  m_.cells.clear();
+  m_.groupPieces.clear();
+  m_.others.clear();
+  m_.carried.clear();
+  if (width_ < 2 || height_ < 2) return true;
+  m_.rowStart.assign(std::size_t(height_), 0);
+  const std::size_t w = std::size_t(width_);
+  const std::size_t ring = std::size_t(depth_) * w;
+  Rows().resize(ring);
+  m_.exponents.resize(ring);
+  m_.darkRows.assign(std::size_t(depth_), 0);
+  m_.wordsAcross.resize(ring);
+  m_.wordsDown.resize(ring);
+  m_.halfAcross.resize(ring);
+  m_.halfDown.resize(ring);
+  m_.charges.resize(ring);
+  m_.halfCount.resize(ring);
+  m_.nearSides.resize(ring);
+  m_.anyHalf.assign(std::size_t(depth_), 0);
+  if (judge_) {
+    m_.amplitudes.resize(w);
+    m_.rowMax.resize(ring);
+  }
+  m_.label.assign(std::size_t(cellColumns_), -1);
+  m_.previousLabel.assign(std::size_t(cellColumns_), -1);
+  m_.labelled.clear();
+  m_.previousLabelled.clear();
+  std::vector<Input>& input = InputRow();
+  input.resize(w);
+
+  for (std::int64_t r = 0; r < height_; ++r) {
+    // Complex rows are read straight into the ring.
+    Input* into;
+    if constexpr (std::is_same_v<Input, Sample>)
+      into = Row(r);
+    else
+      into = input.data();
+    if (!reader_(r, into)) {
+      m_.cells.clear();
+      m_.groupPieces.clear();
+      return false;
+    }
+    m_.darkRows[Slot(r)] = Policy::TakeRow(into, width_, Row(r), m_.exponents.data() + At(r));
+    Arrive(r);
+  }
+  // The last row's horizontal edges have their neighbour above only; then the rows not yet
+  // finished, and the groups that reach the last row.
+  HalfTurnsAcross(height_ - 1);
+  for (std::int64_t c = std::max<std::int64_t>(0, height_ - lag_); c <= height_ - 2; ++c) Finish(c);
+  m_.rowStart[std::size_t(height_ - 1)] = m_.cells.size();
+  m_.groups.clear();
+  m_.groups.swap(m_.carried);
+  CloseGroups(true);
+
+  GatherCores();
+  // In order of y, then x: the cells of each cell row lie within it, so each row is put in order
+  // on its own; the others are merged in, and what a row's edge leaves out of order is mended.
+  auto before = [](const Vortex& a, const Vortex& b) {
+    if (a.y != b.y) return a.y < b.y;
+    if (a.x != b.x) return a.x < b.x;
+    return a.charge < b.charge;
+  };
+  const std::vector<Piece>& cells = m_.cells;
+  std::vector<Vortex>& others = m_.others;
+  std::sort(others.begin(), others.end(), before);
+  found->reserve(cells.size() + others.size());
+  for (std::size_t row = 0; row + 1 < m_.rowStart.size(); ++row) {
+    const std::size_t first = found->size();
+    for (std::size_t k = m_.rowStart[row]; k < m_.rowStart[row + 1]; ++k)
+      found->push_back({cells[k].placeX, cells[k].placeY, int(cells[k].charge)});
+    std::sort(found->begin() + std::ptrdiff_t(first), found->end(), before);
+  }
+  std::vector<Vortex>& merged = m_.merged;
+  if (!others.empty()) {
+    merged.clear();
+    merged.reserve(found->size() + others.size());
+    std::merge(found->begin(), found->end(), others.begin(), others.end(),
+               std::back_inserter(merged), before);
+    found->swap(merged);
+  }
+  for (std::size_t k = 1; k < found->size(); ++k)
+    for (std::size_t j = k; j > 0 && before((*found)[j], (*found)[j - 1]); --j)
+      std::swap((*found)[j], (*found)[j - 1]);
+  return true;
 }
 
 }  // namespace
 
-bool ParseDarkRule(std::string_view text, DarkRule* rule, std::string* error) {
+bool ParseVortexThreshold(std::string_view text, VortexThreshold* threshold, std::string* error) {
   auto fail = [&](const std::string& reason) {
     *error = "\"" + std::string(text) + "\": " + reason;
     return false;
   };
   const std::size_t comma = text.find(',');
   const std::string_view fractionText = text.substr(0, comma);
-  DarkRule parsed;
+  VortexThreshold parsed;
   const char* end = fractionText.data() + fractionText.size();
-  auto [ptr, ec] = std::from_chars(fractionText.data(), end, parsed.fraction);
-  if (fractionText.empty() || ec != std::errc() || ptr != end || !(parsed.fraction >= 0.0) ||
-      parsed.fraction > 1.0)
-    return fail("the fraction must be a number from 0 to 1, as in 0.15 or 0.15,11");
+  auto [ptr, ec] = std::from_chars(fractionText.data(), end, parsed.minAmplitude);
+  if (fractionText.empty() || ec != std::errc() || ptr != end || !(parsed.minAmplitude >= 0.0) ||
+      parsed.minAmplitude > 1.0)
+    return fail("the fraction must be a number from 0 to 1, as in 0.1 or 0.1,11");
   if (comma != std::string_view::npos) {
     const std::string_view windowText = text.substr(comma + 1);
     const char* windowEnd = windowText.data() + windowText.size();
     auto [wptr, wec] = std::from_chars(windowText.data(), windowEnd, parsed.window);
     if (windowText.empty() || wec != std::errc() || wptr != windowEnd || parsed.window < 1 ||
-        parsed.window > kMaxDarkWindow || parsed.window % 2 == 0)
+        parsed.window > kMaxVortexWindow || parsed.window % 2 == 0)
       return fail("the window must be an odd number of samples from 1 to " +
-                  std::to_string(kMaxDarkWindow));
+                  std::to_string(kMaxVortexWindow));
   }
-  *rule = parsed;
+  *threshold = parsed;
   return true;
 }
 
-VortexFinder::VortexFinder() = default;
+VortexFinder::VortexFinder() : memory_(std::make_unique<VortexSearchMemory>()) {}
 VortexFinder::~VortexFinder() = default;
 
-ORVANEL_VECTOR_CLONES const std::vector<Vortex>& VortexFinder::Find(const ApSample* samples,
-                                                                    int columnStride, int lastCol,
-                                                                    int lastRow,
-                                                                    const DarkRule& rule) {
+bool VortexFinder::Find(std::int64_t width, std::int64_t height, const ComplexRowReader& rows,
+                        const VortexThreshold& threshold) {
+  return Search<ComplexPolicy>(*memory_, width, height, rows, threshold).Run(&found_);
+}
+
+bool VortexFinder::Find(std::int64_t width, std::int64_t height, const SampleRowReader& rows,
+                        const VortexThreshold& threshold) {
+  return Search<MapPolicy>(*memory_, width, height, rows, threshold).Run(&found_);
+}
+
+const std::vector<Vortex>& VortexFinder::Find(const ApSample* samples, int columnStride,
+                                              int lastCol, int lastRow,
+                                              const VortexThreshold& threshold) {
   found_.clear();
   if (samples == nullptr || lastCol <= 0 || lastRow <= 0 || lastCol >= kFieldSize ||
       lastRow >= kFieldSize || lastRow >= columnStride)
     return found_;
-  const int columns = lastCol + 1;
-  const int rows = lastRow + 1;
-  const int cellColumns = lastCol;
-  const int cellRows = lastRow;
-  const int radius = std::clamp(rule.window, 1, kMaxDarkWindow) / 2;
-  const int window = 2 * radius + 1;
-  const DarkRatio ratio = RatioFor(rule.fraction >= 0.0 ? std::min(rule.fraction, 1.0) : 0.0);
-
-  // Planes of whole columns, so that every pass is one long loop. The amplitude columns carry
-  // radius zeros above and below; the two planes of local maxima also radius zero columns on
-  // either side. Once the dark samples are known, the cell planes take their place; they hold
-  // column i of cells, between sample columns i and i + 1, at i * kRows.
-  const std::size_t plane = std::size_t(columns) * kRows;
-  const std::size_t cellPlane = std::size_t(cellColumns) * kRows;
-  const std::size_t padded = std::size_t(kRows + 2 * radius);
-  const std::size_t amplitudeBytes = std::size_t(columns) * padded;
-  const std::size_t margin = std::size_t(radius) * padded;
-  const std::size_t aroundBytes = amplitudeBytes + 2 * margin;
-  const std::size_t early = amplitudeBytes + 2 * aroundBytes;
-  const std::size_t late = 2 * plane + 2 * cellPlane;
-  const std::size_t planeBytes = 2 * (plane + kRows) + std::max(early, late);
-  if (planeBytes_ < planeBytes) {
-    planes_ = std::make_unique_for_overwrite<std::uint8_t[]>(planeBytes);
-    planeBytes_ = planeBytes;
-  }
-  std::uint8_t* const phases = planes_.get();
-  std::uint8_t* const darks = phases + plane + kRows;
-  std::uint8_t* const amplitudes = darks + plane + kRows;
-  std::uint8_t* const aroundA = amplitudes + amplitudeBytes;
-  std::uint8_t* const aroundB = aroundA + aroundBytes;
-  auto* const wrapsDown = reinterpret_cast<std::int8_t*>(amplitudes);
-  std::int8_t* const wrapsAcross = wrapsDown + plane;
-  std::int8_t* const charges = wrapsAcross + plane;
-  std::uint8_t* const cellDark = reinterpret_cast<std::uint8_t*>(charges + cellPlane);
-
-  std::memset(amplitudes, 0, amplitudeBytes);
-  std::memset(phases, 0, plane + kRows);
-  for (int x = 0; x < columns; ++x) {
-    const ApSample* from = samples + std::size_t(x) * std::size_t(columnStride);
-    std::uint8_t* amplitude = amplitudes + std::size_t(x) * padded + std::size_t(radius);
-    std::uint8_t* phase = phases + std::size_t(x) * kRows;
-    for (int y = 0; y < rows; ++y) {
-      amplitude[y] = from[y].amplitude;
-      const std::uint8_t p = from[y].phase;
-      phase[y] = static_cast<std::uint8_t>(p >= kPhaseSteps ? p - kPhaseSteps : p);
-    }
-  }
-
-  // The largest amplitude around each sample: down the columns (row y of column x lands at
-  // x * padded + y), then across them. The zeros around the extent cut the window to it.
-  for (std::uint8_t* around : {aroundA, aroundB}) {
-    std::memset(around, 0, margin);
-    std::memset(around + margin + amplitudeBytes, 0, margin);
-  }
-  const std::uint8_t* largest = amplitudes;
-  if (window > 1) {
-    const bool downInA =
-        SlidingMax(amplitudes, aroundA + margin, aroundB + margin, static_cast<int>(amplitudeBytes),
-                   1, window) == aroundA + margin;
-    std::uint8_t* const downMax = downInA ? aroundA : aroundB;
-    largest = SlidingMax(downMax, downInA ? aroundB : aroundA, downMax, columns + 2 * radius,
-                         static_cast<int>(padded), window);
-  }
-
-  for (int x = 0; x < columns; ++x) {
-    const std::uint8_t* amplitude = amplitudes + std::size_t(x) * padded + std::size_t(radius);
-    const std::uint8_t* around = largest + std::size_t(x) * padded;
-    std::uint8_t* dark = darks + std::size_t(x) * kRows;
-    for (int y = 0; y < kRows; ++y) {
-      const std::uint16_t a = amplitude[y];
-      const auto scaled = static_cast<std::uint16_t>(a * ratio.den);
-      const auto limit = static_cast<std::uint16_t>(around[y] * ratio.num);
-      dark[y] = (a == 0) | (scaled < limit);
-    }
-    std::fill(dark + rows, dark + kRows, 0);
-  }
-  std::fill(darks + plane, darks + plane + kRows, 0);
-
-  // The cells, column after column of them. Counter-clockwise on screen: down the left side,
-  // along the bottom, up the right side, back along the top; the sides that run against
-  // growing row or column count negatively.
-  for (std::size_t k = 0; k < plane; ++k) wrapsDown[k] = Wraps(phases[k], phases[k + 1]);
-  for (std::size_t k = 0; k < plane; ++k) wrapsAcross[k] = Wraps(phases[k], phases[k + kRows]);
-  // Rows past the last cell are cleared; whether a column holds any charge or dark cell at all
-  // spares the search below most columns.
-  std::array<std::uint8_t, kRows> inCells;
-  for (int j = 0; j < kRows; ++j) inCells[std::size_t(j)] = j < cellRows ? 0xFF : 0;
-  std::array<std::uint8_t, kFieldSize> anyCharge{};
-  std::array<std::uint8_t, kFieldSize> anyDark{};
-  for (int i = 0; i < cellColumns; ++i) {
-    const std::size_t at = std::size_t(i) * kRows;
-    std::uint8_t chargeSeen = 0;
-    std::uint8_t darkSeen = 0;
-    for (std::size_t j = 0; j < kRows; ++j) {
-      const std::size_t k = at + j;
-      const auto charge = static_cast<std::uint8_t>(
-          (wrapsDown[k] + wrapsAcross[k + 1] - wrapsDown[k + kRows] - wrapsAcross[k]) & inCells[j]);
-      const auto dark = static_cast<std::uint8_t>(
-          (darks[k] | darks[k + 1] | darks[k + kRows] | darks[k + kRows + 1]) & inCells[j]);
-      charges[k] = static_cast<std::int8_t>(charge);
-      cellDark[k] = dark;
-      chargeSeen |= charge;
-      darkSeen |= dark;
-    }
-    anyCharge[std::size_t(i)] = chargeSeen;
-    anyDark[std::size_t(i)] = darkSeen;
-  }
-
-  // The lists below get their full size at once: a noisy field holds thousands of vortices and
-  // runs, and growing the lists step by step would copy them and touch fresh memory again and
-  // again.
-  std::size_t runCount = 0;
-  std::size_t chargeCount = 0;
-  for (int i = 0; i < cellColumns; ++i) {
-    const std::uint8_t* dark = cellDark + std::size_t(i) * kRows;
-    const std::int8_t* charge = charges + std::size_t(i) * kRows;
-    unsigned starts = dark[0];
-    unsigned charged = 0;
-    for (int j = 1; j < kRows; ++j) starts += dark[j] > dark[j - 1];
-    for (int j = 0; j < kRows; ++j) charged += charge[j] != 0;
-    runCount += starts;
-    chargeCount += charged;
-  }
-  // The vortices outside dark groups come column by column; they are put in row order below.
-  std::vector<IsolatedVortex>& isolated = isolated_;
-  isolated.clear();
-  isolated.reserve(chargeCount);
-  std::array<int, kRows + 1> rowStart{};
-  std::vector<VortexRun>& runs = runs_;
-  runs.clear();
-  runs.reserve(runCount);
-  int previousBegin = 0;
-  for (int i = 0; i < cellColumns; ++i) {
-    const std::uint8_t* dark = cellDark + std::size_t(i) * kRows;
-    const std::int8_t* charge = charges + std::size_t(i) * kRows;
-    const int begin = static_cast<int>(runs.size());
-    for (int j = anyDark[std::size_t(i)] ? FindFlag(dark, 0, 1) : kRows; j < kRows;) {
-      const int end = FindFlag(dark, j, 0);
-      const int r = static_cast<int>(runs.size());
-      const int count = end - j;
-      runs.push_back({j, end - 1, r, count, count * (i + 0.5), count * (j + end) / 2.0, 0,
-                      i == 0 || i == cellColumns - 1 || j == 0 || end == cellRows});
-      j = FindFlag(dark, end, 1);
-    }
-    const int endRuns = static_cast<int>(runs.size());
-
-    int r = begin;
-    for (int w = 0; w < (anyCharge[std::size_t(i)] ? kRows : 0); w += kWordBytes) {
-      if (LoadWord(charge + w) == 0) continue;
-      for (int j = w; j < w + kWordBytes; ++j) {
-        if (charge[j] == 0) continue;
-        if (dark[j] == 0) {
-          isolated.push_back(
-              {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), charge[j]});
-          ++rowStart[std::size_t(j) + 1];
-          continue;
-        }
-        while (runs[std::size_t(r)].last < j) ++r;
-        runs[std::size_t(r)].charge += charge[j];
-      }
-    }
-
-    // Runs of neighbouring columns that share a row share a side.
-    for (int p = previousBegin, q = begin; p < begin && q < endRuns;) {
-      const VortexRun& a = runs[std::size_t(p)];
-      const VortexRun& b = runs[std::size_t(q)];
-      if (a.first <= b.last && b.first <= a.last) Join(runs, p, q);
-      if (a.last < b.last)
-        ++p;
-      else
-        ++q;
-    }
-    previousBegin = begin;
-  }
-
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const std::size_t root = std::size_t(Root(runs, static_cast<int>(r)));
-    if (root == r) continue;
-    const VortexRun& run = runs[r];
-    VortexRun& group = runs[root];
-    group.cells += run.cells;
-    group.sumX += run.sumX;
-    group.sumY += run.sumY;
-    group.charge += run.charge;
-    group.atEdge = group.atEdge || run.atEdge;
-  }
-  std::vector<Vortex>& groups = groups_;
-  groups.clear();
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const VortexRun& group = runs[r];
-    if (group.parent != static_cast<int>(r) || group.charge == 0 || group.atEdge) continue;
-    groups.push_back({group.sumX / group.cells, group.sumY / group.cells, group.charge});
-  }
-  auto before = [](const Vortex& a, const Vortex& b) {
+  // The grid holds columns one after the other: the finder reads them as rows, of the field
+  // mirrored about its diagonal, whose vortices are those of the field with x and y swapped and
+  // their charges the other way round.
+  const SampleRowReader columns = [&](std::int64_t column, ApSample* out) {
+    std::copy_n(samples + std::size_t(column) * std::size_t(columnStride), lastRow + 1, out);
+    return true;
+  };
+  Find(lastRow + 1, lastCol + 1, columns, threshold);
+  for (Vortex& v : found_) v = {v.y, v.x, -v.charge};
+  std::sort(found_.begin(), found_.end(), [](const Vortex& a, const Vortex& b) {
     if (a.y != b.y) return a.y < b.y;
     if (a.x != b.x) return a.x < b.x;
     return a.charge < b.charge;
-  };
-  std::sort(groups.begin(), groups.end(), before);
-
-  // A noisy field has a vortex in every few cells: a counting sort by row, which keeps the
-  // column order within each, puts the single-cell vortices behind the groups' places, where
-  // sorting them all by comparison would take most of the time. The groups are then merged in
-  // from the front, never overtaking what they are merged with.
-  std::vector<Vortex>& found = found_;
-  found.resize(groups.size() + isolated.size());
-  for (int j = 0; j < kRows; ++j) rowStart[std::size_t(j) + 1] += rowStart[std::size_t(j)];
-  const std::size_t tail = groups.size();
-  for (const IsolatedVortex& v : isolated)
-    found[tail + std::size_t(rowStart[v.row]++)] = {v.column + 0.5, v.row + 0.5, v.charge};
-  for (std::size_t g = 0, k = tail, out = 0; g < groups.size();) {
-    if (k < found.size() && before(found[k], groups[g]))
-      found[out++] = found[k++];
-    else
-      found[out++] = groups[g++];
-  }
-  return found;
-}
-
-std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int lastCol,
-                                 int lastRow, const DarkRule& rule) {
-  VortexFinder finder;
-  finder.Find(samples, columnStride, lastCol, lastRow, rule);
-  return std::move(finder.found_);
+  });
+  return found_;
 }
 
 const std::vector<Vortex>& VortexFinder::Find(const FieldGrid& grid, int lastCol, int lastRow,
-                                              const DarkRule& rule) {
-  return Find(grid.front().data(), kFieldSize, lastCol, lastRow, rule);
+                                              const VortexThreshold& threshold) {
+  return Find(grid.front().data(), kFieldSize, lastCol, lastRow, threshold);
+}
+
+bool FindVortices(std::int64_t width, std::int64_t height, const ComplexRowReader& rows,
+                  const VortexThreshold& threshold, std::vector<Vortex>* found) {
+  VortexSearchMemory memory;
+  return Search<ComplexPolicy>(memory, width, height, rows, threshold).Run(found);
+}
+
+bool FindVortices(std::int64_t width, std::int64_t height, const SampleRowReader& rows,
+                  const VortexThreshold& threshold, std::vector<Vortex>* found) {
+  VortexSearchMemory memory;
+  return Search<MapPolicy>(memory, width, height, rows, threshold).Run(found);
+}
+
+std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int lastCol,
+                                 int lastRow, const VortexThreshold& threshold) {
+  VortexFinder finder;
+  return finder.Find(samples, columnStride, lastCol, lastRow, threshold);
 }
 
 std::vector<Vortex> FindVortices(const FieldGrid& grid, int lastCol, int lastRow,
-                                 const DarkRule& rule) {
-  return FindVortices(grid.front().data(), kFieldSize, lastCol, lastRow, rule);
+                                 const VortexThreshold& threshold) {
+  return FindVortices(grid.front().data(), kFieldSize, lastCol, lastRow, threshold);
 }
 
 std::vector<Vortex> FindVortices(const LegendGrid& grid, int lastCol, int lastRow,
-                                 const DarkRule& rule) {
+                                 const VortexThreshold& threshold) {
   if (lastCol >= kLegendSize) return {};
-  return FindVortices(grid.front().data(), kLegendSize, lastCol, lastRow, rule);
+  return FindVortices(grid.front().data(), kLegendSize, lastCol, lastRow, threshold);
 }
 
 Vortex ToInputSamples(const Vortex& vortex, float scaleX, float scaleY) {
   return {vortex.x * double(scaleX), vortex.y * double(scaleY), vortex.charge};
+}
+
+Vortex ToDisplay(const Vortex& vortex, float scaleX, float scaleY) {
+  return {vortex.x / double(scaleX), vortex.y / double(scaleY), vortex.charge};
 }
 
 }  // namespace orvanel

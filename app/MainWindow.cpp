@@ -357,7 +357,7 @@ QFont MainWindow::FittingFont(QFont font) const {
 void MainWindow::CreateMenu() {
   QMenu* fileMenu = menuBar()->addMenu(UiText::tr("&File"));
   fileMenu->setObjectName("fileMenu");
-  const auto item = [this](QMenu* menu, const char* name, const QString& caption) {
+  const auto item = [](QMenu* menu, const char* name, const QString& caption) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     return action;

@@ -1,10 +1,18 @@
-# Warnings as errors for the project's own targets, and floating point exactly as written:
-# the legend, the colour tables and the resampling depend on every rounding step. The program
-# never reads errno after a mathematical function, so without math errno the compiler may round
-# (llrint, lrint) and take square roots inline: the same values, without a library call each.
+# Warnings as errors for the project's own targets: on in scripts/check, scripts/test,
+# scripts/bench and CI, off for whoever builds Orvanel with another compiler than the ones it is
+# tested with, where a new warning should not stop the build.
+option(ORVANEL_WERROR "Treat the compiler's warnings as errors in Orvanel's own targets" OFF)
+
+# Floating point exactly as written: the legend, the colour tables and the resampling depend on
+# every rounding step. The program never reads errno after a mathematical function, so without
+# math errno the compiler may round (llrint, lrint) and take square roots inline: the same
+# values, without a library call each.
 function(orvanel_target_options target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Werror -ffp-contract=off -fno-fast-math -fno-math-errno)
+    -Wall -Wextra -Wpedantic -ffp-contract=off -fno-fast-math -fno-math-errno)
+  if(ORVANEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ 12 at -O3 reports a false overlap inside std::string assignment (GCC bug 105329).
     target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-restrict)

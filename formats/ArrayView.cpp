@@ -2,7 +2,9 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "model/SampleConversion.h"
 
@@ -148,6 +150,63 @@ Status ReadArrayView(const ArrayView& view, const std::string& sourceName, Loade
                                   std::to_string(view.cols) + ", which holds no samples");
   const DisplayPicking picking = PickDisplay(view.rows, view.cols);
   return ConvertPicked(ArraySource(view, picking), picking, sourceName, out);
+}
+
+namespace {
+
+// One row of elements of one type: real or complex, of Scalar parts.
+template <typename Scalar, bool kComplex>
+void DecodeRow(const std::uint8_t* first, std::int64_t colStride, std::uint64_t cols,
+               bool byteSwapped, std::complex<double>* out) {
+  using Bits = std::conditional_t<sizeof(Scalar) == 4, std::uint32_t, std::uint64_t>;
+  const std::uint8_t* p = first;
+  if (!byteSwapped) {
+    // The common layout, without the swapping test in the loop.
+    for (std::uint64_t c = 0; c < cols; ++c, p += colStride) {
+      Scalar parts[kComplex ? 2 : 1];
+      std::memcpy(parts, p, sizeof parts);
+      out[c] = {double(parts[0]), kComplex ? double(parts[kComplex ? 1 : 0]) : 0.0};
+    }
+    return;
+  }
+  for (std::uint64_t c = 0; c < cols; ++c, p += colStride) {
+    if constexpr (kComplex)
+      out[c] = {LoadScalar<Scalar, Bits>(p, byteSwapped),
+                LoadScalar<Scalar, Bits>(p + sizeof(Scalar), byteSwapped)};
+    else
+      out[c] = {LoadScalar<Scalar, Bits>(p, byteSwapped), 0.0};
+  }
+}
+
+}  // namespace
+
+Status ReadArrayRow(const ArrayView& view, std::uint64_t row, std::complex<double>* out,
+                    const std::string& sourceName) {
+  // Unsigned products wrap like the address arithmetic itself, so negative strides work.
+  const std::uint8_t* first = static_cast<const std::uint8_t*>(view.data) +
+                              row * static_cast<std::uint64_t>(view.rowStride);
+  switch (view.type) {
+    case ElementType::kF4:
+      DecodeRow<float, false>(first, view.colStride, view.cols, view.byteSwapped, out);
+      break;
+    case ElementType::kF8:
+      DecodeRow<double, false>(first, view.colStride, view.cols, view.byteSwapped, out);
+      break;
+    case ElementType::kC8:
+      DecodeRow<float, true>(first, view.colStride, view.cols, view.byteSwapped, out);
+      break;
+    case ElementType::kC16:
+      DecodeRow<double, true>(first, view.colStride, view.cols, view.byteSwapped, out);
+      break;
+  }
+  for (std::uint64_t c = 0; c < view.cols; ++c) {
+    const std::complex<double> s = out[c];
+    if (std::isfinite(s.real()) && std::isfinite(s.imag())) continue;
+    const bool nan = std::isnan(s.real()) || std::isnan(s.imag());
+    return Refuse(sourceName, "the sample at row " + std::to_string(row) + ", column " +
+                                  std::to_string(c) + " is " + (nan ? "NaN" : "infinite"));
+  }
+  return {};
 }
 
 }  // namespace orvanel

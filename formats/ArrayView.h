@@ -39,4 +39,10 @@ struct ArrayView {
 // element of the view lies in memory it may read.
 Status ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out);
 
+// Row `row` (< view.rows) of an array in memory, every column of it, into out[0 .. cols - 1]. A
+// NaN or infinite sample refuses it, naming sourceName: "<sourceName>: the sample at row R,
+// column C is NaN" for the first one. The caller vouches for the memory as for ReadArrayView.
+Status ReadArrayRow(const ArrayView& view, std::uint64_t row, std::complex<double>* out,
+                    const std::string& sourceName);
+
 }  // namespace orvanel

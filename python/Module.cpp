@@ -106,6 +106,8 @@ struct HeldArray {
   bool gathered = false;
   float scaleX = 1.0f;
   float scaleY = 1.0f;
+  IntegerType integerType{};  // of a gathered array
+  bool integerSwapped = false;
 };
 
 void GatherIntegers(HeldArray& held, IntegerType type, bool byteSwapped) {
@@ -132,6 +134,8 @@ void GatherIntegers(HeldArray& held, IntegerType type, bool byteSwapped) {
   held.view.type = ElementType::kF8;
   held.view.byteSwapped = false;
   held.gathered = true;
+  held.integerType = type;
+  held.integerSwapped = byteSwapped;
   held.scaleX = picking.cols.scale;
   held.scaleY = picking.rows.scale;
 }
@@ -181,26 +185,31 @@ HeldArray HoldArray(const py::handle& field) {
   return held;
 }
 
-// "0.15", 0.15, (0.15, 11) or "0.15,11", read as --dark reads its text.
-DarkRule ToDarkRule(const py::object& dark) {
-  DarkRule rule;
-  if (dark.is_none()) return rule;
+// 0.1, (0.1, 11) or "0.1,11", read as --min-amplitude reads its text. dark= is the name the
+// threshold had when it judged darkness; it takes the same.
+VortexThreshold ToThreshold(const py::object& minAmplitude, const py::object& dark) {
+  VortexThreshold threshold;
+  if (!minAmplitude.is_none() && !dark.is_none())
+    throw py::type_error("min_amplitude and dark are the same threshold: give one of them");
+  const py::object& given = dark.is_none() ? minAmplitude : dark;
+  const std::string name = dark.is_none() ? "min_amplitude " : "dark ";
+  if (given.is_none()) return threshold;
   std::string text;
-  if (py::isinstance<py::str>(dark)) {
-    text = dark.cast<std::string>();
-  } else if (py::isinstance<py::sequence>(dark) && !py::isinstance<py::bytes>(dark)) {
-    const py::sequence pair = dark;
-    if (pair.size() != 2) throw py::type_error("dark: a (fraction, window) pair has two items");
+  if (py::isinstance<py::str>(given)) {
+    text = given.cast<std::string>();
+  } else if (py::isinstance<py::sequence>(given) && !py::isinstance<py::bytes>(given)) {
+    const py::sequence pair = given;
+    if (pair.size() != 2) throw py::type_error(name + "(fraction, window): a pair has two items");
     // A whole number for the window: operator.index refuses 11.0 as range() does.
     text = py::repr(py::float_(pair[0])).cast<std::string>() + "," +
            py::str(py::module_::import("operator").attr("index")(pair[1])).cast<std::string>();
   } else {
     // repr gives the shortest text that reads back as the same number.
-    text = py::repr(py::float_(dark)).cast<std::string>();
+    text = py::repr(py::float_(given)).cast<std::string>();
   }
   std::string error;
-  if (!ParseDarkRule(text, &rule, &error)) Raise(PyExc_ValueError, "dark " + error);
-  return rule;
+  if (!ParseVortexThreshold(text, &threshold, &error)) Raise(PyExc_ValueError, name + error);
+  return threshold;
 }
 
 int InHolRange(const char* name, int value) {
@@ -346,7 +355,7 @@ class SignalWatch {
 // load, then the view, the applies and the frames. False with *error when refused, and false
 // with an empty *error when the watch stopped it.
 bool StartViewer(Viewer& viewer, const HeldArray& held, const BatchSteps& steps,
-                 const DarkRule& rule, SignalWatch& watch, std::string* error) {
+                 const VortexThreshold& rule, SignalWatch& watch, std::string* error) {
   SetBoxes(viewer, steps);
   viewer.SetVortexRule(rule);
   if (!viewer.StartWithArray(held.view, kArrayName)) {
@@ -373,9 +382,10 @@ py::object FieldPixels(const Viewer& viewer, const FieldRaster* marked) {
 
 py::object Render(const py::object& field, const std::string& view, bool re2, bool im2, int holx,
                   int holy, const std::variant<int, std::vector<int>>& apply, int frames,
-                  bool legend, bool markVortices, const py::object& dark) {
+                  bool legend, bool markVortices, const py::object& dark,
+                  const py::object& minAmplitude) {
   const BatchSteps steps = ToSteps(view, re2, im2, holx, holy, apply, frames);
-  const DarkRule rule = ToDarkRule(dark);
+  const VortexThreshold rule = ToThreshold(minAmplitude, dark);
   const HeldArray held = HoldArray(field);
   BorrowedWorkbench bench;
   Viewer* viewer = nullptr;
@@ -403,26 +413,50 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
   return py::make_tuple(picture, ColourPixels(viewer->Rasters().legend, kLegendSize, kLegendSize));
 }
 
-py::array Vortices(const py::object& field, const py::object& dark) {
-  const DarkRule rule = ToDarkRule(dark);
+// Every sample of the array, row by row where it lies: map_x and map_y are the array's own
+// coordinates, x and y where they fall on the display grid.
+py::array Vortices(const py::object& field, const py::object& minAmplitude,
+                   const py::object& dark) {
+  const VortexThreshold threshold = ToThreshold(minAmplitude, dark);
   const HeldArray held = HoldArray(field);
   BorrowedWorkbench bench;
-  const std::vector<Vortex>* found = nullptr;
-  float scaleX = 1.0f;
-  float scaleY = 1.0f;
   std::string error;
   SignalWatch watch;
+  bool searched = false;
   {
     py::gil_scoped_release release;
-    Viewer& viewer = bench.NewViewer();
-    if (StartViewer(viewer, held, BatchSteps{}, rule, watch, &error)) {
-      const FieldStore& store = viewer.Store();
-      found = &bench.Finder().Find(store.fieldMap, store.lastCol, store.lastRow, rule);
-      scaleX = viewer.FieldScaleX();
-      scaleY = viewer.FieldScaleY();
-    }
+    const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
+      // Between rows, Ctrl+C: a search of a large array takes a while.
+      if ((row & 255) == 0 && !watch.CarryOn()) {
+        error.clear();
+        return false;
+      }
+      if (!held.gathered) {
+        if (const Status read = ReadArrayRow(held.view, std::uint64_t(row), out, kArrayName);
+            !read) {
+          error = read.Message();
+          return false;
+        }
+        return true;
+      }
+      // An integer array: every sample of the row, as a real value.
+      const auto* line = static_cast<const std::uint8_t*>(held.array.data()) +
+                         row * std::int64_t(held.array.strides(0));
+      for (py::ssize_t c = 0; c < held.array.shape(1); ++c)
+        out[c] = IntegerAt(line + c * std::int64_t(held.array.strides(1)), held.integerType,
+                           held.integerSwapped);
+      return true;
+    };
+    searched = bench.Finder().Find(std::int64_t(held.array.shape(1)),
+                                   std::int64_t(held.array.shape(0)), rows, threshold);
   }
-  if (found == nullptr) Raise(PyExc_ValueError, error);
+  watch.RaiseIfInterrupted();
+  if (!searched) Raise(PyExc_ValueError, error);
+  const std::vector<Vortex>* found = &bench.Finder().Found();
+  const DisplayPicking picking =
+      PickDisplay(std::uint64_t(held.array.shape(0)), std::uint64_t(held.array.shape(1)));
+  const float scaleX = picking.cols.scale;
+  const float scaleY = picking.rows.scale;
 
   py::list fields;
   for (const auto& [name, type] :
@@ -442,13 +476,13 @@ py::array Vortices(const py::object& field, const py::object& dark) {
     for (std::size_t i = 0; i < sizeof value; ++i)
       *out++ = bytes[little ? i : sizeof value - 1 - i];
   };
-  for (const Vortex& v : *found) {
-    const Vortex m = ToInputSamples(v, scaleX, scaleY);
-    put(InHundredths(v.x));
-    put(InHundredths(v.y));
+  for (const Vortex& m : *found) {
+    const Vortex v = ToDisplay(m, scaleX, scaleY);
+    put(InThousandths(v.x));
+    put(InThousandths(v.y));
     put(std::int32_t(v.charge));
-    put(InHundredths(m.x));
-    put(InHundredths(m.y));
+    put(InThousandths(m.x));
+    put(InThousandths(m.y));
   }
   return table;
 }
@@ -692,6 +726,7 @@ PYBIND11_MODULE(orvanel, m) {
         py::arg("re2") = true, py::arg("im2") = true, py::arg("holx") = 0, py::arg("holy") = 20,
         py::arg_v("apply", std::vector<int>{}, "()"), py::arg("frames") = 0,
         py::arg("legend") = false, py::arg("mark_vortices") = false, py::arg("dark") = py::none(),
+        py::arg("min_amplitude") = py::none(),
         R"(The picture of the field as orvanel-render -o saves it, as a uint8 array.
 
 view: intensity, hologram, dynamic, rb, zero, uv or yuv, in any case. The grey views
@@ -700,17 +735,23 @@ the displayed extent (at most 256); a grey file keeps only whole groups of 4 of 
 re2, im2: the Re2 and Im2 boxes of the intensity view. holx, holy: the hologram's fringes
 across and down the field, -50..50. apply: phase box values (or one) to apply in order, each
 clamped to -10..249 and wrapped into one turn of 240 steps. frames: animation frames at the end,
-with view="dynamic" only. mark_vortices: the vortex marks drawn on, in colour whatever the
-view; dark: the rule for them, as for vortices().
+with view="dynamic" only. mark_vortices: the vortex marks of the displayed samples drawn on, in
+colour whatever the view; min_amplitude (or dark): their threshold, as for vortices().
 With legend=True: a pair (field picture, 65 x 65 x 3 legend picture).)");
 
-  m.def("vortices", &Vortices, py::arg("field"), py::arg("dark") = py::none(),
-        R"(The field's vortices as orvanel-render --vortices lists them.
+  m.def("vortices", &Vortices, py::arg("field"), py::arg("min_amplitude") = py::none(),
+        py::arg("dark") = py::none(),
+        R"(The field's vortices, found over every sample of the array.
 
 A structured array with fields x, y (float64), charge (int32), map_x, map_y (float64): each
-centre on the display grid and in the array's own samples, in hundredths, sorted by y then x.
-dark: what is too dark for a phase, a fraction of the local maximum (default 0.15), a pair
-(fraction, window) with an odd window of 1..63 samples (default 11), or the text "F[,W]".)");
+centre on the display grid and in the array's own samples (column, row), to 0.001 of a sample,
+sorted by y then x. Each cell of four samples counts the phase winding around it; cells are
+summed only where the samples do not resolve the phase (around zeros, along lines of zeros such
+as dark rings, in high-order cores, which count as one vortex of their charge).
+min_amplitude: drop vortices whose cell's brightest corner is below this fraction of the largest
+amplitude within window / 2 samples: a fraction (window 11), a pair (fraction, window) with an
+odd window of 1..63, or the text "F[,W]"; default none. dark: the same, under its former name.
+A NaN or infinite sample anywhere refuses the array.)");
 
   m.def("load", &Load, py::arg("path"), py::arg("var") = py::none(),
         R"(The displayed samples of a field file, as a complex128 array of the displayed extent.

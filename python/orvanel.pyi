@@ -16,7 +16,8 @@ View = Union[
     Literal["intensity", "hologram", "dynamic", "rb", "zero", "uv", "yuv"],
     str,
 ]
-Dark = Union[None, float, Tuple[float, int], str]
+# A vortex threshold: a fraction (window 11), a pair (fraction, odd window), or "F[,W]".
+Threshold = Union[None, float, Tuple[float, int], str]
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 @overload
@@ -32,7 +33,8 @@ def render(
     frames: int = 0,
     legend: Literal[False] = False,
     mark_vortices: bool = False,
-    dark: Dark = None,
+    dark: Threshold = None,
+    min_amplitude: Threshold = None,
 ) -> npt.NDArray[np.uint8]:
     """The picture of the field as orvanel-render -o saves it: H x W grey levels for the
     intensity and hologram views, H x W x 3 RGB for the others and for any view with
@@ -51,13 +53,18 @@ def render(
     frames: int = 0,
     legend: Literal[True],
     mark_vortices: bool = False,
-    dark: Dark = None,
+    dark: Threshold = None,
+    min_amplitude: Threshold = None,
 ) -> Tuple[npt.NDArray[np.uint8], npt.NDArray[np.uint8]]:
     """The field picture and the 65 x 65 x 3 legend picture."""
 
-def vortices(field: Field, dark: Dark = None) -> np.ndarray:
-    """The vortices as orvanel-render --vortices lists them: a structured array of x, y
-    (float64), charge (int32), map_x, map_y (float64), in hundredths, sorted by y then x."""
+def vortices(
+    field: Field, min_amplitude: Threshold = None, dark: Threshold = None
+) -> np.ndarray:
+    """The vortices of every sample of the array: a structured array of x, y (display grid),
+    charge (int32), map_x, map_y (the array's own column and row), float64 to 0.001 of a
+    sample, sorted by y then x. min_amplitude (or dark, its former name) drops vortices in
+    faint surroundings."""
 
 def load(path: StrPath, var: Union[str, None] = None) -> npt.NDArray[np.complex128]:
     """The displayed samples of a field file (.apm, .npy, .npz, .mat, .re/.im tables):

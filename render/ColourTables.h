@@ -1,5 +1,5 @@
 #pragma once
-// The colour tables of the palette views, built once at start and read-only afterwards.
+// The colour tables of the palette views, built on first use and read-only afterwards.
 
 #include <array>
 

@@ -8,8 +8,8 @@ namespace orvanel {
 
 namespace {
 
-std::string Hundredths(double value) {
-  value = InHundredths(value);
+std::string Thousandths(double value) {
+  value = InThousandths(value);
   char buffer[32];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, ec == std::errc() ? end : buffer);
@@ -17,7 +17,7 @@ std::string Hundredths(double value) {
 
 }  // namespace
 
-double InHundredths(double value) { return static_cast<double>(Round(value * 100.0)) / 100.0; }
+double InThousandths(double value) { return static_cast<double>(Round(value * 1000.0)) / 1000.0; }
 
 void SetBoxes(Viewer& viewer, const BatchSteps& steps) {
   viewer.PresetBoxes(steps.re2, steps.im2);
@@ -43,8 +43,8 @@ std::string VortexCsv(Viewer& viewer) {
   std::string csv = "x,y,charge,map_x,map_y\n";
   for (const Vortex& v : viewer.FieldVortices()) {
     const Vortex m = ToInputSamples(v, viewer.FieldScaleX(), viewer.FieldScaleY());
-    csv += Hundredths(v.x) + "," + Hundredths(v.y) + "," + std::to_string(v.charge) + "," +
-           Hundredths(m.x) + "," + Hundredths(m.y) + "\n";
+    csv += Thousandths(v.x) + "," + Thousandths(v.y) + "," + std::to_string(v.charge) + "," +
+           Thousandths(m.x) + "," + Thousandths(m.y) + "\n";
   }
   return csv;
 }

@@ -38,10 +38,10 @@ inline constexpr char kHandOverTaken = '+';
 inline constexpr char kHandOverRefused = '-';
 
 // The vortices of the field shown as CSV: "x,y,charge,map_x,map_y", one line per vortex, the
-// centre on the display grid and in the input's own samples, in hundredths, sorted by y then x.
+// centre on the display grid and in the input's own samples, in thousandths, sorted by y then x.
 std::string VortexCsv(Viewer& viewer);
-// A vortex coordinate as the CSV gives it: rounded to hundredths of a sample, as fine as a centre
-// can be told.
-double InHundredths(double value);
+// A vortex coordinate as the CSV gives it: rounded to thousandths of a sample, finer than the
+// sub-sample fits can tell.
+double InThousandths(double value);
 
 }  // namespace orvanel

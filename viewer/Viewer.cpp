@@ -409,7 +409,7 @@ void Viewer::SetFieldVariable(const std::string& variable) {
   Changed();
 }
 
-void Viewer::SetVortexRule(const DarkRule& rule) {
+void Viewer::SetVortexRule(const VortexThreshold& rule) {
   vortexRule_ = rule;
   Changed();
 }

@@ -117,7 +117,8 @@ class Viewer {
   // The array or variable of an .npz or .mat file to show ("": the first field).
   const std::string& FieldVariable() const { return fieldVariable_; }
   bool MarkVortices() const { return markVortices_; }         // Options, Mark vortices
-  const DarkRule& VortexRule() const { return vortexRule_; }  // too dark for a phase
+  // How faint the surroundings of a vortex may be.
+  const VortexThreshold& VortexRule() const { return vortexRule_; }
   // The vortices marked on the field picture shown, while marking.
   const std::vector<Vortex>& MarkedVortices() const { return markedVortices_; }
   // The vortices of the field as it is, by VortexRule: searched for again only when a load or
@@ -133,7 +134,7 @@ class Viewer {
   // The Re2 and Im2 boxes as they were left before a field comes in; no handler runs.
   void PresetBoxes(bool re2, bool im2);
   void SetFieldVariable(const std::string& variable);
-  void SetVortexRule(const DarkRule& rule);
+  void SetVortexRule(const VortexThreshold& rule);
   // The picking factors of a field handed over already picked (an integer array's shown
   // samples), so that its vortices are given in the array's own samples.
   void SetFieldScale(float scaleX, float scaleY);
@@ -278,7 +279,7 @@ class Viewer {
   std::string lastNote_;
   std::string fieldVariable_;
   bool markVortices_ = false;
-  DarkRule vortexRule_;
+  VortexThreshold vortexRule_;
   std::vector<Vortex> markedVortices_;
   float fieldScaleX_ = 1.0f;
   float fieldScaleY_ = 1.0f;
@@ -286,7 +287,7 @@ class Viewer {
   LoadedField loading_;  // what a reader fills before the commit, kept for the next load
   std::uint64_t fieldChanges_ = 0;
   std::uint64_t vorticesOfChange_ = ~std::uint64_t(0);
-  DarkRule vorticesRule_;
+  VortexThreshold vorticesRule_;
   std::vector<Vortex> fieldVortices_;
 };
 

@@ -39,7 +39,7 @@ struct Options {
   std::optional<std::string> saveApm;
   std::string variable;
   std::optional<std::string> vortices;
-  DarkRule dark;
+  VortexThreshold threshold;
   bool markVortices = false;
 };
 
@@ -83,14 +83,21 @@ void Declare(CLI::App& app, Options& o) {
   app.add_option("--vortices", o.vortices, "write the field's vortices as CSV")
       ->check(cli::OutputName())
       ->type_name("FILE");
-  app.add_option_function<std::string>(
-         "--dark",
-         [&o](const std::string& text) {
-           std::string error;
-           if (!ParseDarkRule(text, &o.dark, &error)) throw CLI::ValidationError("--dark", error);
-         },
-         "what is too dark for a phase: a fraction of the local maximum, and the window (0.15,11)")
-      ->type_name("F[,W]");
+  // --dark is the name the threshold had when it judged darkness; it reads the same text.
+  for (const char* name : {"--min-amplitude", "--dark"}) {
+    const std::string option = name;
+    auto* added = app.add_option_function<std::string>(
+        option,
+        [&o, option](const std::string& text) {
+          std::string error;
+          if (!ParseVortexThreshold(text, &o.threshold, &error))
+            throw CLI::ValidationError(option, error);
+        },
+        option == "--dark" ? "the same as --min-amplitude"
+                           : "drop vortices whose cell's brightest corner is below F times the "
+                             "largest amplitude within W/2 samples (0: keep all; W 11)");
+    added->type_name("F[,W]");
+  }
   app.add_flag("--mark-vortices", o.markVortices, "draw the vortex marks into the saved picture");
   app.footer(
       "INPUT is a field file: a NumPy array (.npy, or an .npz archive) or a MATLAB file (.mat),\n"
@@ -104,9 +111,10 @@ void Declare(CLI::App& app, Options& o) {
       "its name.\n"
       "An output named - goes to standard output. The outputs are written all or none.\n"
       "--vortices writes x,y,charge,map_x,map_y: each vortex's centre on the display grid and in\n"
-      "the input's own samples, sorted by y then x. A sample is dark when its amplitude is below\n"
-      "the --dark fraction of the largest amplitude in the window around it; cells touching dark\n"
-      "samples form groups, each one vortex of its total charge (none at the edge).\n"
+      "the input's own samples, to 0.001 of a sample, sorted by y then x. Each cell of four\n"
+      "samples counts the phase winding around it; cells are summed only where the samples do\n"
+      "not resolve the phase: around samples of amplitude 0, along lines of zeros (dark rings),\n"
+      "and in high-order cores, which count as one vortex of their charge.\n"
       "--mark-vortices saves the picture in colour, with green (+) and magenta (-) rings.\n"
       "\n"
       "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
@@ -132,7 +140,7 @@ int Replay(const Options& options, Viewer& viewer) {
   SetBoxes(viewer, steps);
   viewer.SetMathcadMode(options.mathcad);
   viewer.SetFieldVariable(options.variable);
-  viewer.SetVortexRule(options.dark);
+  viewer.SetVortexRule(options.threshold);
 
   // The input's first bytes decide how it is read; a file they tell nothing of is read by its
   // name, and one without a field's name is the real-part table of a pair.

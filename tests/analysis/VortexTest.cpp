@@ -1,5 +1,7 @@
-// The vortex finder on fields of known vortices made with the sample-field model, and its
-// dark-rule text.
+// The vortex finder on fields of known vortices made with the sample-field model, through the
+// display grid's 8-bit samples and through complex samples at full resolution; its threshold
+// and the way it reads rows. (Its counts against an independent plaquette count are checked from
+// NumPy, in tests/python.)
 
 #include <gtest/gtest.h>
 
@@ -66,11 +68,23 @@ std::unique_ptr<Shown> Show(const FieldDescription& description) {
   return shown;
 }
 
+// The model's own samples, every one of them, row by row.
+std::vector<Vortex> FindAtFullResolution(const FieldDescription& description) {
+  const FieldModel model(description);
+  const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
+    for (int x = 0; x < description.width; ++x) out[x] = model.At(x, int(row));
+    return true;
+  };
+  std::vector<Vortex> found;
+  EXPECT_TRUE(FindVortices(description.width, description.height, rows, {}, &found));
+  return found;
+}
+
 enum class Extra {
   kNone,
+  kFullResolution,     // a map's amplitude steps round the field around it to 0
   kDarkBorder,         // amplitude 0 in a frame around the field
   kNoiseBeyondExtent,  // samples outside the extent hold phases that wind wildly
-  kLegend,             // the legend instead of a generated field
 };
 
 struct FieldCase {
@@ -131,6 +145,10 @@ std::vector<FieldCase> FieldCases() {
                               {0.25, 0.7, -1},
                               {0.5, 0.8, 1},
                               {0.75, 0.7, 1}}));
+  // Two samples apart: the sampling resolves them, so neither may cancel the other.
+  cases.push_back(VortexCase("DipoleTwoApart", 256, 256, 0.3,
+                             {{120.5 / 256, 100.5 / 256, 1}, {122.5 / 256, 100.5 / 256, -1}},
+                             Extra::kFullResolution));
   cases.push_back(VortexCase("ResampledFrom1000", 1000, 1000, 0.3,
                              {{0.3, 0.4, 1}, {0.62, 0.35, -1}, {0.5, 0.66, 1}}));
   cases.push_back(VortexCase("DarkBorder", 256, 256, 0.3,
@@ -151,61 +169,64 @@ std::vector<FieldCase> FieldCases() {
     }
   FieldCase gauss{"Gauss", {}, Extra::kNone, {}};
   cases.push_back(gauss);
-  cases.push_back({"Legend", {}, Extra::kLegend, {{kLegendCentre, kLegendCentre, 1}}});
   return cases;
 }
 
-class FindsTheVorticesMade : public testing::TestWithParam<FieldCase> {};
-
-TEST_P(FindsTheVorticesMade, AtTheirPlacesWithTheirCharges) {
-  const FieldCase& c = GetParam();
-  std::vector<Vortex> found;
-  float scaleX = 1.0f;
-  float scaleY = 1.0f;
-  if (c.extra == Extra::kLegend) {
-    auto legend = std::make_unique<LegendGrid>();
-    BuildLegend(*legend);
-    found = FindVortices(*legend, kLegendSize - 1, kLegendSize - 1);
-  } else {
-    auto shown = Show(c.field);
-    if (c.extra == Extra::kDarkBorder) {
-      constexpr int kBorder = 12;
-      for (int x = 0; x <= shown->lastCol; ++x)
-        for (int y = 0; y <= shown->lastRow; ++y)
-          if (x < kBorder || y < kBorder || x > shown->lastCol - kBorder ||
-              y > shown->lastRow - kBorder)
-            shown->grid[std::size_t(x)][std::size_t(y)].amplitude = 0;
-    }
-    if (c.extra == Extra::kNoiseBeyondExtent) {
-      for (int x = 0; x < kFieldSize; ++x)
-        for (int y = 0; y < kFieldSize; ++y)
-          if (x > shown->lastCol || y > shown->lastRow)
-            shown->grid[std::size_t(x)][std::size_t(y)] = {
-                200, static_cast<std::uint8_t>((x * x * 7 + y * 13) % 256)};
-    }
-    found = FindVortices(shown->grid, shown->lastCol, shown->lastRow);
-    scaleX = shown->scaleX;
-    scaleY = shown->scaleY;
-  }
-
-  // Within one display pixel of where it was made.
+// Each vortex expected is found once, within tolerance (in the input's samples) of where it was
+// made, and nothing else is; the list is in order of y, then x.
+void ExpectFound(const std::vector<Vortex>& found, const std::vector<Vortex>& expected,
+                 double tolerance, float scaleX = 1.0f, float scaleY = 1.0f) {
   std::vector<bool> matched(found.size(), false);
-  for (const Vortex& want : c.expected) {
+  for (const Vortex& want : expected) {
     bool seen = false;
     for (std::size_t k = 0; k < found.size() && !seen; ++k) {
       const Vortex at = ToInputSamples(found[k], scaleX, scaleY);
-      if (!matched[k] && at.charge == want.charge && std::abs(at.x - want.x) <= scaleX &&
-          std::abs(at.y - want.y) <= scaleY)
+      if (!matched[k] && at.charge == want.charge &&
+          std::hypot(at.x - want.x, at.y - want.y) <= tolerance)
         matched[k] = seen = true;
     }
     EXPECT_TRUE(seen) << "missing charge " << want.charge << " at (" << want.x << ", " << want.y
                       << "); found" << Describe(found);
   }
-  EXPECT_EQ(found.size(), c.expected.size()) << "found" << Describe(found);
+  EXPECT_EQ(found.size(), expected.size()) << "found" << Describe(found);
   for (std::size_t k = 1; k < found.size(); ++k)
     EXPECT_TRUE(found[k - 1].y < found[k].y ||
                 (found[k - 1].y == found[k].y && found[k - 1].x <= found[k].x))
         << "not sorted by y, then x:" << Describe(found);
+}
+
+class FindsTheVorticesMade : public testing::TestWithParam<FieldCase> {};
+
+// On the display grid, as the window and orvanel-render see a field: within a display pixel.
+TEST_P(FindsTheVorticesMade, OnTheDisplayedSamples) {
+  const FieldCase& c = GetParam();
+  if (c.extra == Extra::kFullResolution) GTEST_SKIP() << "no phase in a map's samples there";
+  auto shown = Show(c.field);
+  if (c.extra == Extra::kDarkBorder) {
+    constexpr int kBorder = 12;
+    for (int x = 0; x <= shown->lastCol; ++x)
+      for (int y = 0; y <= shown->lastRow; ++y)
+        if (x < kBorder || y < kBorder || x > shown->lastCol - kBorder ||
+            y > shown->lastRow - kBorder)
+          shown->grid[std::size_t(x)][std::size_t(y)].amplitude = 0;
+  }
+  if (c.extra == Extra::kNoiseBeyondExtent) {
+    for (int x = 0; x < kFieldSize; ++x)
+      for (int y = 0; y < kFieldSize; ++y)
+        if (x > shown->lastCol || y > shown->lastRow)
+          shown->grid[std::size_t(x)][std::size_t(y)] = {
+              200, static_cast<std::uint8_t>((x * x * 7 + y * 13) % 256)};
+  }
+  const std::vector<Vortex> found = FindVortices(shown->grid, shown->lastCol, shown->lastRow);
+  ExpectFound(found, c.expected, std::hypot(shown->scaleX, shown->scaleY), shown->scaleX,
+              shown->scaleY);
+}
+
+// Every sample at full precision: within 0.05 of a sample.
+TEST_P(FindsTheVorticesMade, AtFullResolution) {
+  const FieldCase& c = GetParam();
+  if (c.extra == Extra::kDarkBorder) GTEST_SKIP() << "a frame of zeros is a display-grid case";
+  ExpectFound(FindAtFullResolution(c.field), c.expected, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, FindsTheVorticesMade, testing::ValuesIn(FieldCases()),
@@ -213,7 +234,46 @@ INSTANTIATE_TEST_SUITE_P(Fields, FindsTheVorticesMade, testing::ValuesIn(FieldCa
                            return info.param.name;
                          });
 
-// One bright cell at the top-left of the field, its corners' phases given round the loop.
+TEST(VortexFields, TheLegendWindsOnceAroundItsCentre) {
+  auto legend = std::make_unique<LegendGrid>();
+  BuildLegend(*legend);
+  const std::vector<Vortex> found = FindVortices(*legend, kLegendSize - 1, kLegendSize - 1);
+  ExpectFound(found, {{kLegendCentre, kLegendCentre, 1}}, 1.0);
+}
+
+// Samples that carry no phase join the cells around them: a patch of exact zeros around a
+// vortex counts as that vortex, one that reaches the edge of the field as nothing. (x + i y
+// turns clockwise on screen, where y grows downwards: charge -1.)
+TEST(VortexFields, ZerosJoinTheCellsAroundThem) {
+  struct Case {
+    const char* name;
+    int zeroFrom, zeroTo;  // columns and rows of the zero patch
+    std::vector<Vortex> expected;
+  };
+  const Case cases[] = {
+      {"a patch around the vortex", 18, 22, {{20.3, 20.6, -1}}},
+      {"a patch reaching the edge", 0, 22, {}},
+  };
+  for (const Case& c : cases) {
+    const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
+      for (int x = 0; x < 40; ++x) {
+        const bool zero = x >= c.zeroFrom && x <= c.zeroTo && row >= c.zeroFrom && row <= c.zeroTo;
+        out[x] = zero ? 0.0 : std::complex<double>(x - 20.3, double(row) - 20.6);
+      }
+      return true;
+    };
+    std::vector<Vortex> found;
+    ASSERT_TRUE(FindVortices(40, 40, rows, {}, &found));
+    ASSERT_EQ(found.size(), c.expected.size()) << c.name << ": found" << Describe(found);
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      EXPECT_EQ(found[k].charge, c.expected[k].charge) << c.name;
+      EXPECT_NEAR(found[k].x, c.expected[k].x, 2.5) << c.name;
+      EXPECT_NEAR(found[k].y, c.expected[k].y, 2.5) << c.name;
+    }
+  }
+}
+
+// One cell of the display grid, its corners' phases given round the loop.
 TEST(VortexCells, ChargeIsTheWindingCounterClockwiseOnScreen) {
   struct Case {
     const char* name;
@@ -237,154 +297,83 @@ TEST(VortexCells, ChargeIsTheWindingCounterClockwiseOnScreen) {
     const std::vector<Vortex> found = FindVortices(*grid, 1, 1);
     if (c.charge == 0) {
       EXPECT_TRUE(found.empty()) << c.name << ": found" << Describe(found);
-    } else {
-      EXPECT_EQ(found, (std::vector<Vortex>{{0.5, 0.5, c.charge}})) << c.name << Describe(found);
+      continue;
     }
+    ASSERT_EQ(found.size(), 1u) << c.name << ": found" << Describe(found);
+    EXPECT_EQ(found[0].charge, c.charge) << c.name;
+    EXPECT_TRUE(found[0].x >= 0.0 && found[0].x <= 1.0 && found[0].y >= 0.0 && found[0].y <= 1.0)
+        << c.name << Describe(found);
   }
 }
 
-// The phase steps around the edge of the extent, each edge taken in the direction of growing
-// column or row and wrapped to [-120, 120), counter-clockwise on screen, in turns.
-int WindingAroundExtent(const FieldGrid& grid, int lastCol, int lastRow) {
-  auto phase = [&](int x, int y) { return grid[std::size_t(x)][std::size_t(y)].phase % 240; };
-  auto step = [](int from, int to) {
-    int d = to - from;
-    if (d >= 120) d -= 240;
-    if (d < -120) d += 240;
-    return d;
-  };
-  int sum = 0;
-  for (int y = 0; y < lastRow; ++y) sum += step(phase(0, y), phase(0, y + 1));
-  for (int x = 0; x < lastCol; ++x) sum += step(phase(x, lastRow), phase(x + 1, lastRow));
-  for (int y = 0; y < lastRow; ++y) sum -= step(phase(lastCol, y), phase(lastCol, y + 1));
-  for (int x = 0; x < lastCol; ++x) sum -= step(phase(x, 0), phase(x + 1, 0));
-  return sum / 240;
-}
-
-// Every cell that winds, in row order, then column order: the vortices of a field without dark
-// samples, found cell by cell.
-std::vector<Vortex> WindingCells(const FieldGrid& grid, int lastCol, int lastRow) {
-  std::vector<Vortex> cells;
-  for (int y = 0; y < lastRow; ++y)
-    for (int x = 0; x < lastCol; ++x) {
-      FieldGrid cell{};
-      for (int dx = 0; dx < 2; ++dx)
-        for (int dy = 0; dy < 2; ++dy)
-          cell[std::size_t(dx)][std::size_t(dy)] = grid[std::size_t(x + dx)][std::size_t(y + dy)];
-      if (const int charge = WindingAroundExtent(cell, 1, 1))
-        cells.push_back({x + 0.5, y + 0.5, charge});
-    }
-  return cells;
-}
-
-// Scattered phases 0, 60, 120 and 180 (bytes 240 for some zeros) make many exact half-turn
-// steps; the charges of the cells must still add up to the winding around them all. Inside a
-// bright frame two samples wide, scattered dark samples make groups, none of them at the edge,
-// so that the charges found, single and grouped, still add up to that winding.
-TEST(VortexCells, ChargesAddUpToTheWindingAroundThem) {
+// The place of a single vortex is the zero of the planes fitted over its cell: exact for a
+// linear field, and kept in the cell when the planes cross outside it.
+TEST(VortexCells, PlaceIsTheZeroOfThePlanesOverTheCell) {
   struct Case {
-    int lastCol, lastRow;
-    unsigned seed;
-    bool darkInside;
+    double x0, y0;  // the zero of (x - x0) + i (y - y0) * 0.4
+    double x, y;    // where it is found
   };
-  const Case cases[] = {{40, 30, 1, false},     {255, 255, 7, false}, {17, 200, 12345, false},
-                        {1, 60, 99, false},     {40, 30, 2, true},    {255, 255, 8, true},
-                        {17, 200, 54321, true}, {5, 5, 3, true}};
-  // One finder for every case and two rules: what a call leaves in its memory must not show.
-  VortexFinder finder;
+  const Case cases[] = {{3.25, 2.75, 3.25, 2.75}, {3.9, 2.05, 3.9, 2.05}, {3.0, 2.5, 3.0, 2.5}};
   for (const Case& c : cases) {
-    auto grid = std::make_unique<FieldGrid>();
-    unsigned state = c.seed;
-    auto next = [&state](unsigned n) {
-      state = state * 1103515245u + 12345u;
-      return (state >> 16) % n;
+    const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
+      for (int x = 0; x < 8; ++x) out[x] = {x - c.x0, (double(row) - c.y0) * 0.4};
+      return true;
     };
-    constexpr std::uint8_t kAmplitudes[] = {0, 2, 30, 255};
-    for (int x = 0; x <= c.lastCol; ++x)
-      for (int y = 0; y <= c.lastRow; ++y) {
-        const bool frame = x < 2 || y < 2 || x > c.lastCol - 2 || y > c.lastRow - 2;
-        const std::uint8_t amplitude = c.darkInside && !frame ? kAmplitudes[next(4)] : 200;
-        (*grid)[std::size_t(x)][std::size_t(y)] = {amplitude,
-                                                   static_cast<std::uint8_t>(next(5) * 60)};
-      }
-    const std::vector<Vortex> found = FindVortices(*grid, c.lastCol, c.lastRow);
-    EXPECT_EQ(finder.Find(*grid, c.lastCol, c.lastRow), found);
-    const DarkRule wide{0.3, 21};
-    EXPECT_EQ(finder.Find(*grid, c.lastCol, c.lastRow, wide),
-              FindVortices(*grid, c.lastCol, c.lastRow, wide));
-    int total = 0;
-    for (const Vortex& v : found) {
-      if (!c.darkInside) {
-        EXPECT_EQ(std::abs(v.charge), 1) << "bright cells hold single charges";
-      }
-      EXPECT_TRUE(v.x > 0 && v.x < c.lastCol && v.y > 0 && v.y < c.lastRow) << v.x << ", " << v.y;
-      total += v.charge;
-    }
-    EXPECT_GT(found.size(), 0u);
-    EXPECT_EQ(total, WindingAroundExtent(*grid, c.lastCol, c.lastRow))
-        << c.lastCol << " x " << c.lastRow << ", " << found.size() << " vortices";
-    if (!c.darkInside) {
-      EXPECT_EQ(found, WindingCells(*grid, c.lastCol, c.lastRow))
-          << c.lastCol << " x " << c.lastRow;
-    }
-    EXPECT_TRUE(std::is_sorted(found.begin(), found.end(),
-                               [](const Vortex& a, const Vortex& b) {
-                                 return a.y != b.y   ? a.y < b.y
-                                        : a.x != b.x ? a.x < b.x
-                                                     : a.charge < b.charge;
-                               }))
-        << c.lastCol << " x " << c.lastRow;
+    std::vector<Vortex> found;
+    ASSERT_TRUE(FindVortices(8, 6, rows, {}, &found));
+    ASSERT_EQ(found.size(), 1u) << Describe(found);
+    EXPECT_NEAR(found[0].x, c.x, 1e-12);
+    EXPECT_NEAR(found[0].y, c.y, 1e-12);
   }
 }
 
-// A ring of zero amplitude is dark whatever the rule; a rule that sees no other dark sample
-// leaves the dark rings of a Laguerre-Gauss beam as pairs of unit vortices.
-TEST(VortexRule, DecidesWhatIsDark) {
+// A weak vortex beside a bright spot: (w - v) (eps + exp(-|w - c|^2 / 2)), the spot 5 samples
+// off. Its cell's brightest corner is about eps / 7 of the brightest sample within 5 samples.
+TEST(VortexThreshold, DropsVorticesInFaintSurroundings) {
   struct Case {
-    const char* name;
-    int charge, radialOrder;
-    DarkRule rule;
-    bool oneAtCentre;
+    VortexThreshold threshold;
+    bool kept;
   };
-  const Case cases[] = {
-      {"zero amplitude in the core of charge 3", 3, 0, {0.0, 1}, true},
-      {"default rule on charge 3", 3, 0, {}, true},
-      {"default rule on a dark ring", 1, 1, {}, true},
-      {"nothing but zeros is dark on a dark ring", 1, 1, {0.0, 1}, false},
-      {"a window too small for the ring", 1, 1, {0.15, 3}, false},
+  const Case cases[] = {{{0.0, 11}, true},
+                        {{0.001, 11}, true},
+                        {{0.01, 11}, false},
+                        {{0.01, 3}, true},  // the spot is beyond the window
+                        {{0.9, 1}, true}};  // the window is the cell itself
+  constexpr double kEps = 0.02;
+  const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
+    for (int x = 0; x < 32; ++x) {
+      const std::complex<double> w(x, double(row));
+      const double spot = std::exp(-std::norm(w - std::complex<double>(20.4, 15.3)) / 2.0);
+      out[x] = (w - std::complex<double>(15.4, 15.3)) * (kEps + spot);
+    }
+    return true;
   };
   for (const Case& c : cases) {
-    FieldDescription field;
-    field.beam = Beam::kLaguerreGauss;
-    field.charge = c.charge;
-    field.radialOrder = c.radialOrder;
-    auto shown = Show(field);
-    const std::vector<Vortex> found =
-        FindVortices(shown->grid, shown->lastCol, shown->lastRow, c.rule);
-    const bool oneAtCentre = found.size() == 1 && found[0].charge == c.charge &&
-                             std::abs(found[0].x - 127.5) <= 1 && std::abs(found[0].y - 127.5) <= 1;
-    EXPECT_EQ(oneAtCentre, c.oneAtCentre) << c.name << ": found" << Describe(found);
+    std::vector<Vortex> found;
+    ASSERT_TRUE(FindVortices(32, 32, rows, c.threshold, &found));
+    EXPECT_EQ(found.size(), c.kept ? 1u : 0u)
+        << c.threshold.minAmplitude << "," << c.threshold.window << ": found" << Describe(found);
   }
 }
 
-TEST(VortexRule, ParsesFractionAndWindow) {
+TEST(VortexThreshold, ParsesFractionAndWindow) {
   struct Good {
     const char* text;
     double fraction;
     int window;
   };
-  const Good good[] = {{"0.15", 0.15, DarkRule{}.window},
+  const Good good[] = {{"0.15", 0.15, VortexThreshold{}.window},
                        {"0.15,11", 0.15, 11},
                        {"0.2,15", 0.2, 15},
                        {"0,1", 0.0, 1},
                        {"1,63", 1.0, 63},
                        {".1,9", 0.1, 9}};
   for (const Good& g : good) {
-    DarkRule rule{0.5, 3};
+    VortexThreshold threshold{0.5, 3};
     std::string error;
-    EXPECT_TRUE(ParseDarkRule(g.text, &rule, &error)) << g.text << ": " << error;
-    EXPECT_EQ(rule.fraction, g.fraction) << g.text;
-    EXPECT_EQ(rule.window, g.window) << g.text;
+    EXPECT_TRUE(ParseVortexThreshold(g.text, &threshold, &error)) << g.text << ": " << error;
+    EXPECT_EQ(threshold.minAmplitude, g.fraction) << g.text;
+    EXPECT_EQ(threshold.window, g.window) << g.text;
   }
   struct Bad {
     const char* text;
@@ -396,22 +385,22 @@ TEST(VortexRule, ParsesFractionAndWindow) {
                      {"0.15,0", "window"},    {"0.15,65", "window"}, {"0.15,11,3", "window"},
                      {"0.15;11", "fraction"}, {"0.15,x", "window"},  {"1e-400,11", "fraction"}};
   for (const Bad& b : bad) {
-    DarkRule rule{0.5, 3};
+    VortexThreshold threshold{0.5, 3};
     std::string error;
-    EXPECT_FALSE(ParseDarkRule(b.text, &rule, &error)) << b.text;
+    EXPECT_FALSE(ParseVortexThreshold(b.text, &threshold, &error)) << b.text;
     EXPECT_NE(error.find("\"" + std::string(b.text) + "\""), std::string::npos) << error;
     EXPECT_NE(error.find(b.reason), std::string::npos) << error;
-    EXPECT_EQ(rule.fraction, 0.5) << b.text;
-    EXPECT_EQ(rule.window, 3) << b.text;
+    EXPECT_EQ(threshold.minAmplitude, 0.5) << b.text;
+    EXPECT_EQ(threshold.window, 3) << b.text;
   }
 }
 
-// Arguments out of range: nothing is read outside the grid, and a rule is brought into range.
-TEST(VortexRule, OutOfRangeArguments) {
+// Arguments out of range: nothing is read outside the grid, and a threshold is brought into
+// range.
+TEST(VortexThreshold, OutOfRangeArguments) {
   FieldDescription field;
-  field.beam = Beam::kLaguerreGauss;
-  field.charge = 2;
-  field.radialOrder = 1;
+  field.beam = Beam::kVortices;
+  field.vortices = {{0.3, 0.4, 1}, {0.7, 0.6, -1}};
   auto shown = Show(field);
   const ApSample* samples = shown->grid.front().data();
   EXPECT_TRUE(FindVortices(nullptr, kFieldSize, 255, 255).empty());
@@ -423,17 +412,56 @@ TEST(VortexRule, OutOfRangeArguments) {
   BuildLegend(*legend);
   EXPECT_TRUE(FindVortices(*legend, kLegendSize, 10).empty()) << "beyond the legend";
 
-  const std::pair<DarkRule, DarkRule> equivalent[] = {{{std::nan(""), 11}, {0.0, 11}},
-                                                      {{-1.0, 11}, {0.0, 11}},
-                                                      {{2.0, 11}, {1.0, 11}},
-                                                      {{0.15, 10}, {0.15, 11}},
-                                                      {{0.15, 0}, {0.15, 1}},
-                                                      {{0.15, -5}, {0.15, 1}},
-                                                      {{0.15, 1000}, {0.15, kMaxDarkWindow}}};
+  const std::pair<VortexThreshold, VortexThreshold> equivalent[] = {
+      {{std::nan(""), 11}, {0.0, 11}},
+      {{-1.0, 11}, {0.0, 11}},
+      {{2.0, 11}, {1.0, 11}},
+      {{0.15, 10}, {0.15, 11}},
+      {{0.15, 0}, {0.15, 1}},
+      {{0.15, -5}, {0.15, 1}},
+      {{0.15, 1000}, {0.15, kMaxVortexWindow}}};
   for (const auto& [given, meant] : equivalent)
     EXPECT_EQ(FindVortices(shown->grid, 255, 255, given),
               FindVortices(shown->grid, 255, 255, meant))
-        << given.fraction << "," << given.window;
+        << given.minAmplitude << "," << given.window;
+}
+
+// The rows are read once each, in order; then only those around a high-order core again. A
+// reader that stops the search leaves nothing found. One finder for every case: what a search
+// leaves in its memory must not show in the next.
+TEST(VortexRows, ReadOnceInOrderAndAgainOnlyAroundCores) {
+  FieldDescription lg;
+  lg.width = 120;
+  lg.height = 100;
+  lg.beam = Beam::kLaguerreGauss;
+  lg.charge = 4;
+  lg.waist = 0.2;
+  const FieldModel model(lg);
+  VortexFinder finder;
+  for (std::int64_t stopAt : {-1, 0, 57, 99}) {
+    std::vector<std::int64_t> asked;
+    const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
+      asked.push_back(row);
+      for (int x = 0; x < lg.width; ++x) out[x] = model.At(x, int(row));
+      return row != stopAt;
+    };
+    const bool searched = finder.Find(lg.width, lg.height, rows, {});
+    if (stopAt >= 0) {
+      EXPECT_FALSE(searched) << stopAt;
+      EXPECT_TRUE(finder.Found().empty()) << stopAt;
+      EXPECT_EQ(asked.back(), stopAt);
+      continue;
+    }
+    ASSERT_TRUE(searched);
+    ASSERT_EQ(finder.Found().size(), 1u) << Describe(finder.Found());
+    EXPECT_EQ(finder.Found()[0].charge, 4);
+    EXPECT_NEAR(finder.Found()[0].x, 59.5, 0.05);
+    EXPECT_NEAR(finder.Found()[0].y, 49.5, 0.05);
+    ASSERT_GE(asked.size(), std::size_t(lg.height));
+    for (std::int64_t r = 0; r < lg.height; ++r) EXPECT_EQ(asked[std::size_t(r)], r);
+    for (std::size_t k = std::size_t(lg.height); k < asked.size(); ++k)
+      EXPECT_LE(std::abs(double(asked[k]) - 49.5), 8.0) << "row " << asked[k] << " read again";
+  }
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ TEST(RenderFields, APictureIsRefusedByName) {
   }
 }
 
-// What orvanel-field makes, orvanel-render finds: each vortex once, where it was made, with its
-// charge, and in the input's own samples through the picking.
+// What orvanel-field makes, orvanel-render finds: each vortex once, where it was made (within
+// what a map's phase steps allow), with its charge, and in the input's own samples through the
+// picking.
 TEST(RenderFields, VorticesOfTheGeneratedFieldsAsCsv) {
   struct Case {
     const char* name;
@@ -105,7 +106,22 @@ TEST(RenderFields, VorticesOfTheGeneratedFieldsAsCsv) {
     const Outcome o = Render(dir, {dir.File("f.npy"), "--vortices", "-"});
     ASSERT_EQ(o.status, 0) << o.err;
     if (!c.csv.empty()) {
-      EXPECT_EQ(o.out, c.csv);
+      std::istringstream got(o.out);
+      std::istringstream want(c.csv);
+      std::string gotLine, wantLine;
+      ASSERT_TRUE(std::getline(got, gotLine) && std::getline(want, wantLine));
+      EXPECT_EQ(gotLine, wantLine);
+      while (std::getline(want, wantLine)) {
+        ASSERT_TRUE(std::getline(got, gotLine)) << o.out;
+        double g[5], w[5];
+        char comma;
+        std::istringstream(gotLine) >> g[0] >> comma >> g[1] >> comma >> g[2] >> comma >> g[3] >>
+            comma >> g[4];
+        std::istringstream(wantLine) >> w[0] >> comma >> w[1] >> comma >> w[2] >> comma >> w[3] >>
+            comma >> w[4];
+        for (int k = 0; k < 5; ++k) EXPECT_NEAR(g[k], w[k], 0.01) << gotLine;
+      }
+      EXPECT_FALSE(std::getline(got, gotLine)) << o.out;
       continue;
     }
     // The beam's centre is at 499.5 of 1000 samples: display 127.37 by the picking factor.
@@ -122,6 +138,41 @@ TEST(RenderFields, VorticesOfTheGeneratedFieldsAsCsv) {
     EXPECT_NEAR(mapX, 499.5, 1000.0 / 255);
     EXPECT_NEAR(mapY, 499.5, 1000.0 / 255);
     EXPECT_NEAR(mapX, x * float(1000.0L / 255), 0.01);
+  }
+}
+
+// The threshold on the vortices' surroundings, under its name and its former one: a vortex of a
+// broad beam has corners near a tenth of the brightest sample within 5 samples, none near 0.9.
+TEST(RenderFields, TheThresholdDropsVorticesInFaintSurroundings) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // a piece of standard output or error
+  };
+  const std::string header = "x,y,charge,map_x,map_y\n";
+  const Case cases[] = {
+      {{}, 0, header + "63.5,127.5,1,63.5,127.5\n"},
+      {{"--min-amplitude", "0.01"}, 0, "63.5,127.5,1,63.5,127.5"},
+      {{"--min-amplitude", "0.9,15"}, 0, header},
+      {{"--dark", "0.9"}, 0, header},
+      {{"--min-amplitude", "1.5"}, 2, "the fraction must be a number from 0 to 1"},
+      {{"--dark", "0.5,4"}, 2, "the window must be an odd number"},
+  };
+  ScratchDir dir;
+  ASSERT_EQ(Field(dir, {"--size", "256x256", "--vortex", "0.25", "0.5", "+1", "--waist", "0.4",
+                        "-o", dir.File("f.npy")})
+                .status,
+            0);
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {dir.File("f.npy"), "--vortices", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Render(dir, args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    const std::string& text = c.status == 0 ? o.out : o.err;
+    EXPECT_NE(text.find(c.out), std::string::npos) << text;
+    if (c.out == header) {
+      EXPECT_EQ(o.out, header);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,10 +17,12 @@ namespace {
 
 using test::Bytes;
 
+// The values, then zeros up to size. Made at its final size at once: grown by push_back and then
+// resize, g++ 12 at -O3 loses track of the buffer's size and warns of a write beyond it.
 Bytes Of(std::initializer_list<int> values, std::size_t size = 0) {
-  Bytes bytes;
-  for (const int v : values) bytes.push_back(std::uint8_t(v));
-  if (bytes.size() < size) bytes.resize(size, 0);
+  Bytes bytes(std::max(values.size(), size), 0);
+  std::transform(values.begin(), values.end(), bytes.begin(),
+                 [](int v) { return std::uint8_t(v); });
   return bytes;
 }
 

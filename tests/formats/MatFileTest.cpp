@@ -6,7 +6,10 @@
 #include <matio.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -350,12 +353,16 @@ class V5 {
     return Join({Word(15), Word(std::uint32_t(z.size())), z});
   }
   test::Bytes File(const std::vector<test::Bytes>& elements) const {
-    std::string text = "MATLAB 5.0 MAT-file, written by hand";
-    text.resize(116, ' ');
-    test::Bytes b(text.begin(), text.end());
-    b.resize(124, 0);
-    const test::Bytes version = big_ ? test::Bytes{1, 0, 'M', 'I'} : test::Bytes{0, 1, 'I', 'M'};
-    b.insert(b.end(), version.begin(), version.end());
+    // The 128-byte header: 116 bytes of text padded with blanks, an unused subsystem offset of 8
+    // bytes, the version and the byte-order mark. Made at its full size at once: grown by resize
+    // from the text, g++ 12 at -O3 loses track of the buffer's size and warns of a copy beyond it.
+    test::Bytes b(128, 0);
+    const std::string text = "MATLAB 5.0 MAT-file, written by hand";
+    std::fill(b.begin(), b.begin() + 116, ' ');
+    std::copy(text.begin(), text.end(), b.begin());
+    const std::array<std::uint8_t, 4> version = big_ ? std::array<std::uint8_t, 4>{1, 0, 'M', 'I'}
+                                                     : std::array<std::uint8_t, 4>{0, 1, 'I', 'M'};
+    std::copy(version.begin(), version.end(), b.begin() + 124);
     for (const test::Bytes& e : elements) b.insert(b.end(), e.begin(), e.end());
     return b;
   }

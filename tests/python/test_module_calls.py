@@ -83,7 +83,7 @@ def integer_arrays():
     for dtype in ("u1", "u2", "u4", "i1", "i2", "i4", "i8"):
         info = np.iinfo(dtype)
         # Beyond the display grid, so that the shown samples are picked; negative values have
-        # phase pi, and random signs make the vortex finder find plenty.
+        # phase pi.
         a = rng.integers(info.min, info.max, (300, 280), dtype=dtype, endpoint=True)
         arrays[dtype] = a
     arrays["i8 beyond 2^53"] = arrays["i8"] | np.int64(1)  # odd values far past a double's 53 bits
@@ -101,6 +101,5 @@ def test_integer_arrays_are_real_fields(name):
     for view in ("intensity", "rb", "yuv"):
         np.testing.assert_array_equal(orvanel.render(array, view), orvanel.render(as_real, view))
     found = orvanel.vortices(array, dark=0.0)
-    assert found.tolist() == orvanel.vortices(as_real, dark=0.0).tolist()
-    if array.shape[0] > 256 and array.min() < 0:
-        assert len(found) > 0
+    # A real field's phase only jumps by half turns across its zero lines: it winds nowhere.
+    assert found.tolist() == orvanel.vortices(as_real, dark=0.0).tolist() == []

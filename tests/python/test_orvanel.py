@@ -135,27 +135,40 @@ def test_grey_pictures_are_whole(tmp_path, shape, args):
 
 
 @needs_render
-@pytest.mark.parametrize("dark,args", [
-    (None, []),
-    (0.3, ["--dark", "0.3"]),
-    ((0.2, 7), ["--dark", "0.2,7"]),
-    ("0.1,15", ["--dark", "0.1,15"]),
+@pytest.mark.parametrize("field_name", FIELDS)
+@pytest.mark.parametrize("kwargs,args", [
+    ({}, []),
+    (dict(min_amplitude=0.05), ["--min-amplitude", "0.05"]),
+    (dict(dark=(0.05, 7)), ["--dark", "0.05,7"]),
+    (dict(min_amplitude="0.9,15"), ["--min-amplitude", "0.9,15"]),
 ])
-def test_vortices_equal_the_csv(tmp_path, dark, args):
-    field = FIELDS["300x200"]
+def test_vortices_are_those_of_the_csv_at_the_arrays_own_samples(tmp_path, field_name, kwargs,
+                                                                   args):
+    # orvanel-render lists the vortices of the displayed samples (8-bit, picked); the module
+    # those of every sample of the array: the same vortices, within a displayed sample.
+    field = FIELDS[field_name]
     csv = tmp_path / "vortices.csv"
     result = run_render(saved(tmp_path, field), "--vortices", csv, *args)
     assert result.returncode == 0, result.stderr
     lines = csv.read_text().splitlines()
     assert lines[0] == "x,y,charge,map_x,map_y"
-    expected = [tuple(float(v) if i != 2 else int(v) for i, v in enumerate(line.split(",")))
-                for line in lines[1:]]
+    listed = np.array([[float(v) for v in line.split(",")] for line in lines[1:]]).reshape(-1, 5)
 
-    found = orvanel.vortices(field, dark)
+    found = orvanel.vortices(field, **kwargs)
     assert found.dtype.names == ("x", "y", "charge", "map_x", "map_y")
     assert found.dtype["charge"] == np.int32
-    assert [tuple(r) for r in found.tolist()] == expected
-    assert len(found) > 0
+    assert len(found) == len(listed)
+    assert list(found["charge"]) == list(listed[:, 2].astype(int))
+    rows, cols = field.shape
+    scale_x, scale_y = (n / 255 if n > 256 else 1.0 for n in (cols, rows))
+    np.testing.assert_allclose(found["map_x"], listed[:, 3], atol=scale_x)
+    np.testing.assert_allclose(found["map_y"], listed[:, 4], atol=scale_y)
+    # x, y: where the array's samples fall on the display grid.
+    np.testing.assert_allclose(found["x"], found["map_x"] / scale_x, atol=1e-3)
+    np.testing.assert_allclose(found["y"], found["map_y"] / scale_y, atol=1e-3)
+    assert list(np.lexsort((found["map_x"], found["map_y"]))) == list(range(len(found)))
+    if not kwargs:
+        assert len(found) == 3
 
 
 def nan_at(rows, cols, row, col):
@@ -212,6 +225,7 @@ def test_only_the_shown_samples_are_judged():
     (dict(frames=3), "need view=\"dynamic\""),
     (dict(view="dynamic", frames=-1), "frames must be from 0"),
     (dict(dark=1.5), "the fraction must be a number from 0 to 1"),
+    (dict(min_amplitude=-0.1), "min_amplitude \"-0.1\": the fraction must be a number"),
     (dict(dark=(0.1, 4)), "the window must be an odd number"),
     (dict(dark="0.1,x"), "the window must be an odd number"),
 ])
