@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/matlab/MatStructure.h"
+
 namespace orvanel {
 
 namespace {
@@ -30,15 +32,7 @@ std::uint32_t Load32(const std::uint8_t* p, bool bigEndian) {
 // The 4-byte tail of a v5 or v7.3 header: version 0x0100 or 0x0200 and the endian mark.
 bool IsMatlabHeader(std::span<const std::uint8_t> head) {
   if (head.size() < 128) return false;
-  const std::uint8_t* tail = head.data() + 124;
-  std::uint32_t version;
-  if (tail[2] == 'I' && tail[3] == 'M')
-    version = tail[0] | (std::uint32_t(tail[1]) << 8);
-  else if (tail[2] == 'M' && tail[3] == 'I')
-    version = (std::uint32_t(tail[0]) << 8) | tail[1];
-  else
-    return false;
-  return version == 0x0100 || version == 0x0200;
+  return MatVersionOfHeaderTail(head.data() + 124) != MatVersion::kV4;
 }
 
 // A MATLAB v4 file has no signature, only a first matrix header: the type number MOPT (M the

@@ -577,6 +577,10 @@ std::string V73Problem(ByteSource& file) {
 MatVersion MatVersionOf(ByteSource& file) {
   std::uint8_t tail[4];
   if (file.Size() < kV5HeaderBytes || file.ReadAt(124, tail, 4) != 4) return MatVersion::kV4;
+  return MatVersionOfHeaderTail(tail);
+}
+
+MatVersion MatVersionOfHeaderTail(const std::uint8_t tail[4]) {
   std::uint32_t version;
   if (tail[2] == 'I' && tail[3] == 'M')
     version = tail[0] | (std::uint32_t(tail[1]) << 8);

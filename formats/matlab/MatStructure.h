@@ -8,6 +8,7 @@
 // must fit in the bytes that hold it, and every compressed variable is inflated once, to its end.
 // v7.3 files are HDF5 and are not walked here (see MatFile.cpp), only checked to be whole.
 
+#include <cstdint>
 #include <string>
 
 #include "formats/ByteSource.h"
@@ -20,6 +21,9 @@ enum class MatVersion { kV4, kV5, kV73 };
 // bytes whose bytes 126..127 are "IM" (little-endian) or "MI" (big-endian) and whose version word
 // before them is 0x0100 is v5, 0x0200 v7.3; anything else is read as v4.
 MatVersion MatVersionOf(ByteSource& file);
+// The version that the 4 bytes at offset 124 of a v5 or v7.3 header give (version 0x0100 or
+// 0x0200 before an endian mark of IM or MI), or v4 when they are neither.
+MatVersion MatVersionOfHeaderTail(const std::uint8_t tail[4]);
 
 // Whether the file can be handed to matio; a refusal names no file. For v4 the walk ends, as
 // matio's does, at the first header that is no v4 matrix; for v5 every top-level element is
