@@ -52,8 +52,11 @@ class LineGeometry {
   double CentreX(std::int64_t k) const { return std::lerp(line_.x0, line_.x1, Fraction(k)); }
   double CentreY(std::int64_t k) const { return std::lerp(line_.y0, line_.y1, Fraction(k)); }
   double Distance(std::int64_t k) const { return length_ * Fraction(k); }
-  // Point j across sample k, j - (width - 1) / 2 samples along the normal.
-  double Offset(int j) const { return double(j) - double(line_.width - 1) / 2.0; }
+  // Point j across sample k, j - (width - 1) / 2 samples along the normal; j = width is the point
+  // on the line itself.
+  double Offset(int j) const {
+    return j == line_.width ? 0.0 : double(j) - double(line_.width - 1) / 2.0;
+  }
   double PointX(std::int64_t k, int j) const { return CentreX(k) + Offset(j) * normalX_; }
   double PointY(std::int64_t k, int j) const { return CentreY(k) + Offset(j) * normalY_; }
   bool Inside(double x, double y) const {
@@ -216,14 +219,28 @@ bool MeasureProfile(std::int64_t width, std::int64_t height, const ProfileLine& 
   const int across = geometry.Across();
 
   // Each point inside the field adds its interpolated value, weights summing to 1, to its
-  // sample's sum; the sample is the mean over those points. The centre point always counts: the
-  // line lies in the field, which is convex.
+  // sample's sum; the sample is the mean over those points. The line itself lies in the field,
+  // which is convex, but an even number of points across it straddles it: along the edge of a
+  // field one sample wide none of them is inside, and the sample is the value on the line.
   std::vector<std::complex<double>> sums(static_cast<std::size_t>(n));
   std::vector<int> points(static_cast<std::size_t>(n), 0);
-  for (std::int64_t k = 0; k < n; ++k)
+  std::vector<std::uint8_t> onLine(static_cast<std::size_t>(n), 0);
+  bool anyOnLine = false;
+  for (std::int64_t k = 0; k < n; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
     for (int j = 0; j < across; ++j)
-      if (geometry.Inside(geometry.PointX(k, j), geometry.PointY(k, j)))
-        ++points[static_cast<std::size_t>(k)];
+      if (geometry.Inside(geometry.PointX(k, j), geometry.PointY(k, j))) ++points[i];
+    if (points[i] == 0) {
+      onLine[i] = 1;
+      points[i] = 1;
+      anyOnLine = true;
+    }
+  }
+  // Whether point j of sample k counts (j = across: the point on the line).
+  auto counts = [&](std::int64_t k, int j, double x, double y) {
+    return j < across ? geometry.Inside(x, y) : onLine[static_cast<std::size_t>(k)] != 0;
+  };
+  const int lastPoint = anyOnLine ? across : across - 1;
 
   std::int64_t lowRow = 0;
   std::int64_t highRow = 0;
@@ -240,14 +257,14 @@ bool MeasureProfile(std::int64_t width, std::int64_t height, const ProfileLine& 
     // Pass 1: the columns the row is needed across.
     std::int64_t firstCol = width;
     std::int64_t lastCol = -1;
-    for (int j = 0; j < across; ++j) {
+    for (int j = 0; j <= lastPoint; ++j) {
       std::int64_t first = 0;
       std::int64_t last = -1;
       geometry.CandidatesInRow(r, j, &first, &last);
       for (std::int64_t k = first; k <= last; ++k) {
         const double x = geometry.PointX(k, j);
         const double y = geometry.PointY(k, j);
-        if (!geometry.Inside(x, y) || rowWeight(y) == 0.0) continue;
+        if (!counts(k, j, x, y) || rowWeight(y) == 0.0) continue;
         const AxisPlace column = geometry.Column(x);
         firstCol = std::min(firstCol, column.index);
         lastCol = std::max(lastCol, column.next > 0.0 ? column.index + 1 : column.index);
@@ -257,14 +274,14 @@ bool MeasureProfile(std::int64_t width, std::int64_t height, const ProfileLine& 
     span.resize(static_cast<std::size_t>(lastCol - firstCol + 1));
     if (!read(r, firstCol, lastCol - firstCol + 1, span.data())) return false;
     // Pass 2: the same points take their share of the row.
-    for (int j = 0; j < across; ++j) {
+    for (int j = 0; j <= lastPoint; ++j) {
       std::int64_t first = 0;
       std::int64_t last = -1;
       geometry.CandidatesInRow(r, j, &first, &last);
       for (std::int64_t k = first; k <= last; ++k) {
         const double x = geometry.PointX(k, j);
         const double y = geometry.PointY(k, j);
-        if (!geometry.Inside(x, y)) continue;
+        if (!counts(k, j, x, y)) continue;
         const double wy = rowWeight(y);
         if (wy == 0.0) continue;
         const AxisPlace column = geometry.Column(x);

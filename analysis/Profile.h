@@ -10,7 +10,8 @@
 // same complex value. With a width of w samples, w points across the line, one sample apart and
 // centred on it, are averaged as complex values: a ramp of phase across the line lowers the
 // amplitude, as it would on a detector as wide. Points of that band outside the field are left
-// out of the average.
+// out of the average; where none is inside (an even width straddling a line along a field one
+// sample wide), the sample is the value on the line.
 //
 // The phase is wrapped into (-pi, pi]; the unwrapped phase starts at the first sample's phase and
 // adds each step's difference wrapped into (-pi, pi], so a ramp is followed as long as the samples

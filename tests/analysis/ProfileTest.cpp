@@ -102,6 +102,79 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"single_sample", 1, 1, {0.0, 0.0, 0.0, 0.0}, 1}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+// The row-by-row sweep against the plain computation, point by point, on random lines of every
+// slope and width over a noisy field (no sample predicts another), fields of one row or column
+// among them: a point the sweep missed in a row, or took twice, shows.
+std::complex<double> Noise(double x, double y) {
+  const auto hash = [](double v) { return std::sin(v * 12.9898 + 78.233) * 43758.5453; };
+  const double a = hash(x * 1.3 + y * 7.1);
+  const double b = hash(x * 5.7 - y * 2.3);
+  return {a - std::floor(a) - 0.5, b - std::floor(b) - 0.5};
+}
+
+std::complex<double> Direct(std::int64_t width, std::int64_t height, double x, double y,
+                            bool nearest) {
+  if (nearest) return Noise(double(Round(x)), double(Round(y)));
+  const double i = width == 1 ? 0.0 : std::min(std::floor(x), double(width - 2));
+  const double j = height == 1 ? 0.0 : std::min(std::floor(y), double(height - 2));
+  const double fx = x - i;
+  const double fy = y - j;
+  auto at = [&](double c, double r) {
+    return c < double(width) && r < double(height) ? Noise(c, r) : std::complex<double>();
+  };
+  return (at(i, j) * (1 - fx) + at(i + 1, j) * fx) * (1 - fy) +
+         (at(i, j + 1) * (1 - fx) + at(i + 1, j + 1) * fx) * fy;
+}
+
+TEST(Profile, SweepMatchesThePointByPointComputation) {
+  std::uint64_t state = 12345;
+  auto uniform = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double(state >> 11) / double(1ULL << 53);
+  };
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::int64_t width = trial % 10 == 0 ? 1 : 1 + std::int64_t(uniform() * 60);
+    const std::int64_t height = trial % 10 == 1 ? 1 : 1 + std::int64_t(uniform() * 60);
+    ProfileLine line{uniform() * double(width - 1), uniform() * double(height - 1),
+                     uniform() * double(width - 1), uniform() * double(height - 1)};
+    // Some ends on whole samples and on the far edges, where the interpolation changes cell.
+    if (trial % 4 == 0) line.x1 = double(width - 1), line.y0 = std::floor(line.y0);
+    if (line.x0 != line.x1 || line.y0 != line.y1) line.width = 1 + int(uniform() * 6);
+    if (trial % 3 == 0) line.count = 1 + std::int64_t(uniform() * 30);
+    if (trial % 5 == 0) line.interpolation = ProfileInterpolation::kNearest;
+    const bool nearest = line.interpolation == ProfileInterpolation::kNearest;
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const std::vector<ProfileSample> samples = Measure(Noise, width, height, line);
+    ASSERT_EQ(std::int64_t(samples.size()), ProfileSampleCount(line));
+    const double length = std::hypot(line.x1 - line.x0, line.y1 - line.y0);
+    const double nx = length > 0 ? -(line.y1 - line.y0) / length : 0.0;
+    const double ny = length > 0 ? (line.x1 - line.x0) / length : 0.0;
+    for (const ProfileSample& p : samples) {
+      std::complex<double> sum;
+      int points = 0;
+      for (int j = 0; j < line.width; ++j) {
+        const double o = double(j) - double(line.width - 1) / 2.0;
+        const double x = p.x + o * nx;
+        const double y = p.y + o * ny;
+        if (x < 0 || y < 0 || x > double(width - 1) || y > double(height - 1)) continue;
+        sum += Direct(width, height, x, y, nearest);
+        ++points;
+      }
+      // An even number of points straddles the line, and along a field one sample wide none of
+      // them is inside: the value on the line.
+      if (points == 0) {
+        sum = Direct(width, height, p.x, p.y, nearest);
+        points = 1;
+      }
+      const std::complex<double> z = sum / double(points);
+      ASSERT_NEAR(p.amplitude, std::abs(z), 1e-12) << "at (" << p.x << ", " << p.y << ")";
+      if (std::abs(z) > 1e-9) {
+        ASSERT_NEAR(std::remainder(p.phase - std::arg(z), 2 * kPi), 0, 1e-9);
+      }
+    }
+  }
+}
+
 TEST(Profile, NearestTakesTheSampleNearestEachPoint) {
   ProfileLine line{1.0, 2.0, 20.0, 11.0};
   line.interpolation = ProfileInterpolation::kNearest;
@@ -150,6 +223,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Points at y -1 are outside: the mean of rows 0 and 1 alone.
         WideCase{"edge_three", 0.0, 3, std::cos(kRamp / 2.0), kRamp / 2.0}),
     [](const testing::TestParamInfo<WideCase>& info) { return std::string(info.param.name); });
+
+TEST(Profile, EvenWidthAlongAFieldOneSampleWideIsTheLineItself) {
+  ProfileLine line{0.0, 1.0, 0.0, 9.0};
+  line.width = 2;
+  const std::vector<ProfileSample> samples = Measure(Bilinear, 1, 12, line);
+  ASSERT_EQ(samples.size(), 9u);
+  for (const ProfileSample& p : samples)
+    EXPECT_NEAR(p.amplitude, std::abs(Bilinear(0.0, p.y)), 1e-12) << "at y " << p.y;
+}
 
 TEST(Profile, UnwrapsAPhaseRampAlongTheLine) {
   // 0.9 pi a sample: the wrapped phase jumps by a turn nearly every step, the unwrapped one
