@@ -6,7 +6,10 @@
 //   file, both with the file in the page cache (cat_over_render, goal >= 20);
 // - BM_BigNpyProcess: rendering a 32768 x 32768 complex64 .npy (8 GiB, sparse) against rendering
 //   a 256 x 256 one (over_small, goal <= 2), with the peak resident size of the big one
-//   (big_peak_mib, goal < 64), both files warm in the page cache.
+//   (big_peak_mib, goal < 64), both files warm in the page cache;
+// - BM_BigNpyProfileProcess: a profile of 10,000 samples corner to corner across the same 8 GiB
+//   .npy against rendering it alone (over_render), with the profile's peak resident size
+//   (profile_peak_mib, goal < 64): the profile reads only the rows the line crosses.
 // The pictures are written into a folder in memory (/dev/shm) where there is one: every save is
 // synced to its disk before it counts as done, and on a disk that sync alone (milliseconds on
 // this machine's virtual disk) would be measured instead of the program.
@@ -250,5 +253,28 @@ void BM_BigNpyProcess(benchmark::State& state) {
   state.counters["big_peak_mib"] = peak;
 }
 BENCHMARK(BM_BigNpyProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BigNpyProfileProcess(benchmark::State& state) {
+  if (!RenderBuilt(state)) return;
+  TempFolder folder;
+  const TempFolder outputs(OutputParent());
+  const std::string big = folder.File("big.npy");
+  if (!WriteNpy(big, 32768, true)) {
+    state.SkipWithError("cannot write the array");
+    return;
+  }
+  std::vector<Run> profileRuns, renderRuns;
+  for (auto _ : state)
+    if (!Compare(state,
+                 {kRender, big, "--profile", "0,0,32767,32767", "--profile-samples", "10000",
+                  "--profile-out", outputs.File("p.csv")},
+                 {kRender, big, "-o", outputs.File("x.bmp")}, 9, &profileRuns, &renderRuns))
+      return;
+  Report(state, profileRuns, renderRuns, "profile", "render", false);
+  double peak = 0.0;
+  for (const Run& r : profileRuns) peak = std::max(peak, r.peakMiB);
+  state.counters["profile_peak_mib"] = peak;
+}
+BENCHMARK(BM_BigNpyProfileProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "analysis/Profile.h"
 #include "analysis/Vortices.h"
 #include "formats/ArrayView.h"
 #include "formats/ByteSource.h"
@@ -487,6 +489,85 @@ py::array Vortices(const py::object& field, const py::object& minAmplitude,
   return table;
 }
 
+// A point given as a pair of numbers, (x, y).
+void PointOf(const py::object& given, const char* name, double* x, double* y) {
+  if (!py::isinstance<py::sequence>(given) || py::isinstance<py::str>(given) ||
+      py::isinstance<py::bytes>(given) || py::len(given) != 2)
+    throw py::type_error(std::string(name) + ": a point is a pair of numbers (x, y)");
+  const py::sequence pair = given;
+  *x = py::float_(pair[0]).cast<double>();
+  *y = py::float_(pair[1]).cast<double>();
+}
+
+// The profile along the line, read from the array where it lies: only the rows the line crosses,
+// only across the columns it needs, at full precision.
+py::array Profile(const py::object& field, const py::object& start, const py::object& end,
+                  int width, const std::optional<std::int64_t>& samples, bool nearest) {
+  ProfileLine line;
+  PointOf(start, "start", &line.x0, &line.y0);
+  PointOf(end, "end", &line.x1, &line.y1);
+  line.width = width;
+  if (samples) {
+    if (*samples < 1 || *samples > kMaxProfileSamples)
+      Raise(PyExc_ValueError, "samples must be from 1 to " + std::to_string(kMaxProfileSamples) +
+                                  ", not " + std::to_string(*samples));
+    line.count = *samples;
+  }
+  if (nearest) line.interpolation = ProfileInterpolation::kNearest;
+  const HeldArray held = HoldArray(field);
+  const py::array& array = held.array;
+  const auto* base = static_cast<const std::uint8_t*>(array.data());
+  const std::int64_t rowStride = array.strides(0);
+  const std::int64_t colStride = array.strides(1);
+  const ElementType type = held.view.type;
+  std::vector<ProfileSample> measured;
+  std::string error;
+  SignalWatch watch;
+  bool done = false;
+  {
+    py::gil_scoped_release release;
+    const ComplexSpanReader read = [&](std::int64_t row, std::int64_t firstCol, std::int64_t count,
+                                       std::complex<double>* out) {
+      if ((row & 255) == 0 && !watch.CarryOn()) {
+        error.clear();
+        return false;
+      }
+      for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint8_t* at = base + row * rowStride + (firstCol + i) * colStride;
+        if (held.gathered) {
+          out[i] = IntegerAt(at, held.integerType, held.integerSwapped);
+          continue;
+        }
+        out[i] = DecodeElement(at, type, held.view.byteSwapped);
+        if (std::isfinite(out[i].real()) && std::isfinite(out[i].imag())) continue;
+        const bool nan = std::isnan(out[i].real()) || std::isnan(out[i].imag());
+        error = Refuse(kArrayName, "the sample at row " + std::to_string(row) + ", column " +
+                                       std::to_string(firstCol + i) + " is " +
+                                       (nan ? "NaN" : "infinite"))
+                    .Message();
+        return false;
+      }
+      return true;
+    };
+    done = MeasureProfile(std::int64_t(array.shape(1)), std::int64_t(array.shape(0)), line, read,
+                          &measured, &error);
+  }
+  watch.RaiseIfInterrupted();
+  if (!done) Raise(PyExc_ValueError, error);
+
+  py::list fields;
+  for (const char* name : {"s", "x", "y", "amplitude", "intensity", "phase", "phase_unwrapped"})
+    fields.append(py::make_tuple(name, "f8"));
+  const py::dtype dtype = py::dtype::from_args(fields);
+  static_assert(sizeof(ProfileSample) == 7 * sizeof(double));
+  py::array table(dtype, std::vector<py::ssize_t>{py::ssize_t(measured.size())});
+  if (table.itemsize() != py::ssize_t(sizeof(ProfileSample)))
+    throw std::runtime_error("orvanel: NumPy laid the profile record out with gaps");
+  if (!measured.empty())
+    std::memcpy(table.mutable_data(), measured.data(), measured.size() * sizeof(ProfileSample));
+  return table;
+}
+
 // Why a file cannot be opened, as Python's own exception for it.
 PyObject* OpenErrorType(const std::string& path) {
   struct stat st {};
@@ -752,6 +833,22 @@ min_amplitude: drop vortices whose cell's brightest corner is below this fractio
 amplitude within window / 2 samples: a fraction (window 11), a pair (fraction, window) with an
 odd window of 1..63, or the text "F[,W]"; default none. dark: the same, under its former name.
 A NaN or infinite sample anywhere refuses the array.)");
+
+  m.def("profile", &Profile, py::arg("field"), py::arg("start"), py::arg("end"),
+        py::arg("width") = 1, py::kw_only(), py::arg("samples") = py::none(),
+        py::arg("nearest") = false,
+        R"(The profile of the field along the line from start to end, as a structured array.
+
+start, end: points (x, y) in the array's own samples, x the column and y the row from 0; both
+must lie in the field. The samples are spaced evenly from start to end, both included: one per
+sample step (round(length) + 1 of them) unless samples says how many. Each is the complex field
+interpolated bilinearly from the four samples around it (nearest=True: the nearest sample);
+width points across the line, one sample apart, are averaged as complex values (points outside
+the field left out). Fields s (the distance from start), x, y, amplitude, intensity, phase (in
+(-pi, pi]) and phase_unwrapped (each step's difference wrapped into (-pi, pi], added up), all
+float64. Only the rows the line crosses are read, at full precision, where the array lies.
+A line that leaves the field, a width outside 1..1001, or a NaN or infinite sample read raises
+ValueError.)");
 
   m.def("load", &Load, py::arg("path"), py::arg("var") = py::none(),
         R"(The displayed samples of a field file, as a complex128 array of the displayed extent.

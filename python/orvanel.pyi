@@ -66,6 +66,22 @@ def vortices(
     sample, sorted by y then x. min_amplitude (or dark, its former name) drops vortices in
     faint surroundings."""
 
+def profile(
+    field: Field,
+    start: Tuple[float, float],
+    end: Tuple[float, float],
+    width: int = 1,
+    *,
+    samples: Union[int, None] = None,
+    nearest: bool = False,
+) -> np.ndarray:
+    """The profile along the line from start to end, (x, y) in the array's own column and row:
+    a structured array of s, x, y, amplitude, intensity, phase, phase_unwrapped (float64),
+    samples evenly spaced with both ends included (round(length) + 1 unless samples is given),
+    each interpolated bilinearly from the complex field (nearest=True: the nearest sample) and
+    averaged as complex values over width points across the line. Only the rows the line crosses
+    are read. Raises ValueError for a line that leaves the field."""
+
 def load(path: StrPath, var: Union[str, None] = None) -> npt.NDArray[np.complex128]:
     """The displayed samples of a field file (.apm, .npy, .npz, .mat, .re/.im tables):
     amplitude / 255 * exp(1j * phase * pi / 120), rows x columns of the displayed extent.

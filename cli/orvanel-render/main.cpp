@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Profile.h"
 #include "analysis/Vortices.h"
 #include "cli/common/Arguments.h"
+#include "cli/orvanel-render/ProfileInput.h"
 #include "export/Bmp.h"
 #include "export/Picture.h"
 #include "formats/ByteSource.h"
@@ -41,6 +43,10 @@ struct Options {
   std::optional<std::string> vortices;
   VortexThreshold threshold;
   bool markVortices = false;
+  std::optional<ProfileLine> profile;
+  std::optional<std::string> profileOut;
+  std::int64_t profileSamples = 0;
+  bool profileNearest = false;
 };
 
 void Declare(CLI::App& app, Options& o) {
@@ -99,6 +105,27 @@ void Declare(CLI::App& app, Options& o) {
     added->type_name("F[,W]");
   }
   app.add_flag("--mark-vortices", o.markVortices, "draw the vortex marks into the saved picture");
+  app.add_option_function<std::string>(
+         "--profile",
+         [&o](const std::string& text) {
+           ProfileLine line;
+           std::string error;
+           if (!ParseProfileLine(text, &line, &error))
+             throw CLI::ValidationError("--profile", error);
+           o.profile = line;
+         },
+         "write the profile along the line from (X0,Y0) to (X1,Y1) as CSV, averaged across "
+         "WIDTH samples (1)")
+      ->type_name("X0,Y0,X1,Y1[,WIDTH]");
+  app.add_option("--profile-out", o.profileOut, "where --profile writes (default - : stdout)")
+      ->check(cli::OutputName())
+      ->type_name("FILE");
+  app.add_option("--profile-samples", o.profileSamples,
+                 "samples along the profile (default one per sample step)")
+      ->check(cli::WholeNumberIn(1, int(kMaxProfileSamples)))
+      ->type_name("N");
+  app.add_flag("--profile-nearest", o.profileNearest,
+               "take each profile sample from the nearest sample, not bilinearly");
   app.footer(
       "INPUT is a field file: a NumPy array (.npy, or an .npz archive) or a MATLAB file (.mat),\n"
       "known by its first bytes whatever its name, or an amplitude-phase map (.apm); a picture,\n"
@@ -116,6 +143,15 @@ void Declare(CLI::App& app, Options& o) {
       "not resolve the phase: around samples of amplitude 0, along lines of zeros (dark rings),\n"
       "and in high-order cores, which count as one vortex of their charge.\n"
       "--mark-vortices saves the picture in colour, with green (+) and magenta (-) rings.\n"
+      "--profile writes s,x,y,amplitude,intensity,phase,phase_unwrapped: samples evenly spaced\n"
+      "from (X0,Y0) to (X1,Y1), both ends included, one per sample step of the input unless\n"
+      "--profile-samples says how many; s is the distance from (X0,Y0). Positions are in the\n"
+      "input's own samples, column X and row Y from 0, and both ends must lie in the field.\n"
+      "Each sample is the complex field interpolated bilinearly from the four samples around\n"
+      "it; WIDTH points across the line, a sample apart, are averaged as complex values. The\n"
+      "phase is in radians, in (-pi, pi]; the unwrapped phase adds each step's difference\n"
+      "wrapped into (-pi, pi]. A .npy file is read at full precision, only the rows the line\n"
+      "crosses; any other input as the display holds it, which must be every sample of it.\n"
       "\n"
       "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
       "2 on a usage error.");
@@ -193,6 +229,17 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
     const std::string csv = VortexCsv(viewer);
     pending.push_back({*options.vortices, std::vector<std::uint8_t>(csv.begin(), csv.end())});
   }
+  if (options.profile) {
+    ProfileLine line = *options.profile;
+    line.count = options.profileSamples;
+    if (options.profileNearest) line.interpolation = ProfileInterpolation::kNearest;
+    std::vector<ProfileSample> samples;
+    if (Status measured = MeasureInputProfile(options.input, viewer, line, &samples); !measured)
+      return Fail(measured.Message());
+    const std::string csv = ProfileCsv(samples);
+    pending.push_back(
+        {options.profileOut.value_or("-"), std::vector<std::uint8_t>(csv.begin(), csv.end())});
+  }
 
   for (const Pending& p : pending) {
     const Result<OutputSet::OutputId> id = outputs.Open(p.path);
@@ -211,6 +258,14 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = cli::Parse(app, argc, argv)) return *status;
   if (options.frames && options.view != "dynamic") {
     std::fprintf(stderr, "orvanel-render: --frames needs --view dynamic\n%s\n",
+                 cli::UsageLine(app).c_str());
+    return cli::kExitUsage;
+  }
+  if (!options.profile &&
+      (options.profileOut || options.profileSamples != 0 || options.profileNearest)) {
+    std::fprintf(stderr,
+                 "orvanel-render: --profile-out, --profile-samples and --profile-nearest "
+                 "need --profile\n%s\n",
                  cli::UsageLine(app).c_str());
     return cli::kExitUsage;
   }
