@@ -228,7 +228,8 @@ void MainWindow::CreateViewButtons(QWidget* surface) {
   for (const ViewEntry& entry : Views()) {
     auto* b = new QRadioButton(UiText::tr(entry.caption), surface);
     Place(b, entry.objectName,
-          QRect(kViewButtonLeft, entry.button.top, entry.button.width, entry.button.height));
+          QRect(kViewButtonLeft + entry.button.indent, entry.button.top, entry.button.width,
+                entry.button.height));
     group->addButton(b, int(entry.view));
     viewButtons_.push_back(b);
     connect(b, &QRadioButton::clicked, this,

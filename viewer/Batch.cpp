@@ -23,6 +23,7 @@ void SetBoxes(Viewer& viewer, const BatchSteps& steps) {
   viewer.PresetBoxes(steps.re2, steps.im2);
   viewer.SetHolX(steps.holX);
   viewer.SetHolY(steps.holY);
+  viewer.SetScale(steps.scale);
 }
 
 bool RunSteps(Viewer& viewer, const BatchSteps& steps, const std::function<bool()>& carryOn) {

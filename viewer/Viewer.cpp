@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -127,6 +128,7 @@ ViewSettings Viewer::Settings() const {
   settings.holX = holX_;
   settings.holY = holY_;
   settings.animStep = store_.animStep;
+  settings.scale = scale_;
   return settings;
 }
 
@@ -402,6 +404,18 @@ void Viewer::PresetBoxes(bool re2, bool im2) {
   re2_ = re2;
   im2_ = im2;
   Changed();
+}
+
+void Viewer::SetScale(const IntensityScale& scale) {
+  scale_ = scale;
+  scale_.dbRange = std::clamp(scale.dbRange, kDbRangeMin, kDbRangeMax);
+  scale_.gamma = std::clamp(scale.gamma, kGammaMin, kGammaMax);
+  // NaN compares false with both limits and would pass clamp.
+  if (std::isnan(scale_.dbRange)) scale_.dbRange = kDbRangeDefault;
+  if (std::isnan(scale_.gamma)) scale_.gamma = kGammaDefault;
+  Changed();
+  if (store_.mapLoaded && UsesScale(checkedView_) && !ViewOf(checkedView_).animated)
+    Show(checkedView_);
 }
 
 void Viewer::SetFieldVariable(const std::string& variable) {

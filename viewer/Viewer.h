@@ -116,7 +116,7 @@ class Viewer {
   const std::string& LastNote() const { return lastNote_; }
   // The array or variable of an .npz or .mat file to show ("": the first field).
   const std::string& FieldVariable() const { return fieldVariable_; }
-  bool MarkVortices() const { return markVortices_; }         // Options, Mark vortices
+  bool MarkVortices() const { return markVortices_; }  // Options, Mark vortices
   // How faint the surroundings of a vortex may be.
   const VortexThreshold& VortexRule() const { return vortexRule_; }
   // The vortices marked on the field picture shown, while marking.
@@ -133,6 +133,10 @@ class Viewer {
   // --- Settings that the programs and the module make without a click ---
   // The Re2 and Im2 boxes as they were left before a field comes in; no handler runs.
   void PresetBoxes(bool re2, bool im2);
+  // Options, Scale: the intensity scale (range and gamma kept within their limits). With a field
+  // shown in a view that the scale changes, the view is drawn again.
+  void SetScale(const IntensityScale& scale);
+  const IntensityScale& Scale() const { return scale_; }
   void SetFieldVariable(const std::string& variable);
   void SetVortexRule(const VortexThreshold& rule);
   // The picking factors of a field handed over already picked (an integer array's shown
@@ -262,6 +266,7 @@ class Viewer {
   View checkedView_ = View::Intensity;
   bool re2_ = true;
   bool im2_ = true;
+  IntensityScale scale_;
   bool mathcadMode_ = false;
   int holX_ = 0;
   int holY_ = 20;

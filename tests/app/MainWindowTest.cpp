@@ -39,8 +39,8 @@ TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
     const auto* button = Control<QRadioButton>(entry.objectName);
     EXPECT_EQ(button->isChecked(), entry.view == View::Intensity) << entry.name;
     EXPECT_EQ(button->text(), entry.caption);
-    EXPECT_EQ(button->geometry(),
-              QRect(292, entry.button.top, entry.button.width, entry.button.height))
+    EXPECT_EQ(button->geometry(), QRect(292 + entry.button.indent, entry.button.top,
+                                        entry.button.width, entry.button.height))
         << entry.name;
   }
   EXPECT_TRUE(Control<QCheckBox>("re2Box")->isChecked());
