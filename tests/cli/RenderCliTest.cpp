@@ -133,6 +133,7 @@ TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
     if (s.flags[i] == "--holy") v->SetHolY(std::stoi(s.flags[++i]));
   }
   v->SetScale(scale);
+  v->SetPhaseUnit(PhaseUnit::kSteps);  // --apply takes steps, the box's legacy unit
   ASSERT_TRUE(v->Start(map));
   v->CheckView(s.button);
   for (int n : s.applies) {
