@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/AboutSplash.h"
+#include "app/DisplayOptions.h"
 #include "app/FieldLoader.h"
 #include "app/PhaseSpinBox.h"
 #include "app/PictureBox.h"
@@ -228,7 +229,8 @@ void MainWindow::CreateViewButtons(QWidget* surface) {
   for (const ViewEntry& entry : Views()) {
     auto* b = new QRadioButton(UiText::tr(entry.caption), surface);
     Place(b, entry.objectName,
-          QRect(kViewButtonLeft, entry.button.top, entry.button.width, entry.button.height));
+          QRect(kViewButtonLeft + entry.button.indent, entry.button.top, entry.button.width,
+                entry.button.height));
     group->addButton(b, int(entry.view));
     viewButtons_.push_back(b);
     connect(b, &QRadioButton::clicked, this,
@@ -381,6 +383,8 @@ void MainWindow::CreateMenu() {
   markVorticesAction_->setCheckable(true);
   connect(markVorticesAction_, &QAction::toggled, this,
           [this](bool on) { viewer_.SetMarkVortices(on); });
+  displayOptions_ = new DisplayOptions(optionsMenu, viewer_, phaseBox_,
+                                       findChild<QLabel*>("phaseUnitLabel"), this);
 
   QMenu* helpMenu = menuBar()->addMenu(UiText::tr("&Help"));
   helpMenu->setObjectName("helpMenu");
@@ -536,6 +540,7 @@ void MainWindow::Sync() {
     const QSignalBlocker block(spin);
     spin->setValue(value);
   }
+  if (displayOptions_) displayOptions_->Reflect();
   phaseBox_->ShowText(QString::fromStdString(viewer_.PhaseBoxText()));
   // The readout boxes show the viewer's texts.
   for (auto [edit, text] : {std::pair{amplitudeReadout_, &viewer_.AmplitudeReadout()},

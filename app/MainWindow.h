@@ -26,6 +26,7 @@ class QTimer;
 namespace orvanel {
 
 class AboutSplash;
+class DisplayOptions;
 class FieldLoader;
 class PhaseSpinBox;
 class PictureBox;
@@ -123,8 +124,9 @@ class MainWindow : public QMainWindow, private ViewerHost {
   QTimer* animationTimer_ = nullptr;
   QAction* saveAction_ = nullptr;
   QAction* markVorticesAction_ = nullptr;
-  QLabel* noteIcon_ = nullptr;  // a warning sign before a note about odd input
-  QLabel* noteLine_ = nullptr;  // what the last load had to say, under the picture
+  DisplayOptions* displayOptions_ = nullptr;  // Options, Intensity scale and Phase units
+  QLabel* noteIcon_ = nullptr;                // a warning sign before a note about odd input
+  QLabel* noteLine_ = nullptr;                // what the last load had to say, under the picture
   QMessageBox* legendHelp_ = nullptr;
 };
 

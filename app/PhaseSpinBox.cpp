@@ -24,9 +24,15 @@ void PhaseSpinBox::stepBy(int steps) {
 }
 
 QValidator::State PhaseSpinBox::validate(QString& input, int&) const {
-  // A whole number, negative too, and what leads to one while it is typed.
+  // A whole number, negative too, and what leads to one while it is typed; in radians or
+  // degrees one decimal point besides.
+  bool point = false;
   for (qsizetype i = 0; i < input.size(); ++i) {
     const QChar c = input[i];
+    if (takesDecimals_ && c == u'.' && !point) {
+      point = true;
+      continue;
+    }
     if (!c.isDigit() && !(i == 0 && (c == u'+' || c == u'-'))) return QValidator::Invalid;
   }
   return QValidator::Acceptable;

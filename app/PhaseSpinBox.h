@@ -17,6 +17,8 @@ class PhaseSpinBox : public QAbstractSpinBox {
   void ShowText(const QString& text);
 
   void stepBy(int steps) override;
+  // In radians or degrees the box takes a decimal point as well.
+  void SetTakesDecimals(bool on) { takesDecimals_ = on; }
 
  signals:
   void TextChanged(const QString& text);  // typing, pasting
@@ -32,6 +34,7 @@ class PhaseSpinBox : public QAbstractSpinBox {
 
  private:
   bool showing_ = false;
+  bool takesDecimals_ = false;
 };
 
 }  // namespace orvanel

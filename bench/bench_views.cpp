@@ -33,6 +33,10 @@ std::unique_ptr<FieldStore> FullVariedStore() {
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y)
       store->fieldMap[x][y] = {VariedAmplitude(x, y), VariedPhase(x, y)};
+  // Magnitudes finer than the bytes, as an array's load leaves them.
+  for (int x = 0; x < kFieldSize; ++x)
+    for (int y = 0; y < kFieldSize; ++y)
+      store->magnitudes[x][y] = (VariedAmplitude(x, y) + 0.25f * float((x ^ y) & 3)) / 256.0f;
   BuildLegend(store->legendMap);
   return store;
 }
@@ -46,11 +50,13 @@ const NumpySeconds& NumpyIntensitySeconds() {
   return seconds;
 }
 
-// BM_Redraw/<view>: the view as orvanel-render --view names it, drawn from the same store.
-void BM_Redraw(benchmark::State& state, View view) {
+// BM_Redraw/<view>: the view as orvanel-render --view names it, drawn from the same store;
+// BM_Redraw/<view>/<scale>: with that intensity scale.
+void BM_Redraw(benchmark::State& state, View view, ScaleKind scale) {
   auto store = FullVariedStore();
   auto rasters = std::make_unique<RasterSet>();
   ViewSettings settings;
+  settings.scale.kind = scale;
   double best = std::numeric_limits<double>::infinity();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -76,8 +82,15 @@ void BM_Redraw(benchmark::State& state, View view) {
 const bool kRegistered = [] {
   for (const ViewEntry& entry : Views())
     benchmark::RegisterBenchmark(("BM_Redraw/" + std::string(entry.name)).c_str(), BM_Redraw,
-                                 entry.view)
+                                 entry.view, ScaleKind::kLinear)
         ->Unit(benchmark::kMicrosecond);
+  for (const View view : {View::Intensity, View::YuvPalette, View::Complex})
+    for (const ScaleKind scale : {ScaleKind::kLog, ScaleKind::kGamma})
+      benchmark::RegisterBenchmark(
+          ("BM_Redraw/" + std::string(ViewName(view)) + "/" + std::string(ScaleName(scale)))
+              .c_str(),
+          BM_Redraw, view, scale)
+          ->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

@@ -22,6 +22,9 @@ std::string EncodeField(const LoadedField& field) {
   w.Put(&map.width, sizeof map.width);
   w.Put(&map.height, sizeof map.height);
   w.PutText(field.note);
+  const std::uint64_t magnitudes = field.magnitudes.size();
+  w.Put(&magnitudes, sizeof magnitudes);
+  w.Put(field.magnitudes.data(), magnitudes * sizeof(float));
   return std::string(w.bytes.begin(), w.bytes.end());
 }
 
@@ -35,7 +38,16 @@ bool DecodeField(const std::string& bytes, LoadedField* out) {
       !r.Get(&field->lastRow, 1) || !r.Get(&field->scaleX, sizeof field->scaleX) ||
       !r.Get(&field->scaleY, sizeof field->scaleY) || !r.Get(&hasMap, 1) || hasMap > 1 ||
       !r.Get(&map.width, sizeof map.width) || !r.Get(&map.height, sizeof map.height) ||
-      !r.GetText(&field->note, kMaxNote) || !r.AtEnd())
+      !r.GetText(&field->note, kMaxNote))
+    return false;
+  // Either none (a map) or one for every sample of the grid.
+  std::uint64_t magnitudes = 0;
+  if (!r.Get(&magnitudes, sizeof magnitudes) ||
+      (magnitudes != 0 && magnitudes != std::uint64_t(kFieldSize) * kFieldSize))
+    return false;
+  field->magnitudes.resize(magnitudes);
+  if ((magnitudes != 0 && !r.Get(field->magnitudes.data(), magnitudes * sizeof(float))) ||
+      !r.AtEnd())
     return false;
   if (hasMap == 1) field->mapHeader = map;
   *out = *field;

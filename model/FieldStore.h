@@ -13,6 +13,10 @@ namespace orvanel {
 // Grids are indexed [x][y]: column first, so the 256 rows of column 0 come first in memory.
 using FieldGrid = std::array<std::array<ApSample, kFieldSize>, kFieldSize>;
 using LegendGrid = std::array<std::array<ApSample, kLegendSize>, kLegendSize>;
+// The magnitude of each shown sample in single precision, [x][y] like fieldMap, in the input's
+// own unit (the scales divide by the peak): what the log and power-law scales read, since an
+// amplitude byte resolves only 48 dB. A map's samples have only their bytes, A / 255.
+using MagnitudeGrid = std::array<std::array<float, kFieldSize>, kFieldSize>;
 
 struct MapSize {
   std::uint16_t width = 0;
@@ -23,6 +27,7 @@ struct MapSize {
 struct FieldStore {
   FieldGrid fieldMap{};
   LegendGrid legendMap{};
+  MagnitudeGrid magnitudes{};  // inside the extent; 0 outside it
   // The visible extent: columns 0..lastCol and rows 0..lastRow, both included.
   std::uint8_t lastCol = 0;
   std::uint8_t lastRow = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/FieldStore.h"
 
@@ -14,6 +15,9 @@ namespace orvanel {
 struct LoadedField {
   // [x][y] like fieldMap; only columns 0..lastCol and rows 0..lastRow are used.
   FieldGrid samples{};
+  // The magnitudes of the samples in single precision, [x * kFieldSize + y], in any unit; empty
+  // when the input has only its amplitude bytes (a map).
+  std::vector<float> magnitudes;
   std::uint8_t lastCol = 0;
   std::uint8_t lastRow = 0;
   // The picking factors from display to the input's own samples (1 where the input fits).

@@ -76,12 +76,15 @@ void ConvertByLibrary(const PickedSamples& source, const DisplayPicking& picking
   double largest = measure(0);
   if (largest > std::numeric_limits<double>::max() / kFullAmplitude) largest = measure(kRangeShift);
 
+  out->magnitudes.resize(std::size_t(kFieldSize) * kFieldSize);
   for (int x = 0; x < shownCols; ++x)
-    for (int y = 0; y < shownRows; ++y)
-      out->samples[std::size_t(x)][std::size_t(y)] = ApSample{
-          AmplitudeStep(magnitude[std::size_t(x) * std::size_t(shownRows) + std::size_t(y)],
-                        largest),
-          PhaseStep(source.At(x, y))};
+    for (int y = 0; y < shownRows; ++y) {
+      const double m = magnitude[std::size_t(x) * std::size_t(shownRows) + std::size_t(y)];
+      out->samples[std::size_t(x)][std::size_t(y)] =
+          ApSample{AmplitudeStep(m, largest), PhaseStep(source.At(x, y))};
+      out->magnitudes[std::size_t(x) * kFieldSize + std::size_t(y)] =
+          largest == 0.0 ? 0.0f : static_cast<float>(kFullAmplitude * (m / largest));
+    }
 }
 
 void FillExtent(const DisplayPicking& picking, LoadedField* out) {
@@ -207,10 +210,10 @@ ORVANEL_VECTOR_CLONES bool RowLargestSquare(const double* pairs, int n, double* 
 // 0-7, the phase in bits 8-15, and kByLibrary where the library decides. Every sample's scaled
 // components are at most 255 and a little, since M is the largest magnitude. One word per
 // sample keeps the loop on as many lanes as a vector holds floats. True when some sample needs
-// the library.
+// the library. magnitudes gets each sample's 255 |z| / M in single precision, for the scales.
 constexpr std::uint32_t kByLibrary = 1u << 16;
 ORVANEL_VECTOR_CLONES bool FastRowSteps(const double* pairs, int n, double scale,
-                                        std::uint32_t* steps) {
+                                        std::uint32_t* steps, float* magnitudes) {
   std::uint32_t any = 0;
   for (int x = 0; x < n; ++x) {
     const double re = pairs[2 * x];
@@ -222,7 +225,9 @@ ORVANEL_VECTOR_CLONES bool FastRowSteps(const double* pairs, int n, double scale
     const std::uint32_t faint = std::max(std::fabs(sx), std::fabs(sy)) < kLeastSingleComponent;
     // Amplitude and phase plus a half, so that truncation rounds them and the distance to the
     // rounding half is the distance of the fraction from 0 or 1.
-    const float a = std::sqrt(sx * sx + sy * sy) + 0.5f;
+    const float magnitude = std::sqrt(sx * sx + sy * sy);
+    magnitudes[x] = magnitude;
+    const float a = magnitude + 0.5f;
     const auto wholeA = static_cast<std::int32_t>(a);
     const float fractionA = a - static_cast<float>(wholeA);
     // The phase plus two turns and a half: from 120.5 to 360.5 steps.
@@ -313,25 +318,33 @@ Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
   // column's samples side by side, so that each column gets one short run of writes.
   constexpr int kBlock = 8;
   alignas(64) std::uint32_t steps[kBlock][kFieldSize];
+  alignas(64) float magnitudes[kBlock][kFieldSize];
   std::array<bool, kBlock> byLibrary{};
+  out->magnitudes.resize(std::size_t(kFieldSize) * kFieldSize);
   for (int y0 = 0; y0 < shownRows; y0 += kBlock) {
     const int rows = std::min(kBlock, shownRows - y0);
     for (int k = 0; k < rows; ++k)
       byLibrary[std::size_t(k)] =
-          FastRowSteps(source.Row(y0 + k, buffer), shownCols, scale, steps[k]);
+          FastRowSteps(source.Row(y0 + k, buffer), shownCols, scale, steps[k], magnitudes[k]);
     for (int x = 0; x < shownCols; ++x) {
       ApSample* column = &out->samples[std::size_t(x)][std::size_t(y0)];
-      for (int k = 0; k < rows; ++k)
+      float* columnMagnitudes = &out->magnitudes[std::size_t(x) * kFieldSize + std::size_t(y0)];
+      for (int k = 0; k < rows; ++k) {
         column[k] = ApSample{static_cast<std::uint8_t>(steps[k][x]),
                              static_cast<std::uint8_t>(steps[k][x] >> 8)};
+        columnMagnitudes[k] = magnitudes[k][x];
+      }
     }
     for (int k = 0; k < rows; ++k) {
       if (!byLibrary[std::size_t(k)]) continue;
       for (int x = 0; x < shownCols; ++x) {
         if ((steps[k][x] & kByLibrary) == 0) continue;
         const std::complex<double> s = source.At(x, y0 + k);
+        const double m = std::hypot(s.real(), s.imag());
         out->samples[std::size_t(x)][std::size_t(y0 + k)] =
-            ApSample{AmplitudeStep(std::hypot(s.real(), s.imag()), largest), PhaseStep(s)};
+            ApSample{AmplitudeStep(m, largest), PhaseStep(s)};
+        out->magnitudes[std::size_t(x) * kFieldSize + std::size_t(y0 + k)] =
+            largest == 0.0 ? 0.0f : static_cast<float>(kFullAmplitude * (m / largest));
       }
     }
   }

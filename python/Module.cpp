@@ -382,11 +382,25 @@ py::object FieldPixels(const Viewer& viewer, const FieldRaster* marked) {
   return GreyPixels(viewer.Rasters().field, width, height);
 }
 
+// The scale of scale=, db_range=, gamma=, each checked against its limits.
+IntensityScale ToScale(const std::string& name, double dbRange, double gamma) {
+  const std::optional<ScaleKind> kind = ScaleFromName(name);
+  if (!kind)
+    Raise(PyExc_ValueError, "unknown scale '" + name + "'; the scales are linear, log, gamma");
+  if (!(dbRange >= kDbRangeMin && dbRange <= kDbRangeMax))
+    Raise(PyExc_ValueError, "db_range must be from 10 to 120, not " + std::to_string(dbRange));
+  if (!(gamma >= kGammaMin && gamma <= kGammaMax))
+    Raise(PyExc_ValueError, "gamma must be from 0.1 to 10, not " + std::to_string(gamma));
+  return {*kind, dbRange, gamma};
+}
+
 py::object Render(const py::object& field, const std::string& view, bool re2, bool im2, int holx,
                   int holy, const std::variant<int, std::vector<int>>& apply, int frames,
                   bool legend, bool markVortices, const py::object& dark,
-                  const py::object& minAmplitude) {
-  const BatchSteps steps = ToSteps(view, re2, im2, holx, holy, apply, frames);
+                  const py::object& minAmplitude, const std::string& scale, double dbRange,
+                  double gamma) {
+  BatchSteps steps = ToSteps(view, re2, im2, holx, holy, apply, frames);
+  steps.scale = ToScale(scale, dbRange, gamma);
   const VortexThreshold rule = ToThreshold(minAmplitude, dark);
   const HeldArray held = HoldArray(field);
   BorrowedWorkbench bench;
@@ -807,10 +821,11 @@ PYBIND11_MODULE(orvanel, m) {
         py::arg("re2") = true, py::arg("im2") = true, py::arg("holx") = 0, py::arg("holy") = 20,
         py::arg_v("apply", std::vector<int>{}, "()"), py::arg("frames") = 0,
         py::arg("legend") = false, py::arg("mark_vortices") = false, py::arg("dark") = py::none(),
-        py::arg("min_amplitude") = py::none(),
+        py::arg("min_amplitude") = py::none(), py::arg("scale") = "linear",
+        py::arg("db_range") = kDbRangeDefault, py::arg("gamma") = kGammaDefault,
         R"(The picture of the field as orvanel-render -o saves it, as a uint8 array.
 
-view: intensity, hologram, dynamic, rb, zero, uv or yuv, in any case. The grey views
+view: intensity, hologram, dynamic, rb, zero, uv, yuv, phase or complex, in any case. The grey views
 (intensity, hologram) give H x W grey levels, the others H x W x 3 (red, green, blue), H and W
 the displayed extent (at most 256); a grey file keeps only whole groups of 4 of them.
 re2, im2: the Re2 and Im2 boxes of the intensity view. holx, holy: the hologram's fringes
@@ -818,6 +833,10 @@ across and down the field, -50..50. apply: phase box values (or one) to apply in
 clamped to -10..249 and wrapped into one turn of 240 steps. frames: animation frames at the end,
 with view="dynamic" only. mark_vortices: the vortex marks of the displayed samples drawn on, in
 colour whatever the view; min_amplitude (or dark): their threshold, as for vortices().
+scale: linear (the default), log or gamma, for the intensity view and the amplitude of the yuv
+and complex views, from each sample's magnitude in single precision: log shows db_range
+decibels below the peak (10..120, default 40), gamma the power law (I / Imax)^gamma
+(0.1..10, default 0.5).
 With legend=True: a pair (field picture, 65 x 65 x 3 legend picture).)");
 
   m.def("vortices", &Vortices, py::arg("field"), py::arg("min_amplitude") = py::none(),

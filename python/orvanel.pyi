@@ -13,7 +13,7 @@ import numpy.typing as npt
 Field = npt.ArrayLike
 # A view's name, in any case ("YUV" as well).
 View = Union[
-    Literal["intensity", "hologram", "dynamic", "rb", "zero", "uv", "yuv"],
+    Literal["intensity", "hologram", "dynamic", "rb", "zero", "uv", "yuv", "phase", "complex"],
     str,
 ]
 # A vortex threshold: a fraction (window 11), a pair (fraction, odd window), or "F[,W]".
@@ -35,6 +35,9 @@ def render(
     mark_vortices: bool = False,
     dark: Threshold = None,
     min_amplitude: Threshold = None,
+    scale: Literal["linear", "log", "gamma"] = "linear",
+    db_range: float = 40.0,
+    gamma: float = 0.5,
 ) -> npt.NDArray[np.uint8]:
     """The picture of the field as orvanel-render -o saves it: H x W grey levels for the
     intensity and hologram views, H x W x 3 RGB for the others and for any view with
@@ -55,6 +58,9 @@ def render(
     mark_vortices: bool = False,
     dark: Threshold = None,
     min_amplitude: Threshold = None,
+    scale: Literal["linear", "log", "gamma"] = "linear",
+    db_range: float = 40.0,
+    gamma: float = 0.5,
 ) -> Tuple[npt.NDArray[np.uint8], npt.NDArray[np.uint8]]:
     """The field picture and the 65 x 65 x 3 legend picture."""
 

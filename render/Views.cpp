@@ -9,6 +9,7 @@
 
 #include "render/BuiltTables.h"
 #include "render/FastFringes.h"
+#include "render/PerceptualPalette.h"
 
 // The hologram's kernel and the transposition of its greys are written in SSE2, which every
 // x86-64 processor has; elsewhere the same operations run one sample at a time. Where the
@@ -158,8 +159,45 @@ void DrawField(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
   });
 }
 
+// The largest of a function of the shown samples' magnitude and phase byte.
+template <typename Value>
+double LargestOverField(const FieldStore& store, Value value) {
+  double largest = 0.0;
+  for (int x = 0; x <= store.lastCol; ++x)
+    for (int y = 0; y <= store.lastRow; ++y)
+      largest = std::max(largest, value(store.magnitudes[x][y], store.fieldMap[x][y].phase));
+  return largest;
+}
+
+// The grey of the intensity on a log or power-law scale, from the magnitudes.
+void DrawScaledIntensity(const FieldStore& store, RasterSet& rasters,
+                         const ViewSettings& settings) {
+  const ByteTables& bytes = SharedByteTables();
+  const double re = settings.re2 ? 1.0 : 0.0;
+  const double im = settings.im2 ? 1.0 : 0.0;
+  const auto intensity = [&bytes, re, im](double m, std::uint8_t phase) {
+    const ByteTables::Pair p = bytes.phase[phase];
+    return m * m * (re * p.first * p.first + im * p.second * p.second);
+  };
+  // A field of no intensity is black: 0 / 1.
+  const double peak = std::max(LargestOverField(store, intensity), 0.0);
+  const double divisor = peak > 0.0 ? peak : 1.0;
+  WalkColumns(store, 0, store.lastCol, [&](int x, int y, ApSample s) {
+    rasters.field.SetPixel(
+        x, y,
+        Grey(IntensityGrey(intensity(store.magnitudes[x][y], s.phase) / divisor, settings.scale)));
+  });
+  DrawLegendSquare(store, rasters, [&](ApSample s) {
+    return Grey(IntensityGrey(intensity(s.amplitude / 255.0, s.phase), settings.scale));
+  });
+}
+
 void DrawIntensity(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
                    const ColumnHook&) {
+  if (settings.scale.kind != ScaleKind::kLinear) {
+    DrawScaledIntensity(store, rasters, settings);
+    return;
+  }
   const IntensityLevels& levels = SharedIntensityLevels(settings.re2, settings.im2);
   auto colourOf = [&levels](ApSample s) { return Grey(levels[s.amplitude][s.phase]); };
   DrawLegendSquare(store, rasters, colourOf);
@@ -362,11 +400,42 @@ void DrawUvPalette(const FieldStore& store, RasterSet& rasters, const ViewSettin
   DrawPalette(store, rasters, [&uv](ApSample s) { return uv[TableColumn(s.phase)]; });
 }
 
-void DrawYuvPalette(const FieldStore& store, RasterSet& rasters, const ViewSettings&,
+// A table of rows of amplitude levels and columns of phases, the row of each sample the
+// AmplitudeGrey of its magnitude over the field's largest; the legend's of its amplitude byte.
+template <typename Table>
+void DrawScaledAmplitude(const FieldStore& store, RasterSet& rasters, const IntensityScale& scale,
+                         const Table& table) {
+  const double peak = LargestOverField(store, [](double m, std::uint8_t) { return m; });
+  const double divisor = peak > 0.0 ? peak : 1.0;  // no amplitude anywhere: black
+  WalkColumns(store, 0, store.lastCol, [&](int x, int y, ApSample s) {
+    const std::uint8_t level = AmplitudeGrey(store.magnitudes[x][y] / divisor, scale);
+    rasters.field.SetPixel(x, y, table[level][TableColumn(s.phase)]);
+  });
+  DrawLegendDisc(store, rasters, [&](ApSample s) {
+    return table[AmplitudeGrey(s.amplitude / 255.0, scale)][TableColumn(s.phase)];
+  });
+}
+
+void DrawYuvPalette(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
                     const ColumnHook&) {
   const YuvTable& yuv = SharedColourTables().yuv;
+  if (settings.scale.kind != ScaleKind::kLinear) {
+    DrawScaledAmplitude(store, rasters, settings.scale, yuv);
+    return;
+  }
   DrawPalette(store, rasters,
               [&yuv](ApSample s) { return yuv[s.amplitude][TableColumn(s.phase)]; });
+}
+
+void DrawPhase(const FieldStore& store, RasterSet& rasters, const ViewSettings&,
+               const ColumnHook&) {
+  const CyclicPalette& cyclic = SharedPerceptualPalettes().cyclic;
+  DrawPalette(store, rasters, [&cyclic](ApSample s) { return cyclic[TableColumn(s.phase)]; });
+}
+
+void DrawComplex(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
+                 const ColumnHook&) {
+  DrawScaledAmplitude(store, rasters, settings.scale, SharedPerceptualPalettes().complex);
 }
 
 // The red or blue of a zero-line band at this phase; nothing where the grey intensity shows.
@@ -496,6 +565,26 @@ constexpr ViewEntry kViews[] = {
      .caption = ORVANEL_WINDOW_TEXT("Orvanel", "YUV amplitude-phase palette"),
      .objectName = "yuvPaletteButton",
      .button = {249, 161, 22}},
+    // The perceptual views, in a row under the specified ones, clear of the bare background at
+    // (300, 300) where the readout says "out of zone".
+    {.view = View::Phase,
+     .name = "phase",
+     .draw = DrawPhase,
+     .picture = PictureKind::kColour,
+     .legend = LegendShape::kDisc,
+     .animated = false,
+     .caption = ORVANEL_WINDOW_TEXT("Orvanel", "Phase"),
+     .objectName = "phaseViewButton",
+     .button = {284, 65, 22, 16}},
+    {.view = View::Complex,
+     .name = "complex",
+     .draw = DrawComplex,
+     .picture = PictureKind::kColour,
+     .legend = LegendShape::kDisc,
+     .animated = false,
+     .caption = ORVANEL_WINDOW_TEXT("Orvanel", "Complex"),
+     .objectName = "complexViewButton",
+     .button = {284, 81, 22, 88}},
 };
 
 constexpr bool InTheOrderOfView() {
@@ -524,6 +613,10 @@ std::optional<View> ViewFromName(std::string_view name) {
   for (const ViewEntry& entry : kViews)
     if (entry.name == name) return entry.view;
   return std::nullopt;
+}
+
+bool UsesScale(View view) {
+  return view == View::Intensity || view == View::YuvPalette || view == View::Complex;
 }
 
 std::uint8_t IntensityLevel(std::uint8_t amplitude) {

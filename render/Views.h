@@ -15,10 +15,22 @@
 #include "model/FieldStore.h"
 #include "render/ColourTables.h"
 #include "render/Raster.h"
+#include "render/Scales.h"
 
 namespace orvanel {
 
-enum class View { Intensity, Hologram, Dynamic, RbPalette, ZeroLines, UvPalette, YuvPalette };
+// The specified views, then the perceptual ones (Phase, Complex), which have a row of their own.
+enum class View {
+  Intensity,
+  Hologram,
+  Dynamic,
+  RbPalette,
+  ZeroLines,
+  UvPalette,
+  YuvPalette,
+  Phase,
+  Complex
+};
 
 // What the views read besides the grids: the Re2 and Im2 boxes of the intensity view, the
 // hologram's fringe counts across the field image, and the frame counter of the animation.
@@ -30,6 +42,8 @@ struct ViewSettings {
   int imageWidth = kFieldSize;
   int imageHeight = kFieldSize;
   std::uint8_t animStep = 0;  // already advanced for the frame being painted
+  // The intensity scale of the intensity view and of the amplitude-phase views' amplitude.
+  IntensityScale scale;
 };
 
 // Runs between the columns of a view that is painted in stages (the zero lines, every 25th).
@@ -50,11 +64,12 @@ enum class LegendShape {
 };
 
 // Where the window puts a view's radio button among the views: its top, width and height (the
-// buttons share their left edge).
+// buttons of a column share their left edge; a row's buttons lie indent to the right of it).
 struct ButtonPlace {
   int top;
   int width;
   int height;
+  int indent = 0;
 };
 
 // A view as everything that shows one needs it.
@@ -75,7 +90,7 @@ std::span<const ViewEntry> Views();
 const ViewEntry& ViewOf(View view);
 
 // The names the batch renderer takes for the views: intensity, hologram, dynamic, rb, zero, uv,
-// yuv.
+// yuv, phase, complex.
 std::string_view ViewName(View view);
 std::optional<View> ViewFromName(std::string_view name);
 // Every view's name, in the order of View, with separator between them.
@@ -88,7 +103,13 @@ std::string ViewNames(std::string_view separator);
 // - RbPalette, UvPalette, YuvPalette: table lookups, the legend disc only;
 // - ZeroLines: red and blue bands where Im and Re change sign over grey intensity, legend disc;
 //   beforeZeroLineColumn runs before every field column that is a multiple of 25;
-// - Dynamic: one frame of the sweep: band animStep + 1 red, band animStep grey, rest untouched.
+// - Dynamic: one frame of the sweep: band animStep + 1 red, band animStep grey, rest untouched;
+// - Phase: the perceptual cyclic palette of the phase, the legend disc only;
+// - Complex: the perceptual palette with lightness from the amplitude on the scale, legend disc.
+// With a log or power-law scale the intensity view's grey is IntensityGrey of each sample's
+// (m cos phi)^2 + (m sin phi)^2 (the boxes' terms) over the largest of the field, m its
+// magnitude; the YUV and complex views take the row AmplitudeGrey(m / largest m). The legend
+// is scaled as a field of peak amplitude 255.
 void DrawView(View view, const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
               const ColumnHook& beforeZeroLineColumn = {});
 
@@ -110,6 +131,9 @@ inline constexpr int kLegendRedBand = 6;
 inline constexpr int kFieldRedBand = 5;
 // The colour of a sample in the zero-line view; redBand is the width of the band at phase 0.
 Rgb ZeroLineColour(std::uint8_t amplitude, std::uint8_t phase, int redBand);
+
+// Whether a view's picture depends on the intensity scale.
+bool UsesScale(View view);
 
 // Grey level Round(A^2 / 255) used by the zero-line and dynamic views.
 std::uint8_t IntensityLevel(std::uint8_t amplitude);

@@ -23,6 +23,9 @@ void SetBoxes(Viewer& viewer, const BatchSteps& steps) {
   viewer.PresetBoxes(steps.re2, steps.im2);
   viewer.SetHolX(steps.holX);
   viewer.SetHolY(steps.holY);
+  viewer.SetScale(steps.scale);
+  // --apply and apply= are phase steps, as the box always took them.
+  viewer.SetPhaseUnit(PhaseUnit::kSteps);
 }
 
 bool RunSteps(Viewer& viewer, const BatchSteps& steps, const std::function<bool()>& carryOn) {

@@ -17,11 +17,12 @@ struct BatchSteps {
   bool im2 = true;
   int holX = 0;
   int holY = 20;
+  IntensityScale scale;      // Options, Scale
   std::vector<int> applies;  // set the Phase box to each value and press Apply, in order
   int frames = 0;            // animation frames at the end (in the dynamic view)
 };
 
-// The boxes before the load: Re2, Im2, HolX, HolY.
+// The boxes before the load: Re2, Im2, HolX, HolY, the scale.
 void SetBoxes(Viewer& viewer, const BatchSteps& steps);
 // After the load: the view, the applies, the frames. carryOn, when given, is asked before each
 // apply and each frame; when it says no, the rest is left undone and the result is false.

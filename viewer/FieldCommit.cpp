@@ -33,6 +33,16 @@ void CommitLoadedField(FieldStore& store, RasterSet& rasters, const LoadedField&
     }
     for (; y < column.size(); ++y) column[y].amplitude = 0;
   }
+  // The magnitudes the scales read: the input's own, or a map's amplitude bytes.
+  const bool precise = loaded.magnitudes.size() == std::size_t(kFieldSize) * kFieldSize;
+  for (std::size_t x = 0; x < std::size_t(kFieldSize); ++x) {
+    auto& magnitudes = store.magnitudes[x];
+    magnitudes.fill(0.0f);
+    if (x > store.lastCol) continue;
+    for (std::size_t y = 0; y < rows; ++y)
+      magnitudes[y] = precise ? loaded.magnitudes[x * kFieldSize + y]
+                              : float(store.fieldMap[x][y].amplitude) * (1.0f / 255.0f);
+  }
 }
 
 }  // namespace orvanel

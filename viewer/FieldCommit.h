@@ -16,7 +16,9 @@ void FillMargins(FieldRaster& raster, std::uint8_t lastCol, std::uint8_t lastRow
 
 // Sets lastCol and lastRow, copies the samples inside the extent into fieldMap, zeroes the
 // amplitudes outside it (their phase bytes stay as they were) and fills the margins. A map load
-// also sets mapHeader, scaleX and scaleY. mapLoaded, the caption and the timer are the caller's.
+// also sets mapHeader, scaleX and scaleY. The magnitudes inside the extent are the loaded
+// field's, or its amplitude bytes over 255 when it has none; 0 outside. mapLoaded, the caption and
+// the timer are the caller's.
 void CommitLoadedField(FieldStore& store, RasterSet& rasters, const LoadedField& loaded);
 
 }  // namespace orvanel

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -127,6 +128,7 @@ ViewSettings Viewer::Settings() const {
   settings.holX = holX_;
   settings.holY = holY_;
   settings.animStep = store_.animStep;
+  settings.scale = scale_;
   return settings;
 }
 
@@ -404,6 +406,18 @@ void Viewer::PresetBoxes(bool re2, bool im2) {
   Changed();
 }
 
+void Viewer::SetScale(const IntensityScale& scale) {
+  scale_ = scale;
+  scale_.dbRange = std::clamp(scale.dbRange, kDbRangeMin, kDbRangeMax);
+  scale_.gamma = std::clamp(scale.gamma, kGammaMin, kGammaMax);
+  // NaN compares false with both limits and would pass clamp.
+  if (std::isnan(scale_.dbRange)) scale_.dbRange = kDbRangeDefault;
+  if (std::isnan(scale_.gamma)) scale_.gamma = kGammaDefault;
+  Changed();
+  if (store_.mapLoaded && UsesScale(checkedView_) && !ViewOf(checkedView_).animated)
+    Show(checkedView_);
+}
+
 void Viewer::SetFieldVariable(const std::string& variable) {
   fieldVariable_ = variable;
   Changed();
@@ -477,7 +491,23 @@ void Viewer::StepAndStopAnimation() {
 // ---------------------------------------------------------------------------------------------
 // Global phase offset
 
-int Viewer::PhaseBoxValue() const { return ParseWholeNumber(phaseBoxText_).value_or(kPhaseBoxMin); }
+int Viewer::PhaseBoxValue() const {
+  if (phaseUnit_ != PhaseUnit::kSteps)
+    return StepsOfAngleText(phaseBoxText_, phaseUnit_).value_or(kPhaseBoxMin);
+  return ParseWholeNumber(phaseBoxText_).value_or(kPhaseBoxMin);
+}
+
+void Viewer::SetPhaseUnit(PhaseUnit unit) {
+  if (unit == phaseUnit_) return;
+  EndPhaseTyping();
+  const int value = PhaseBoxValue();
+  phaseUnit_ = unit;
+  phaseBoxText_ = unit == PhaseUnit::kSteps ? std::to_string(value) : AngleTextOfSteps(value, unit);
+  if (readoutSample_ && phaseReadout_ != kPhaseUndefined && phaseReadout_ != kOutOfZone &&
+      !phaseReadout_.empty())
+    phaseReadout_ = PhaseReadoutText(readoutSample_->phase, unit);
+  Changed();
+}
 
 void Viewer::SetPhaseBoxText(const std::string& text) {
   if (text == phaseBoxText_) return;
@@ -486,6 +516,14 @@ void Viewer::SetPhaseBoxText(const std::string& text) {
 }
 
 void Viewer::EndPhaseTyping() {
+  if (phaseUnit_ != PhaseUnit::kSteps) {
+    const std::string angle =
+        AngleTextOfSteps(StepsOfAngleText(phaseBoxText_, phaseUnit_).value_or(0), phaseUnit_);
+    if (angle == phaseBoxText_) return;
+    phaseBoxText_ = angle;
+    Changed();
+    return;
+  }
   const std::string wrapped = std::to_string(WrappedIntoOneTurn(phaseBoxText_).value_or(0));
   if (wrapped == phaseBoxText_) return;
   phaseBoxText_ = wrapped;
@@ -498,6 +536,13 @@ void Viewer::StepPhase(int steps) {
 }
 
 void Viewer::SetPhaseBoxValue(int value) {
+  if (phaseUnit_ != PhaseUnit::kSteps) {
+    const std::string angle = AngleTextOfSteps(value, phaseUnit_);
+    if (angle == phaseBoxText_) return;
+    phaseBoxText_ = angle;
+    Changed();
+    return;
+  }
   const int clamped = value < kPhaseBoxMin   ? kPhaseBoxMin
                       : value > kPhaseBoxMax ? kPhaseBoxMax
                                              : value;
@@ -553,9 +598,8 @@ void Viewer::ShowReadout(ApSample sample) {
   if (a > 2) {
     const long long percent = Round((a * 100) * (1.0 / 255));
     amplitudeReadout_ = std::to_string(percent) + "%";
-    // A full turn is no phase at all: 239 steps round up to 120/60 Pi, which reads as 0.
-    const long long sixtieths = Round(sample.phase * 0.5) % 120;
-    phaseReadout_ = std::to_string(sixtieths) + "/60 Pi";
+    phaseReadout_ = PhaseReadoutText(sample.phase, phaseUnit_);
+    readoutSample_ = sample;
   } else {
     amplitudeReadout_ = "0";
     phaseReadout_ = kPhaseUndefined;

@@ -25,6 +25,7 @@
 #include "render/Raster.h"
 #include "render/Views.h"
 #include "render/VortexMarks.h"
+#include "viewer/PhaseUnits.h"
 
 namespace orvanel {
 
@@ -116,7 +117,7 @@ class Viewer {
   const std::string& LastNote() const { return lastNote_; }
   // The array or variable of an .npz or .mat file to show ("": the first field).
   const std::string& FieldVariable() const { return fieldVariable_; }
-  bool MarkVortices() const { return markVortices_; }         // Options, Mark vortices
+  bool MarkVortices() const { return markVortices_; }  // Options, Mark vortices
   // How faint the surroundings of a vortex may be.
   const VortexThreshold& VortexRule() const { return vortexRule_; }
   // The vortices marked on the field picture shown, while marking.
@@ -133,6 +134,14 @@ class Viewer {
   // --- Settings that the programs and the module make without a click ---
   // The Re2 and Im2 boxes as they were left before a field comes in; no handler runs.
   void PresetBoxes(bool re2, bool im2);
+  // Options, Scale: the intensity scale (range and gamma kept within their limits). With a field
+  // shown in a view that the scale changes, the view is drawn again.
+  void SetScale(const IntensityScale& scale);
+  const IntensityScale& Scale() const { return scale_; }
+  // Options, Phase units: the readout's unit and the phase box's. The box's value stays and is
+  // written in the new unit; a phase in the readout is written again.
+  void SetPhaseUnit(PhaseUnit unit);
+  PhaseUnit PhaseUnits() const { return phaseUnit_; }
   void SetFieldVariable(const std::string& variable);
   void SetVortexRule(const VortexThreshold& rule);
   // The picking factors of a field handed over already picked (an integer array's shown
@@ -216,6 +225,9 @@ class Viewer {
   void StepAndStopAnimation();  // the Stop/Step button
 
   // --- Global phase offset ---
+  // In radians or degrees the box takes a decimal number, which the end of the typing, a step
+  // and setting the value turn into the nearest phase step of one turn, written as the readout
+  // writes angles; in steps it keeps the rules below.
   // Typing: the box keeps the text as typed, a negative or large number too.
   void SetPhaseBoxText(const std::string& text);
   // The typing ends (Return, the focus leaves, an arrow, Apply): a whole number is wrapped into
@@ -262,6 +274,9 @@ class Viewer {
   View checkedView_ = View::Intensity;
   bool re2_ = true;
   bool im2_ = true;
+  IntensityScale scale_;
+  PhaseUnit phaseUnit_ = PhaseUnit::kRadians;
+  std::optional<ApSample> readoutSample_;  // whose phase the readout shows
   bool mathcadMode_ = false;
   int holX_ = 0;
   int holY_ = 20;

@@ -33,6 +33,9 @@ struct Options {
   bool noIm2 = false;
   int holX = 0;
   int holY = 20;
+  std::string scale = "linear";
+  double dbRange = kDbRangeDefault;
+  double gamma = kGammaDefault;
   std::vector<int> applies;
   std::optional<int> frames;
   bool mathcad = false;
@@ -69,6 +72,18 @@ void Declare(CLI::App& app, Options& o) {
   app.add_option("--holy", o.holY, "hologram fringes down the height, -50..50 (20)")
       ->check(cli::WholeNumberIn(kHolMin, kHolMax))
       ->type_name("N");
+  app.add_option("--scale", o.scale,
+                 "the intensity scale of the intensity, yuv and complex views (default linear)")
+      ->check(CLI::IsMember({"linear", "log", "gamma"}).description(""))
+      ->type_name("linear|log|gamma");
+  app.add_option("--range", o.dbRange,
+                 "with --scale log: the decibels below the peak shown, 10..120 (40)")
+      ->check(CLI::Range(kDbRangeMin, kDbRangeMax).description(""))
+      ->type_name("DB");
+  app.add_option("--gamma", o.gamma,
+                 "with --scale gamma: the power of the intensity, 0.1..10 (0.5)")
+      ->check(CLI::Range(kGammaMin, kGammaMax).description(""))
+      ->type_name("G");
   app.add_option("--apply", o.applies, "set the phase box to N and press Apply; repeatable")
       ->type_name("N");
   app.add_option("--frames", o.frames, "with --view dynamic: N animation frames at the end")
@@ -152,6 +167,11 @@ void Declare(CLI::App& app, Options& o) {
       "phase is in radians, in (-pi, pi]; the unwrapped phase adds each step's difference\n"
       "wrapped into (-pi, pi]. A .npy file is read at full precision, only the rows the line\n"
       "crosses; any other input as the display holds it, which must be every sample of it.\n"
+      "--scale log shows grey Round(255 (1 + 10 log10(I / Imax) / DB)), clipped to 0..255, of\n"
+      "each sample's intensity I in single precision (a map's: its amplitude byte); --scale gamma\n"
+      "Round(255 (I / Imax)^G). The yuv and complex views scale the amplitude alike (the same\n"
+      "decibels; the amplitude to the power G). The phase view is the phase in a cyclic palette of\n"
+      "constant lightness, the complex view that palette darkened with the amplitude.\n"
       "\n"
       "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
       "2 on a usage error.");
@@ -171,6 +191,7 @@ int Replay(const Options& options, Viewer& viewer) {
   steps.im2 = !options.noIm2;
   steps.holX = options.holX;
   steps.holY = options.holY;
+  steps.scale = {*ScaleFromName(options.scale), options.dbRange, options.gamma};
   steps.applies = options.applies;
   steps.frames = options.frames.value_or(0);
   SetBoxes(viewer, steps);

@@ -88,6 +88,7 @@ Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* o
   out->scaleX = cols.scale;
   out->scaleY = rows.scale;
   out->mapHeader = size;
+  out->magnitudes.clear();  // a map holds its amplitude bytes only
   out->note.clear();
   return {};
 }

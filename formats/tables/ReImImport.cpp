@@ -155,8 +155,8 @@ TableNames TableNamesFor(const std::string& pickedName, bool mathcad) {
           ReplaceExtension(pickedName, mathcad ? ".im1" : ".im")};
 }
 
-Status ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary,
-                       ReImCounts* counts) {
+Status ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, ReImCounts* counts,
+                       std::vector<float>* magnitudes) {
   TableReader realTable(real, TableReader::LineEnd::kDetect);
   TableReader imaginaryTable(imaginary);
   // The loop's counters are bytes and wrap: the 257th value of a line lands on column 0 and
@@ -182,6 +182,9 @@ Status ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary,
     // Magnitudes above 1 are not clipped: only the low byte of the rounded value is kept.
     ApSample& sample = grid[column][row];
     sample.amplitude = static_cast<std::uint8_t>(Round(scaled) & 0xFF);
+    if (magnitudes)
+      (*magnitudes)[std::size_t(column) * kFieldSize + row] =
+          static_cast<float>(std::sqrt(squares));
 
     if (re == 0.0L) re = kTinyRealPart;
     const long double quotient = im / re;
@@ -299,8 +302,11 @@ std::string ImportNote(const ReImCounts& counts, bool realMissing, bool imaginar
 Status ReadReIm(ByteSource* real, ByteSource* imaginary, LoadedField* out,
                 const TableNames& names) {
   for (auto& column : out->samples) column.fill(ApSample{});
+  out->magnitudes.assign(std::size_t(kFieldSize) * kFieldSize, 0.0f);
   ReImCounts counts;
-  if (Status read = ReadReImSamples(out->samples, real, imaginary, &counts); !read) return read;
+  if (Status read = ReadReImSamples(out->samples, real, imaginary, &counts, &out->magnitudes);
+      !read)
+    return read;
   out->lastCol = counts.lastStoredCol;
   out->lastRow = counts.lastStoredRow;
   out->scaleX = 1.0f;

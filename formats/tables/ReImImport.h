@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formats/ByteSource.h"
 #include "model/FieldStore.h"
@@ -58,8 +59,9 @@ long long QuotientSteps(long double q);
 // that follows blanks after a number ends no line. The loop ends after the last number of the
 // real-part table (one pass for a table without numbers). An overflow refuses the tables; the
 // samples before the failing one are then already written.
-Status ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary,
-                       ReImCounts* counts);
+// With magnitudes, each sample's |z| in single precision goes there too ([x * 256 + y]).
+Status ReadReImSamples(FieldGrid& grid, ByteSource* real, ByteSource* imaginary, ReImCounts* counts,
+                       std::vector<float>* magnitudes = nullptr);
 
 // The reading loop and the extent: fills *out with the samples (those that no table reaches
 // have amplitude 0 and phase 0) and lastCol, lastRow as the largest stored column and row. A

@@ -39,8 +39,8 @@ TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
     const auto* button = Control<QRadioButton>(entry.objectName);
     EXPECT_EQ(button->isChecked(), entry.view == View::Intensity) << entry.name;
     EXPECT_EQ(button->text(), entry.caption);
-    EXPECT_EQ(button->geometry(),
-              QRect(292, entry.button.top, entry.button.width, entry.button.height))
+    EXPECT_EQ(button->geometry(), QRect(292 + entry.button.indent, entry.button.top,
+                                        entry.button.width, entry.button.height))
         << entry.name;
   }
   EXPECT_TRUE(Control<QCheckBox>("re2Box")->isChecked());
@@ -176,6 +176,7 @@ TEST_F(WindowTest, MoveAndStopStepShowEachFrameOneTickLate) {
 }
 
 TEST_F(WindowTest, PhaseBoxKeepsTypedNumbersAndWrapsThemWhenTheTypingEnds) {
+  MenuItem("legacyStepsAction")->trigger();
   auto* phase = Control<QAbstractSpinBox>("phaseBox");
   auto* edit = phase->findChild<QLineEdit*>();
   const auto type = [&](const char* text) {
@@ -206,8 +207,42 @@ TEST_F(WindowTest, PhaseBoxKeepsTypedNumbersAndWrapsThemWhenTheTypingEnds) {
   EXPECT_EQ(phase->text(), "236");
 }
 
+// Options, Phase units: the box takes and shows the unit chosen, its label names it.
+TEST_F(WindowTest, PhaseUnitsSetTheBoxAndItsLabel) {
+  auto* phase = Control<QAbstractSpinBox>("phaseBox");
+  auto* label = Control<QLabel>("phaseUnitLabel");
+  EXPECT_TRUE(MenuItem("radiansAction")->isChecked());
+  EXPECT_EQ(label->text(), "radians");
+  MenuItem("degreesAction")->trigger();
+  EXPECT_EQ(viewer.PhaseUnits(), PhaseUnit::kDegrees);
+  EXPECT_EQ(label->text(), "degrees");
+  EXPECT_EQ(phase->text(), "0.0");
+  phase->findChild<QLineEdit*>()->selectAll();
+  QTest::keyClicks(phase, "-45.x5");  // one point, digits
+  EXPECT_EQ(phase->text(), "-45.5");
+  QTest::keyClick(phase, Qt::Key_Return);
+  EXPECT_EQ(phase->text(), "-45.0");  // the nearest step, -30 of 240
+  MenuItem("radiansAction")->trigger();
+  EXPECT_EQ(phase->text(), "-0.785");
+  MenuItem("legacyStepsAction")->trigger();
+  EXPECT_EQ(phase->text(), "210");
+  EXPECT_EQ(label->text(), "Pi/120 Rad");
+}
+
+// Options, Intensity scale: the viewer's scale, the picture drawn again.
+TEST_F(WindowTest, IntensityScaleItemsSetTheViewersScale) {
+  EXPECT_TRUE(MenuItem("linearScaleAction")->isChecked());
+  MenuItem("logScaleAction")->trigger();
+  EXPECT_EQ(viewer.Scale().kind, ScaleKind::kLog);
+  EXPECT_TRUE(MenuItem("logScaleAction")->isChecked());
+  viewer.SetScale({});
+  EXPECT_TRUE(MenuItem("linearScaleAction")->isChecked());
+}
+
 TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
   StartWith(WriteFixtureMap());
+  MenuItem("legacyStepsAction")->trigger();
+  reference.SetPhaseUnit(PhaseUnit::kSteps);
   Click("yuvPaletteButton");
   auto* phase = Control<QAbstractSpinBox>("phaseBox");
   phase->findChild<QLineEdit*>()->selectAll();

@@ -51,7 +51,8 @@ TEST_F(ReadoutTest, FieldMovesShowTheSampleAndMarkTheLegend) {
   StartWith(WriteFixtureMap());
   MoveOver(Control("fieldPicture"), {3, 2});
   EXPECT_EQ(AmplitudeText(), "100%");
-  EXPECT_EQ(PhaseText(), "0/60 Pi");
+  // Phase step 239, in radians unless Options, Phase units says otherwise.
+  EXPECT_EQ(PhaseText(), "-0.026 rad");
   reference.PointerOverField(3, 2);
   EXPECT_TRUE(Shows("legendPicture", reference.LegendPicture()));
   // The marker is a red ring around (markerX, markerY), here at the legend's bottom edge.

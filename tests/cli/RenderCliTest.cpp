@@ -57,6 +57,9 @@ TEST(RenderCli, UsageErrorsExitTwoWithTheUsageAndWriteNothing) {
       {map, "--", "--view"},        // after --, everything is INPUT
       {map, "--legend", ""},
       {map, "--save-apm", dir.Path() + "/"},
+      {map, "--scale", "db"},
+      {map, "--scale", "log", "--range", "5"},
+      {map, "--scale", "gamma", "--gamma", "0"},
   };
   for (std::vector<std::string> args : cases) {
     args.insert(args.begin(), {"-o", out});
@@ -119,12 +122,18 @@ TEST_P(Pictures, AreWhatTheWindowSavesAfterTheSameSteps) {
   ASSERT_EQ(o.status, 0) << o.err;
 
   auto v = std::make_unique<Viewer>();
+  IntensityScale scale;
   for (std::size_t i = 0; i < s.flags.size(); ++i) {
+    if (s.flags[i] == "--scale") scale.kind = *ScaleFromName(s.flags[++i]);
+    if (s.flags[i] == "--range") scale.dbRange = std::stod(s.flags[++i]);
+    if (s.flags[i] == "--gamma") scale.gamma = std::stod(s.flags[++i]);
     if (s.flags[i] == "--no-re2") v->SetRe2(false);
     if (s.flags[i] == "--no-im2") v->SetIm2(false);
     if (s.flags[i] == "--holx") v->SetHolX(std::stoi(s.flags[++i]));
     if (s.flags[i] == "--holy") v->SetHolY(std::stoi(s.flags[++i]));
   }
+  v->SetScale(scale);
+  v->SetPhaseUnit(PhaseUnit::kSteps);  // --apply takes steps, the box's legacy unit
   ASSERT_TRUE(v->Start(map));
   v->CheckView(s.button);
   for (int n : s.applies) {
@@ -158,7 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Steps{"rb", View::RbPalette, {}, {100, 300}, 0},
                       Steps{"zero", View::ZeroLines, {}, {-1}, 0},
                       Steps{"uv", View::UvPalette, {}, {}, 0},
-                      Steps{"yuv", View::YuvPalette, {"--no-re2"}, {239}, 0}),
+                      Steps{"yuv", View::YuvPalette, {"--no-re2"}, {239}, 0},
+                      Steps{
+                          "intensity", View::Intensity, {"--scale", "log", "--range", "25"}, {}, 0},
+                      Steps{"yuv", View::YuvPalette, {"--scale", "gamma", "--gamma", "2"}, {}, 0},
+                      Steps{"phase", View::Phase, {}, {45}, 0},
+                      Steps{"complex", View::Complex, {"--scale", "log"}, {}, 0}),
     [](const ::testing::TestParamInfo<Steps>& info) {
       return std::string(info.param.view) + std::to_string(info.index);
     });

@@ -81,6 +81,9 @@ RENDER_CASES = [
     (dict(view="yuv", apply=[60]), "--view yuv --apply 60"),
     (dict(mark_vortices=True), "--mark-vortices"),
     (dict(view="rb", mark_vortices=True, dark=(0.3, 7)), "--view rb --mark-vortices --dark 0.3,7"),
+    (dict(scale="log", db_range=60), "--scale log --range 60"),
+    (dict(view="complex", scale="gamma", gamma=0.3), "--view complex --scale gamma --gamma 0.3"),
+    (dict(view="phase", apply=[30]), "--view phase --apply 30"),
 ]
 
 
@@ -228,6 +231,9 @@ def test_only_the_shown_samples_are_judged():
     (dict(min_amplitude=-0.1), "min_amplitude \"-0.1\": the fraction must be a number"),
     (dict(dark=(0.1, 4)), "the window must be an odd number"),
     (dict(dark="0.1,x"), "the window must be an odd number"),
+    (dict(scale="dB"), "unknown scale 'dB'"),
+    (dict(scale="log", db_range=5), "db_range must be from 10 to 120"),
+    (dict(scale="gamma", gamma=0), "gamma must be from 0.1 to 10"),
 ])
 def test_arguments_out_of_range_raise(kwargs, message):
     with pytest.raises(ValueError, match=message):

@@ -13,6 +13,7 @@
 #include "render/BuiltTables.h"
 #include "render/ColourTables.h"
 #include "render/FastFringes.h"
+#include "render/PerceptualPalette.h"
 #include "render/Views.h"
 #include "support/Stores.h"
 
@@ -45,6 +46,10 @@ Rgb DirectHologram(ApSample s, double psi) {
 void DrawDirect(View view, const FieldStore& store, RasterSet& rasters,
                 const ViewSettings& settings) {
   const ColourTables& tables = SharedColourTables();
+  const PerceptualPalettes& perceptual = SharedPerceptualPalettes();
+  float peak = 0.0f;
+  for (int x = 0; x <= store.lastCol; ++x)
+    for (int y = 0; y <= store.lastRow; ++y) peak = std::max(peak, store.magnitudes[x][y]);
   const double kx = static_cast<float>(settings.holX * 2.0 * kPi / settings.imageWidth);
   const double ky = static_cast<float>(settings.holY * 2.0 * kPi / settings.imageHeight);
   const int redBand = (settings.animStep + 1) % 30;
@@ -66,6 +71,12 @@ void DrawDirect(View view, const FieldStore& store, RasterSet& rasters,
         if (s.phase >> 3 == redBand) return kRed;
         if (s.phase >> 3 == settings.animStep) return Grey(IntensityLevel(s.amplitude));
         return old;
+      case View::Phase:
+        return perceptual.cyclic[s.phase % kPhaseSteps];
+      case View::Complex: {
+        const double a = legend ? s.amplitude / 255.0 : store.magnitudes[x][y] / double(peak);
+        return perceptual.complex[AmplitudeGrey(a, settings.scale)][s.phase % kPhaseSteps];
+      }
     }
     return old;
   };
@@ -91,6 +102,7 @@ void FillAllPairs(FieldStore& store, int shift) {
     for (int y = 0; y < kFieldSize; ++y)
       store.fieldMap[x][y] = {static_cast<std::uint8_t>(x + shift),
                               static_cast<std::uint8_t>(y + 3 * shift)};
+  test::MagnitudesOfBytes(store);
   for (int x = 0; x < kLegendSize; ++x)
     for (int y = 0; y < kLegendSize; ++y) {
       const int k = (x * kLegendSize + y) * 17 + shift * kLegendSize * kLegendSize;

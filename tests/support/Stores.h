@@ -63,16 +63,25 @@ inline void Draw(Scene& scene, View view, const ViewSettings& settings = {}) {
   DrawView(view, scene, scene, settings);
 }
 
+// The magnitudes as a map's load leaves them: each amplitude byte over 255.
+inline void MagnitudesOfBytes(FieldStore& store) {
+  for (int x = 0; x < kFieldSize; ++x)
+    for (int y = 0; y < kFieldSize; ++y)
+      store.magnitudes[x][y] = float(store.fieldMap[x][y].amplitude) * (1.0f / 255.0f);
+}
+
 // Every amplitude and every phase byte, 240..255 included, spread over the grid.
 inline void FillVariedField(FieldStore& store) {
   for (int x = 0; x < kFieldSize; ++x)
     for (int y = 0; y < kFieldSize; ++y)
       store.fieldMap[x][y] = {static_cast<std::uint8_t>(x * 7 + y * 3),
                               static_cast<std::uint8_t>(x + y * 17)};
+  MagnitudesOfBytes(store);
 }
 
 inline void FillField(FieldStore& store, ApSample s) {
   for (auto& column : store.fieldMap) column.fill(s);
+  MagnitudesOfBytes(store);
 }
 
 inline void FillLegend(FieldStore& store, ApSample s) {

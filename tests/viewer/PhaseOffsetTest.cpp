@@ -33,6 +33,7 @@ TEST(PhaseBox, TypedTextStaysUntilTheTypingEndsThenWrapsIntoOneTurn) {
   };
   for (const auto& [typed, shown] : cases) {
     auto v = std::make_unique<Viewer>();
+    v->SetPhaseUnit(PhaseUnit::kSteps);  // the box in whole steps
     v->SetPhaseBoxText("5");
     v->SetPhaseBoxText(typed);
     EXPECT_EQ(v->PhaseBoxText(), typed);
@@ -47,6 +48,7 @@ TEST(PhaseBox, AnArrowEndsTheTypingThenStepsAroundTheTurn) {
   };
   for (const auto& [typed, steps, shown] : cases) {
     auto v = std::make_unique<Viewer>();
+    v->SetPhaseUnit(PhaseUnit::kSteps);  // the box in whole steps
     v->SetPhaseBoxText(typed);
     v->StepPhase(steps);
     EXPECT_EQ(v->PhaseBoxText(), shown) << "typed '" << typed << "', " << steps;
@@ -68,6 +70,7 @@ TEST(PhaseBox, SettingTheValueClampsThenWraps) {
   for (const Case& c : cases) {
     RecordingHost host;
     auto v = std::make_unique<Viewer>(&host);
+    v->SetPhaseUnit(PhaseUnit::kSteps);  // the box in whole steps
     v->SetPhaseBoxText(c.start);
     std::vector<std::string> seen;
     host.onStateChanged = [&] { seen.push_back(v->PhaseBoxText()); };
@@ -99,6 +102,7 @@ TEST(Apply, TurnsAPhaseByTheChangeOfOffsetModuloOneTurn) {
       return ApSample{200, std::uint8_t(c.phase)};
     });
     auto v = std::make_unique<Viewer>();
+    v->SetPhaseUnit(PhaseUnit::kSteps);  // the box in whole steps
     ASSERT_TRUE(v->Start(path));
     for (const std::string& text : c.boxTexts) Apply(*v, text);
     EXPECT_EQ(v->Store().fieldMap[0][0], (ApSample{200, std::uint8_t(c.want)}))
@@ -110,6 +114,7 @@ TEST(Apply, TurnsAPhaseByTheChangeOfOffsetModuloOneTurn) {
 TEST(Apply, TurnsTheWholeLegendAndOnlyTheVisibleField) {
   ScratchDir dir;
   auto v = std::make_unique<Viewer>();
+  v->SetPhaseUnit(PhaseUnit::kSteps);  // the box in whole steps
   LegendGrid built;
   BuildLegend(built);
 
@@ -147,6 +152,7 @@ TEST(Apply, AFieldLoadedAfterAnApplyAgreesWithTheLegend) {
   ScratchDir dir;
   RecordingHost host;
   auto v = std::make_unique<Viewer>(&host);
+  v->SetPhaseUnit(PhaseUnit::kSteps);  // the box in whole steps
   LegendGrid built;
   BuildLegend(built);
   // Legend sample [33][32] is built with phase 72; the field's one sample has the same phase.
@@ -185,6 +191,7 @@ class ApplyRedraw : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string path = WriteApm(dir, "f.apm", 30, 20, VariedSample);
+    v->SetPhaseUnit(PhaseUnit::kSteps);
     ASSERT_TRUE(v->Start(path));
   }
   ScratchDir dir;
@@ -241,6 +248,7 @@ TEST(Apply, WithOnlyReSquaredCheckedRedrawsTheIntensityWithTheNewPhases) {
   ScratchDir dir;
   RecordingHost host;
   auto v = std::make_unique<Viewer>(&host);
+  v->SetPhaseUnit(PhaseUnit::kSteps);  // the box in whole steps
   ASSERT_TRUE(v->Start(WriteApm(dir, "one.apm", 1, 1, [](int, int) { return ApSample{255, 0}; })));
   v->SetIm2(false);
   ASSERT_EQ(v->FieldPicture().Pixel(0, 0), Grey(255));

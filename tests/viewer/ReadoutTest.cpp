@@ -13,8 +13,10 @@ namespace {
 constexpr const char* kUndefined = "undefined";
 
 // One row of samples; the pointer visits column i.
+// In the legacy steps: the readout as it always was, in sixtieths of pi.
 class Readout : public ::testing::Test {
  protected:
+  void SetUp() override { v->SetPhaseUnit(PhaseUnit::kSteps); }
   void Load(const std::vector<ApSample>& row) {
     const std::string path = WriteApm(dir, "row.apm", int(row.size()), 1,
                                       [&](int c, int) { return row[std::size_t(c)]; });
