@@ -298,7 +298,10 @@ std::string ImportNote(const ReImCounts& counts, bool realMissing, bool imaginar
 
 Status ReadReIm(ByteSource* real, ByteSource* imaginary, LoadedField* out,
                 const TableNames& names) {
-  for (auto& column : out->samples) column.fill(ApSample{});
+  // The tables give their own samples on the classic grid, whatever grid was shown before.
+  out->samples = FieldGrid();
+  out->inputCols.clear();
+  out->inputRows.clear();
   ReImCounts counts;
   if (Status read = ReadReImSamples(out->samples, real, imaginary, &counts); !read) return read;
   out->lastCol = counts.lastStoredCol;
