@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,9 +24,7 @@ Outcome Render(const ScratchDir& dir, const std::vector<std::string>& args) {
 }
 
 // Every sample of the input its own: its column in the amplitude, its row in the phase.
-ApSample Marked(int col, int row) {
-  return {std::uint8_t(col % 256), std::uint8_t(row % 240)};
-}
+ApSample Marked(int col, int row) { return {std::uint8_t(col % 256), std::uint8_t(row % 240)}; }
 
 struct ViewportOptionsCase {
   const char* name;
@@ -58,20 +56,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RenderViewport,
     testing::Values(
         // The classic grid: 300 columns picked onto 256, 200 rows as they are.
-        ViewportOptionsCase{"Classic", {}, 256, 200,
+        ViewportOptionsCase{"Classic",
+                            {},
+                            256,
+                            200,
                             [](int x) { return int(PickIndex(x, 300.0f / 255, 300)); },
                             [](int y) { return y; }},
-        ViewportOptionsCase{"GridAtFullSize", {"--grid", "300x200"}, 300, 200,
-                            [](int x) { return x; }, [](int y) { return y; }},
-        ViewportOptionsCase{"RegionOneToOne", {"--region", "100,50,40,30"}, 40, 30,
-                            [](int x) { return 100 + x; }, [](int y) { return 50 + y; }},
+        ViewportOptionsCase{"GridAtFullSize",
+                            {"--grid", "300x200"},
+                            300,
+                            200,
+                            [](int x) { return x; },
+                            [](int y) { return y; }},
+        ViewportOptionsCase{"RegionOneToOne",
+                            {"--region", "100,50,40,30"},
+                            40,
+                            30,
+                            [](int x) { return 100 + x; },
+                            [](int y) { return 50 + y; }},
         // 60 x 20 samples on a 120 x 120 grid with one scale: blocks of 2 x 2 pixels.
         ViewportOptionsCase{"AspectMagnified",
                             {"--region", "10,20,60,20", "--grid", "120x120", "--fit", "aspect"},
-                            120, 40, [](int x) { return 10 + x / 2; },
+                            120,
+                            40,
+                            [](int x) { return 10 + x / 2; },
                             [](int y) { return 20 + y / 2; }},
         // 300 x 200 on 64 x 64 with one scale: 64 x 43 pixels, picked.
-        ViewportOptionsCase{"AspectReduced", {"--grid", "64x64", "--fit", "aspect"}, 64, 43,
+        ViewportOptionsCase{"AspectReduced",
+                            {"--grid", "64x64", "--fit", "aspect"},
+                            64,
+                            43,
                             [](int x) { return int(PickIndex(x, float(300.0L / 63), 300)); },
                             [](int y) { return int(PickIndex(y, float(200.0L / 42), 200)); }}),
     [](const testing::TestParamInfo<ViewportOptionsCase>& info) {
@@ -109,8 +123,7 @@ TEST(RenderViewportVortices, TheRegionLimitsTheSearch) {
   ASSERT_EQ(region.size(), 2u) << ReadText(dir.File("region.csv"));
   double x = 0, y = 0, mapX = 0, mapY = 0;
   int charge = 0;
-  ASSERT_EQ(std::sscanf(region[1].c_str(), "%lf,%lf,%d,%lf,%lf", &x, &y, &charge, &mapX, &mapY),
-            5);
+  ASSERT_EQ(std::sscanf(region[1].c_str(), "%lf,%lf,%d,%lf,%lf", &x, &y, &charge, &mapX, &mapY), 5);
   EXPECT_NEAR(x, 16.5, 0.3);
   EXPECT_NEAR(y, 16.5, 0.3);
   EXPECT_NEAR(mapX, 48.5, 0.3);
@@ -157,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadViewportCase{"RegionEmpty", {"--region", "0,0,0,5"}, 2, "no region"},
         BadViewportCase{"FitUnknown", {"--fit", "stretch"}, 2, "neither fill nor aspect"},
         BadViewportCase{"ReduceUnknown", {"--reduce", "max"}, 2, "neither pick nor mean"},
-        BadViewportCase{"RegionOutside", {"--region", "25,0,10,5"}, 1,
+        BadViewportCase{"RegionOutside",
+                        {"--region", "25,0,10,5"},
+                        1,
                         "the region 25,0,10,5 lies outside the 30 x 20 field"}),
     [](const testing::TestParamInfo<BadViewportCase>& info) {
       return std::string(info.param.name);
