@@ -15,6 +15,7 @@
 #include <utility>
 
 // The passes over whole rows run on vectors where there are some.
+#include "model/Viewport.h"
 #include "platform/VectorClones.h"
 
 namespace orvanel {
@@ -1498,8 +1499,8 @@ const std::vector<Vortex>& VortexFinder::Find(const ApSample* samples, int colum
                                               int lastCol, int lastRow,
                                               const VortexThreshold& threshold) {
   found_.clear();
-  if (samples == nullptr || lastCol <= 0 || lastRow <= 0 || lastCol >= kFieldSize ||
-      lastRow >= kFieldSize || lastRow >= columnStride)
+  if (samples == nullptr || lastCol <= 0 || lastRow <= 0 || lastCol >= kMaxGrid ||
+      lastRow >= kMaxGrid || lastRow >= columnStride)
     return found_;
   // The grid holds columns one after the other: the finder reads them as rows, of the field
   // mirrored about its diagonal, whose vortices are those of the field with x and y swapped and
@@ -1520,7 +1521,8 @@ const std::vector<Vortex>& VortexFinder::Find(const ApSample* samples, int colum
 
 const std::vector<Vortex>& VortexFinder::Find(const FieldGrid& grid, int lastCol, int lastRow,
                                               const VortexThreshold& threshold) {
-  return Find(grid.front().data(), kFieldSize, lastCol, lastRow, threshold);
+  if (lastCol >= grid.Width()) return found_ = {};
+  return Find(grid.Data(), grid.Height(), lastCol, lastRow, threshold);
 }
 
 bool FindVortices(std::int64_t width, std::int64_t height, const ComplexRowReader& rows,
@@ -1543,7 +1545,8 @@ std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int 
 
 std::vector<Vortex> FindVortices(const FieldGrid& grid, int lastCol, int lastRow,
                                  const VortexThreshold& threshold) {
-  return FindVortices(grid.front().data(), kFieldSize, lastCol, lastRow, threshold);
+  if (lastCol >= grid.Width()) return {};
+  return FindVortices(grid.Data(), grid.Height(), lastCol, lastRow, threshold);
 }
 
 std::vector<Vortex> FindVortices(const LegendGrid& grid, int lastCol, int lastRow,

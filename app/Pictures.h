@@ -12,11 +12,11 @@ namespace orvanel {
 
 template <int W, int H>
 QImage ToQImage(const Raster<W, H>& raster) {
-  QImage image(W, H, QImage::Format_RGB32);
+  QImage image(raster.Width(), raster.Height(), QImage::Format_RGB32);
   // Rasters and QImages both keep a picture row by row.
-  for (int y = 0; y < H; ++y) {
+  for (int y = 0; y < raster.Height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < W; ++x) {
+    for (int x = 0; x < raster.Width(); ++x) {
       const Rgb c = raster.Pixel(x, y);
       line[x] = qRgb(int(RedOf(c)), int(GreenOf(c)), int(BlueOf(c)));
     }

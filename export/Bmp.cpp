@@ -70,8 +70,8 @@ void WriteHeaders(LittleEndianWriter& w, const BmpLayout& layout) {
 std::vector<std::uint8_t> EncodeGreyBmp(const GreyLevels& grey, std::uint16_t width,
                                         std::uint16_t height) {
   // The grey writer stores whole groups of 4 pixels only, so its rows never need padding.
-  const std::uint32_t w4 = std::min<std::uint32_t>(width, kFieldSize) & ~3u;
-  const std::uint32_t h4 = std::min<std::uint32_t>(height, kFieldSize) & ~3u;
+  const std::uint32_t w4 = std::min<std::uint32_t>(width, std::uint32_t(grey.Width())) & ~3u;
+  const std::uint32_t h4 = std::min<std::uint32_t>(height, std::uint32_t(grey.Height())) & ~3u;
   const std::uint32_t imageSize = w4 * h4;
 
   std::vector<std::uint8_t> bytes;

@@ -17,8 +17,31 @@
 
 namespace orvanel {
 
-// Grey levels read back from the field raster, indexed [column][row] like fieldMap.
-using GreyLevels = std::array<std::array<std::uint8_t, kFieldSize>, kFieldSize>;
+// Grey levels read back from the field raster, indexed [column][row] like fieldMap, of the
+// raster's size (256 x 256 unless told otherwise).
+class GreyLevels {
+ public:
+  GreyLevels() : GreyLevels(kFieldSize, kFieldSize) {}
+  GreyLevels(int width, int height)
+      : width_(width), height_(height), levels_(std::size_t(width) * std::size_t(height)) {}
+  std::uint8_t* operator[](std::size_t x) { return levels_.data() + x * std::size_t(height_); }
+  const std::uint8_t* operator[](std::size_t x) const {
+    return levels_.data() + x * std::size_t(height_);
+  }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void Resize(int width, int height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    levels_.assign(std::size_t(width) * std::size_t(height), 0);
+  }
+
+ private:
+  int width_;
+  int height_;
+  std::vector<std::uint8_t> levels_;
+};
 
 // The grey file: width and height rounded down to multiples of 4, 256-entry grey palette,
 // rows bottom-up without padding.
@@ -37,12 +60,14 @@ Status WriteColourBmp(const std::string& fileName, const Rgb* pixels, int raster
 
 template <int W, int H>
 std::vector<std::uint8_t> EncodeColourBmp(const Raster<W, H>& raster, int width, int height) {
-  return EncodeColourBmp(raster.pixels.data(), W, width, std::min(height, H));
+  return EncodeColourBmp(raster.pixels.data(), raster.Width(), width,
+                         std::min(height, raster.Height()));
 }
 template <int W, int H>
 Status WriteColourBmp(const std::string& fileName, const Raster<W, H>& raster, int width,
                       int height) {
-  return WriteColourBmp(fileName, raster.pixels.data(), W, width, std::min(height, H));
+  return WriteColourBmp(fileName, raster.pixels.data(), raster.Width(), width,
+                        std::min(height, raster.Height()));
 }
 
 }  // namespace orvanel

@@ -28,8 +28,8 @@ Status EncodeGreyPicture(PictureFormat format, const GreyLevels& grey, int width
                          std::vector<std::uint8_t>* bytes) {
   if (width < kGreyGroup || height < kGreyGroup)
     return Refuse("the picture is too small to save " + SizeText(width, height));
-  const auto w = static_cast<std::uint16_t>(std::min(width, kFieldSize));
-  const auto h = static_cast<std::uint16_t>(std::min(height, kFieldSize));
+  const auto w = static_cast<std::uint16_t>(std::min(width, grey.Width()));
+  const auto h = static_cast<std::uint16_t>(std::min(height, grey.Height()));
   *bytes = format == PictureFormat::kPng ? EncodeGreyPng(grey, w, h) : EncodeGreyBmp(grey, w, h);
   if (bytes->empty()) return Refuse("the picture could not be encoded " + SizeText(width, height));
   return {};

@@ -29,8 +29,8 @@ Status EncodeColourPicture(PictureFormat format, const Rgb* pixels, int rasterWi
 template <int W, int H>
 Status EncodeColourPicture(PictureFormat format, const Raster<W, H>& raster, int width, int height,
                            std::vector<std::uint8_t>* bytes) {
-  return EncodeColourPicture(format, raster.pixels.data(), W, width, height < H ? height : H,
-                             bytes);
+  return EncodeColourPicture(format, raster.pixels.data(), raster.Width(), width,
+                             height < raster.Height() ? height : raster.Height(), bytes);
 }
 
 // The batch renderer's default extension: a name without one gets it, unless a file of that

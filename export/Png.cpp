@@ -58,8 +58,8 @@ Png EncodeSamples(const std::vector<std::uint8_t>& samples, std::uint32_t width,
 
 Png GreyPng(const GreyLevels& grey, std::uint16_t width, std::uint16_t height) {
   // The same part of the picture as the grey BMP, whose rows hold whole groups of 4 pixels.
-  const std::uint32_t w4 = std::min<std::uint32_t>(width, kFieldSize) & ~3u;
-  const std::uint32_t h4 = std::min<std::uint32_t>(height, kFieldSize) & ~3u;
+  const std::uint32_t w4 = std::min<std::uint32_t>(width, std::uint32_t(grey.Width())) & ~3u;
+  const std::uint32_t h4 = std::min<std::uint32_t>(height, std::uint32_t(grey.Height())) & ~3u;
   std::vector<std::uint8_t> samples;
   samples.reserve(std::size_t(w4) * h4);
   for (std::uint32_t row = 0; row < h4; ++row)

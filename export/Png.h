@@ -33,12 +33,14 @@ Status WriteColourPng(const std::string& fileName, const Rgb* pixels, int raster
 
 template <int W, int H>
 std::vector<std::uint8_t> EncodeColourPng(const Raster<W, H>& raster, int width, int height) {
-  return EncodeColourPng(raster.pixels.data(), W, width, std::min(height, H));
+  return EncodeColourPng(raster.pixels.data(), raster.Width(), width,
+                         std::min(height, raster.Height()));
 }
 template <int W, int H>
 Status WriteColourPng(const std::string& fileName, const Raster<W, H>& raster, int width,
                       int height) {
-  return WriteColourPng(fileName, raster.pixels.data(), W, width, std::min(height, H));
+  return WriteColourPng(fileName, raster.pixels.data(), raster.Width(), width,
+                        std::min(height, raster.Height()));
 }
 
 }  // namespace orvanel

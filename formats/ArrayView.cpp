@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "model/SampleConversion.h"
 
@@ -80,7 +81,10 @@ namespace {
 class ArraySource final : public PickedSamples {
  public:
   ArraySource(const ArrayView& view, const DisplayPicking& picking)
-      : view_(view), cols_(picking.ShownCols()) {
+      : view_(view),
+        cols_(picking.ShownCols()),
+        rowOffset_(std::size_t(picking.ShownRows())),
+        colOffset_(std::size_t(picking.ShownCols())) {
     // Unsigned products wrap like the address arithmetic itself, so negative strides work.
     const auto rowStride = static_cast<std::uint64_t>(view.rowStride);
     const auto colStride = static_cast<std::uint64_t>(view.colStride);
@@ -90,7 +94,7 @@ class ArraySource final : public PickedSamples {
       colOffset_[std::size_t(x)] = picking.colIndex[std::size_t(x)] * colStride;
     inPlace_ = view.type == ElementType::kC16 && !view.byteSwapped &&
                view.colStride == std::int64_t(sizeof(std::complex<double>)) &&
-               picking.cols.scale == 1.0f &&
+               picking.ContiguousCols() &&
                (reinterpret_cast<std::uintptr_t>(view.data) | rowStride) % alignof(double) == 0;
   }
 
@@ -138,17 +142,20 @@ class ArraySource final : public PickedSamples {
   const ArrayView& view_;
   int cols_;
   bool inPlace_ = false;
-  std::array<std::uint64_t, kFieldSize> rowOffset_{};
-  std::array<std::uint64_t, kFieldSize> colOffset_{};
+  std::vector<std::uint64_t> rowOffset_;
+  std::vector<std::uint64_t> colOffset_;
 };
 
 }  // namespace
 
-Status ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out) {
+Status ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out,
+                     const Viewport& viewport) {
   if (view.rows == 0 || view.cols == 0)
     return Refuse(sourceName, "the array is " + std::to_string(view.rows) + " x " +
                                   std::to_string(view.cols) + ", which holds no samples");
-  const DisplayPicking picking = PickDisplay(view.rows, view.cols);
+  if (std::string why = CheckViewport(viewport, view.rows, view.cols); !why.empty())
+    return Refuse(sourceName, why);
+  const DisplayPicking picking = PickDisplay(view.rows, view.cols, viewport);
   return ConvertPicked(ArraySource(view, picking), picking, sourceName, out);
 }
 

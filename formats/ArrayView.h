@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/LoadedField.h"
+#include "model/Viewport.h"
 #include "platform/Status.h"
 
 namespace orvanel {
@@ -37,7 +38,10 @@ struct ArrayView {
 // Picks and converts an array in memory like the file readers do. Refuses (naming sourceName,
 // *out untouched) an empty array or a shown NaN or infinite sample. The caller vouches that every
 // element of the view lies in memory it may read.
-Status ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out);
+// The viewport says which samples are shown on how large a grid (a region outside the array is
+// refused).
+Status ReadArrayView(const ArrayView& view, const std::string& sourceName, LoadedField* out,
+                     const Viewport& viewport = {});
 
 // Row `row` (< view.rows) of an array in memory, every column of it, into out[0 .. cols - 1]. A
 // NaN or infinite sample refuses it, naming sourceName: "<sourceName>: the sample at row R,

@@ -49,13 +49,13 @@ Status ReadAs(Reading reading, const OpenRequest& request, const std::string& va
   const std::string& path = request.path;
   switch (reading) {
     case Reading::kMap:
-      return ReadMapFile(path, out);
+      return ReadMapFile(path, out, request.viewport);
     case Reading::kNpy:
-      return ReadNpyFile(path, out);
+      return ReadNpyFile(path, out, request.viewport);
     case Reading::kNpz:
-      return ReadNpzFile(path, variable, out, cancelled);
+      return ReadNpzFile(path, variable, out, cancelled, request.viewport);
     case Reading::kMat:
-      return ReadMatFile(path, variable, out, cancelled);
+      return ReadMatFile(path, variable, out, cancelled, request.viewport);
     case Reading::kTables:
       return ReadTablePair(path, request.mathcad, out);
   }

@@ -13,6 +13,7 @@
 
 #include "formats/FieldList.h"
 #include "model/LoadedField.h"
+#include "model/Viewport.h"
 #include "platform/ChildProcessRead.h"
 
 namespace orvanel {
@@ -38,6 +39,9 @@ struct OpenRequest {
   std::string remembered;   // the field chosen for this file before, read when it is still there
   bool askWhenSeveral = false;  // a file of several fields asks which (Outcome::kChoose)
   std::string shownName;        // the caption's name for the field, when not the path
+  // The grid, region, fit and reduction to read the field for (the Re/Im tables are always read
+  // as they are, onto the classic grid).
+  Viewport viewport;
 };
 
 struct OpenResult {

@@ -1,6 +1,10 @@
 #include "formats/FieldReadInChild.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "model/Viewport.h"
 
 namespace orvanel {
 
@@ -11,9 +15,15 @@ constexpr std::uint64_t kMaxNote = std::uint64_t(1) << 20;
 
 std::string EncodeField(const LoadedField& field) {
   ByteWriter w;
-  w.Put(&field.samples, sizeof field.samples);
-  w.Put(&field.lastCol, 1);
-  w.Put(&field.lastRow, 1);
+  const std::int32_t size[4] = {field.samples.Width(), field.samples.Height(), field.lastCol,
+                                field.lastRow};
+  w.Put(size, sizeof size);
+  w.Put(field.samples.Data(), sizeof(ApSample) * std::size_t(size[0]) * std::size_t(size[1]));
+  for (const std::vector<std::uint64_t>* input : {&field.inputCols, &field.inputRows}) {
+    const auto count = std::uint32_t(input->size());
+    w.Put(&count, sizeof count);
+    if (count > 0) w.Put(input->data(), sizeof(std::uint64_t) * count);
+  }
   w.Put(&field.scaleX, sizeof field.scaleX);
   w.Put(&field.scaleY, sizeof field.scaleY);
   const std::uint8_t hasMap = field.mapHeader.has_value() ? 1 : 0;
@@ -34,8 +44,22 @@ bool DecodeField(const std::string& bytes, LoadedField* out) {
   auto field = std::make_unique<LoadedField>();
   std::uint8_t hasMap = 0;
   MapSize map;
-  if (!r.Get(&field->samples, sizeof field->samples) || !r.Get(&field->lastCol, 1) ||
-      !r.Get(&field->lastRow, 1) || !r.Get(&field->scaleX, sizeof field->scaleX) ||
+  std::int32_t size[4] = {};
+  if (!r.Get(size, sizeof size) || size[0] < 1 || size[0] > kMaxGrid || size[1] < 1 ||
+      size[1] > kMaxGrid || size[2] < 0 || size[2] >= size[0] || size[3] < 0 || size[3] >= size[1])
+    return false;
+  field->samples.Resize(size[0], size[1]);
+  field->lastCol = size[2];
+  field->lastRow = size[3];
+  if (!r.Get(field->samples.Data(), sizeof(ApSample) * std::size_t(size[0]) * std::size_t(size[1])))
+    return false;
+  for (std::vector<std::uint64_t>* input : {&field->inputCols, &field->inputRows}) {
+    std::uint32_t count = 0;
+    if (!r.Get(&count, sizeof count) || count > std::uint32_t(kMaxGrid)) return false;
+    input->resize(count);
+    if (count > 0 && !r.Get(input->data(), sizeof(std::uint64_t) * count)) return false;
+  }
+  if (!r.Get(&field->scaleX, sizeof field->scaleX) ||
       !r.Get(&field->scaleY, sizeof field->scaleY) || !r.Get(&hasMap, 1) || hasMap > 1 ||
       !r.Get(&map.width, sizeof map.width) || !r.Get(&map.height, sizeof map.height) ||
       !r.GetText(&field->note, kMaxNote))
@@ -43,7 +67,8 @@ bool DecodeField(const std::string& bytes, LoadedField* out) {
   // Either none (a map) or one for every sample of the grid.
   std::uint64_t magnitudes = 0;
   if (!r.Get(&magnitudes, sizeof magnitudes) ||
-      (magnitudes != 0 && magnitudes != std::uint64_t(kFieldSize) * kFieldSize))
+      (magnitudes != 0 && magnitudes != std::uint64_t(field->samples.Width()) *
+                                                std::uint64_t(field->samples.Height())))
     return false;
   field->magnitudes.resize(magnitudes);
   if ((magnitudes != 0 && !r.Get(field->magnitudes.data(), magnitudes * sizeof(float))) ||

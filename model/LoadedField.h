@@ -13,13 +13,18 @@
 namespace orvanel {
 
 struct LoadedField {
-  // [x][y] like fieldMap; only columns 0..lastCol and rows 0..lastRow are used.
+  // [x][y] like fieldMap, of the display grid's size; only columns 0..lastCol and rows
+  // 0..lastRow are used.
   FieldGrid samples{};
-  // The magnitudes of the samples in single precision, [x * kFieldSize + y], in any unit; empty
-  // when the input has only its amplitude bytes (a map).
+  // The magnitudes of the samples in single precision, [x * samples.Height() + y], in any unit;
+  // empty when the input has only its amplitude bytes (a map).
   std::vector<float> magnitudes;
-  std::uint8_t lastCol = 0;
-  std::uint8_t lastRow = 0;
+  int lastCol = 0;
+  int lastRow = 0;
+  // The input column shown at display column x, and the input row at display row y (their first
+  // sample, for a mean); empty where they are x and y themselves.
+  std::vector<std::uint64_t> inputCols;
+  std::vector<std::uint64_t> inputRows;
   // The picking factors from display to the input's own samples (1 where the input fits).
   float scaleX = 1.0f;
   float scaleY = 1.0f;

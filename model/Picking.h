@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "model/Types.h"
+#include "model/Viewport.h"
 
 namespace orvanel {
 
@@ -24,5 +26,27 @@ std::uint64_t PickIndex(int displayIndex, float scale, std::uint64_t n);
 
 // The array indices shown at display indices 0..fit.last (the rest are unused).
 std::array<std::uint64_t, kFieldSize> PickedIndices(const AxisFit& fit, std::uint64_t n);
+
+// One axis of a viewport: n samples of a region that starts at input index offset, shown on
+// display pixels 0..shown-1. Where n > shown, display k shows Round(k * n / (shown - 1)) (the
+// factor in single precision, the last pick kept inside the region), or with the mean the samples
+// i with k <= i * shown / n < k + 1; where n <= shown, display k shows floor(k * n / shown), each
+// sample a block of pixels (k itself when n = shown).
+struct AxisPicks {
+  int shown = 0;
+  float scale = 1.0f;  // input samples per display pixel (the picking factor where n > shown)
+  std::vector<std::uint64_t> index;  // input index shown at display k (mean: its block's first)
+  // The input indices read, ascending: the picks, or with the mean every index of the region.
+  std::vector<std::uint64_t> read;
+  // shown + 1 entries: display k is read[block[k]] .. read[block[k + 1] - 1] (one for a pick).
+  std::vector<int> block;
+};
+AxisPicks PickAxis(std::uint64_t offset, std::uint64_t n, int shown, bool mean);
+
+// The display pixels that show a cols x rows region: fill, each direction on its own (all of the
+// grid where the region is larger, the region's own size where it fits); aspect, one scale for
+// both, the larger side filling the grid.
+void ShownPixels(const Viewport& viewport, std::uint64_t cols, std::uint64_t rows, int* shownCols,
+                 int* shownRows);
 
 }  // namespace orvanel

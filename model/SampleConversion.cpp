@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 // The conversion's two passes over the samples run on 32-byte vectors where the processor has
@@ -76,22 +77,25 @@ void ConvertByLibrary(const PickedSamples& source, const DisplayPicking& picking
   double largest = measure(0);
   if (largest > std::numeric_limits<double>::max() / kFullAmplitude) largest = measure(kRangeShift);
 
-  out->magnitudes.resize(std::size_t(kFieldSize) * kFieldSize);
+  const std::size_t gridRows = std::size_t(out->samples.Height());
+  out->magnitudes.resize(std::size_t(out->samples.Width()) * gridRows);
   for (int x = 0; x < shownCols; ++x)
     for (int y = 0; y < shownRows; ++y) {
       const double m = magnitude[std::size_t(x) * std::size_t(shownRows) + std::size_t(y)];
       out->samples[std::size_t(x)][std::size_t(y)] =
           ApSample{AmplitudeStep(m, largest), PhaseStep(source.At(x, y))};
-      out->magnitudes[std::size_t(x) * kFieldSize + std::size_t(y)] =
+      out->magnitudes[std::size_t(x) * gridRows + std::size_t(y)] =
           largest == 0.0 ? 0.0f : static_cast<float>(kFullAmplitude * (m / largest));
     }
 }
 
 void FillExtent(const DisplayPicking& picking, LoadedField* out) {
-  out->lastCol = picking.cols.last;
-  out->lastRow = picking.rows.last;
+  out->lastCol = picking.cols.shown - 1;
+  out->lastRow = picking.rows.shown - 1;
   out->scaleX = picking.cols.scale;
   out->scaleY = picking.rows.scale;
+  out->inputCols = picking.cols.index;
+  out->inputRows = picking.rows.index;
   out->mapHeader.reset();
   out->note.clear();
 }
@@ -267,16 +271,71 @@ class GridSource final : public PickedSamples {
   int cols_;
 };
 
+// The complex mean of the samples under each display pixel, summed row by row in the order they
+// are read. A sum that leaves the double range is done again with each sample divided first.
+std::unique_ptr<ComplexGrid> MeanGrid(const PickedSamples& source, const DisplayPicking& picking) {
+  const int shownCols = picking.cols.shown;
+  const int readCols = picking.ShownCols();
+  auto means = std::make_unique<ComplexGrid>(shownCols, picking.rows.shown);
+  std::vector<double> buffer(2 * std::size_t(readCols));
+  std::vector<std::complex<double>> sums(static_cast<std::size_t>(shownCols));
+  for (int k = 0; k < picking.rows.shown; ++k) {
+    const int firstRow = picking.rows.block[std::size_t(k)];
+    const int endRow = picking.rows.block[std::size_t(k) + 1];
+    std::fill(sums.begin(), sums.end(), std::complex<double>());
+    for (int r = firstRow; r < endRow; ++r) {
+      const double* row = source.Row(r, buffer.data());
+      for (int j = 0; j < shownCols; ++j) {
+        std::complex<double> sum = sums[std::size_t(j)];
+        for (int c = picking.cols.block[std::size_t(j)]; c < picking.cols.block[std::size_t(j) + 1];
+             ++c)
+          sum += std::complex<double>(row[2 * c], row[2 * c + 1]);
+        sums[std::size_t(j)] = sum;
+      }
+    }
+    for (int j = 0; j < shownCols; ++j) {
+      const int cols = picking.cols.block[std::size_t(j) + 1] - picking.cols.block[std::size_t(j)];
+      const double count = double(cols) * double(endRow - firstRow);
+      std::complex<double> mean = sums[std::size_t(j)] / count;
+      if (!std::isfinite(mean.real()) || !std::isfinite(mean.imag())) {
+        mean = {};
+        for (int r = firstRow; r < endRow; ++r)
+          for (int c = picking.cols.block[std::size_t(j)];
+               c < picking.cols.block[std::size_t(j) + 1]; ++c)
+            mean += source.At(c, r) / count;
+      }
+      (*means)[std::size_t(j)][std::size_t(k)] = mean;
+    }
+  }
+  return means;
+}
+
+void SizeToGrid(const DisplayPicking& picking, LoadedField* out) {
+  out->samples.Resize(picking.gridWidth, picking.gridHeight);
+}
+
 }  // namespace
 
 Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
                      const std::string& sourceName, LoadedField* out) {
+  if (picking.mean) {
+    // Every sample read is checked first, so that a refusal names the input's own sample.
+    for (int y = 0; y < picking.ShownRows(); ++y)
+      if (Status finite = RowIsFinite(source, y, picking, sourceName); !finite) return finite;
+    const std::unique_ptr<ComplexGrid> means = MeanGrid(source, picking);
+    DisplayPicking shown = picking;
+    shown.colIndex = picking.cols.index;
+    shown.rowIndex = picking.rows.index;
+    shown.mean = false;
+    return ConvertPicked(GridSource(*means, shown.ShownCols()), shown, sourceName, out);
+  }
   const int shownCols = picking.ShownCols();
   const int shownRows = picking.ShownRows();
-  alignas(64) double buffer[2 * kFieldSize];
+  std::vector<double> bufferStore(2 * std::size_t(shownCols));
+  double* buffer = bufferStore.data();
 
-  std::array<double, kFieldSize> rowLargest{};
-  std::array<bool, kFieldSize> rowUnsafe{};
+  std::vector<double> rowLargest(static_cast<std::size_t>(shownRows));
+  std::vector<char> rowUnsafe(static_cast<std::size_t>(shownRows));
   double largestSquare = 0.0;
   bool anyUnsafe = false;
   // Row by row, so that the sample named is the first bad one in the array's own order.
@@ -307,6 +366,7 @@ Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
     }
   }
   // Magnitudes beyond the double range: the library's way with its scaled components.
+  SizeToGrid(picking, out);
   if (anyUnsafe && largest > std::numeric_limits<double>::max() / kFullAmplitude) {
     ConvertByLibrary(source, picking, out);
     FillExtent(picking, out);
@@ -317,33 +377,40 @@ Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
   // The steps of a block of rows, then the block's samples column by column: the store holds a
   // column's samples side by side, so that each column gets one short run of writes.
   constexpr int kBlock = 8;
-  alignas(64) std::uint32_t steps[kBlock][kFieldSize];
-  alignas(64) float magnitudes[kBlock][kFieldSize];
+  std::vector<std::uint32_t> stepStore(std::size_t(kBlock) * std::size_t(shownCols));
+  std::vector<float> magnitudeStore(std::size_t(kBlock) * std::size_t(shownCols));
+  auto steps = [&stepStore, shownCols](int k) {
+    return stepStore.data() + std::size_t(k) * std::size_t(shownCols);
+  };
+  auto magnitudes = [&magnitudeStore, shownCols](int k) {
+    return magnitudeStore.data() + std::size_t(k) * std::size_t(shownCols);
+  };
+  const std::size_t gridRows = std::size_t(out->samples.Height());
   std::array<bool, kBlock> byLibrary{};
-  out->magnitudes.resize(std::size_t(kFieldSize) * kFieldSize);
+  out->magnitudes.resize(std::size_t(out->samples.Width()) * gridRows);
   for (int y0 = 0; y0 < shownRows; y0 += kBlock) {
     const int rows = std::min(kBlock, shownRows - y0);
     for (int k = 0; k < rows; ++k)
       byLibrary[std::size_t(k)] =
-          FastRowSteps(source.Row(y0 + k, buffer), shownCols, scale, steps[k], magnitudes[k]);
+          FastRowSteps(source.Row(y0 + k, buffer), shownCols, scale, steps(k), magnitudes(k));
     for (int x = 0; x < shownCols; ++x) {
       ApSample* column = &out->samples[std::size_t(x)][std::size_t(y0)];
-      float* columnMagnitudes = &out->magnitudes[std::size_t(x) * kFieldSize + std::size_t(y0)];
+      float* columnMagnitudes = &out->magnitudes[std::size_t(x) * gridRows + std::size_t(y0)];
       for (int k = 0; k < rows; ++k) {
-        column[k] = ApSample{static_cast<std::uint8_t>(steps[k][x]),
-                             static_cast<std::uint8_t>(steps[k][x] >> 8)};
-        columnMagnitudes[k] = magnitudes[k][x];
+        column[k] = ApSample{static_cast<std::uint8_t>(steps(k)[x]),
+                             static_cast<std::uint8_t>(steps(k)[x] >> 8)};
+        columnMagnitudes[k] = magnitudes(k)[x];
       }
     }
     for (int k = 0; k < rows; ++k) {
       if (!byLibrary[std::size_t(k)]) continue;
       for (int x = 0; x < shownCols; ++x) {
-        if ((steps[k][x] & kByLibrary) == 0) continue;
+        if ((steps(k)[x] & kByLibrary) == 0) continue;
         const std::complex<double> s = source.At(x, y0 + k);
         const double m = std::hypot(s.real(), s.imag());
         out->samples[std::size_t(x)][std::size_t(y0 + k)] =
             ApSample{AmplitudeStep(m, largest), PhaseStep(s)};
-        out->magnitudes[std::size_t(x) * kFieldSize + std::size_t(y0 + k)] =
+        out->magnitudes[std::size_t(x) * gridRows + std::size_t(y0 + k)] =
             largest == 0.0 ? 0.0f : static_cast<float>(kFullAmplitude * (m / largest));
       }
     }
@@ -352,12 +419,19 @@ Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
   return {};
 }
 
-DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols) {
+DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols, const Viewport& viewport) {
+  const Region region = ShownRegion(viewport, rows, cols);
+  int shownCols = 0, shownRows = 0;
+  ShownPixels(viewport, region.width, region.height, &shownCols, &shownRows);
+  const bool mean = viewport.reduce == Reduce::kMean;
   DisplayPicking p;
-  p.cols = FitAxis(cols);
-  p.rows = FitAxis(rows);
-  p.colIndex = PickedIndices(p.cols, cols);
-  p.rowIndex = PickedIndices(p.rows, rows);
+  p.cols = PickAxis(region.x, region.width, shownCols, mean);
+  p.rows = PickAxis(region.y, region.height, shownRows, mean);
+  p.colIndex = std::move(p.cols.read);
+  p.rowIndex = std::move(p.rows.read);
+  p.gridWidth = viewport.gridWidth;
+  p.gridHeight = viewport.gridHeight;
+  p.mean = p.ShownCols() != shownCols || p.ShownRows() != shownRows;
   return p;
 }
 
@@ -371,6 +445,7 @@ Status FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& pick
   const GridSource source(z, picking.ShownCols());
   for (int y = 0; y < picking.ShownRows(); ++y)
     if (Status finite = RowIsFinite(source, y, picking, sourceName); !finite) return finite;
+  SizeToGrid(picking, out);
   ConvertByLibrary(source, picking, out);
   FillExtent(picking, out);
   return {};

@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/LoadedField.h"
 #include "model/Picking.h"
+#include "model/Viewport.h"
 #include "platform/Status.h"
 
 namespace orvanel {
@@ -22,21 +24,45 @@ namespace orvanel {
 // Which samples of a rows x cols array the display shows. Array rows are display rows (y),
 // array columns display columns (x).
 struct DisplayPicking {
-  AxisFit cols{};
-  AxisFit rows{};
-  std::array<std::uint64_t, kFieldSize> colIndex{};  // array column shown at display column x
-  std::array<std::uint64_t, kFieldSize> rowIndex{};  // array row shown at display row y
-  int ShownCols() const { return cols.last + 1; }
-  int ShownRows() const { return rows.last + 1; }
+  AxisPicks cols{};  // the display columns that show the field and the array column of each
+  AxisPicks rows{};
+  // The array columns and rows that are read, ascending: the picked ones, or with the mean every
+  // one of the region (cols.block and rows.block then say which display pixel each one joins).
+  std::vector<std::uint64_t> colIndex;
+  std::vector<std::uint64_t> rowIndex;
+  int gridWidth = kFieldSize;
+  int gridHeight = kFieldSize;
+  bool mean = false;  // some display pixel is the mean of more than one sample
+  int ShownCols() const { return int(colIndex.size()); }
+  int ShownRows() const { return int(rowIndex.size()); }
+  // The columns read are side by side in the array.
+  bool ContiguousCols() const {
+    return colIndex.empty() || colIndex.back() - colIndex.front() + 1 == colIndex.size();
+  }
 };
-// rows and cols at least 1.
-DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols);
+// rows and cols at least 1; a viewport that CheckViewport accepts for them.
+DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols, const Viewport& viewport = {});
 
-// The picked samples in double precision, [x][y] like fieldMap. About 1 MiB: keep it on the heap.
-using ComplexGrid = std::array<std::array<std::complex<double>, kFieldSize>, kFieldSize>;
+// Complex samples in double precision, [x][y] like fieldMap (256 x 256 unless told otherwise).
+class ComplexGrid {
+ public:
+  ComplexGrid() : ComplexGrid(kFieldSize, kFieldSize) {}
+  ComplexGrid(int cols, int rows)
+      : rows_(std::size_t(rows)), samples_(std::size_t(cols) * std::size_t(rows)) {}
+  std::complex<double>* operator[](std::size_t x) { return samples_.data() + x * rows_; }
+  const std::complex<double>* operator[](std::size_t x) const {
+    return samples_.data() + x * rows_;
+  }
 
-// Converts the picked samples (columns 0..ShownCols()-1, rows 0..ShownRows()-1 of z) and fills
-// *out: samples, lastCol, lastRow, scaleX, scaleY; mapHeader is reset, note cleared. A NaN or
+ private:
+  std::size_t rows_;
+  std::vector<std::complex<double>> samples_;
+};
+
+// Converts the picked samples (columns 0..ShownCols()-1, rows 0..ShownRows()-1 of z), or with the
+// mean their means (summed row by row, then divided by their number), and fills *out: samples
+// (resized to the grid), lastCol, lastRow, scaleX, scaleY, inputCols, inputRows; mapHeader is
+// reset, note cleared. A NaN or
 // infinite sample refuses the input, "<sourceName>: the sample at row R, column C is NaN" (R, C
 // the array's own indices), and *out is left as it was.
 //
@@ -55,7 +81,7 @@ Status FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& pick
 float SinglePhaseSteps(float re, float im);
 
 // Picked samples as the conversion reads them, wherever they lie: display row y as the (re, im)
-// pairs of the shown columns (in buffer, which holds 2 * kFieldSize doubles, or in place), and
+// pairs of the shown columns (in buffer, which holds 2 * ShownCols() doubles, or in place), and
 // one sample by display position.
 class PickedSamples {
  public:

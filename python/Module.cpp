@@ -394,15 +394,50 @@ IntensityScale ToScale(const std::string& name, double dbRange, double gamma) {
   return {*kind, dbRange, gamma};
 }
 
+// The grid, region, fit and reduction of orvanel-render's --grid, --region, --fit, --reduce.
+Viewport ToViewport(const py::object& size, const py::object& region, const std::string& fit,
+                    const std::string& reduce) {
+  Viewport viewport;
+  if (!size.is_none()) {
+    const auto hw = size.cast<std::vector<long long>>();
+    if (hw.size() != 2 || hw[0] < kMinGrid || hw[0] > kMaxGrid || hw[1] < kMinGrid ||
+        hw[1] > kMaxGrid)
+      Raise(PyExc_ValueError, "size must be (height, width), each from " +
+                                  std::to_string(kMinGrid) + " to " + std::to_string(kMaxGrid));
+    viewport.gridHeight = int(hw[0]);
+    viewport.gridWidth = int(hw[1]);
+  }
+  if (!region.is_none()) {
+    const auto xywh = region.cast<std::vector<long long>>();
+    if (xywh.size() != 4 || xywh[0] < 0 || xywh[1] < 0 || xywh[2] < 1 || xywh[3] < 1)
+      Raise(PyExc_ValueError,
+            "region must be (x, y, width, height), x and y at least 0, width and height at least "
+            "1");
+    viewport.region = {std::uint64_t(xywh[0]), std::uint64_t(xywh[1]), std::uint64_t(xywh[2]),
+                       std::uint64_t(xywh[3])};
+  }
+  if (!ParseFit(fit, &viewport.fit)) Raise(PyExc_ValueError, "fit must be 'fill' or 'aspect'");
+  if (!ParseReduce(reduce, &viewport.reduce))
+    Raise(PyExc_ValueError, "reduce must be 'pick' or 'mean'");
+  return viewport;
+}
+
 py::object Render(const py::object& field, const std::string& view, bool re2, bool im2, int holx,
                   int holy, const std::variant<int, std::vector<int>>& apply, int frames,
                   bool legend, bool markVortices, const py::object& dark,
                   const py::object& minAmplitude, const std::string& scale, double dbRange,
-                  double gamma) {
+                  double gamma, const py::object& size, const py::object& region,
+                  const std::string& fit, const std::string& reduce) {
   BatchSteps steps = ToSteps(view, re2, im2, holx, holy, apply, frames);
   steps.scale = ToScale(scale, dbRange, gamma);
   const VortexThreshold rule = ToThreshold(minAmplitude, dark);
+  const Viewport viewport = ToViewport(size, region, fit, reduce);
   const HeldArray held = HoldArray(field);
+  // An integer array comes in as its classic picks, gathered.
+  if (held.gathered && !(viewport == Viewport{}))
+    Raise(PyExc_ValueError,
+          "an integer array is shown on the classic grid only; pass it as floats "
+          "(field.astype(float)) to choose size, region, fit or reduce");
   BorrowedWorkbench bench;
   Viewer* viewer = nullptr;
   std::unique_ptr<FieldRaster> marked;
@@ -412,6 +447,7 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
   {
     py::gil_scoped_release release;
     viewer = &bench.NewViewer();
+    viewer->SetViewport(viewport);
     started = StartViewer(*viewer, held, steps, rule, watch, &error);
     if (started && markVortices) {
       // The marks go on a copy, as the viewer draws them for File, Save.
@@ -823,11 +859,13 @@ PYBIND11_MODULE(orvanel, m) {
         py::arg("legend") = false, py::arg("mark_vortices") = false, py::arg("dark") = py::none(),
         py::arg("min_amplitude") = py::none(), py::arg("scale") = "linear",
         py::arg("db_range") = kDbRangeDefault, py::arg("gamma") = kGammaDefault,
+        py::arg("size") = py::none(),
+        py::arg("region") = py::none(), py::arg("fit") = "fill", py::arg("reduce") = "pick",
         R"(The picture of the field as orvanel-render -o saves it, as a uint8 array.
 
 view: intensity, hologram, dynamic, rb, zero, uv, yuv, phase or complex, in any case. The grey views
 (intensity, hologram) give H x W grey levels, the others H x W x 3 (red, green, blue), H and W
-the displayed extent (at most 256); a grey file keeps only whole groups of 4 of them.
+the displayed extent (at most the grid); a grey file keeps only whole groups of 4 of them.
 re2, im2: the Re2 and Im2 boxes of the intensity view. holx, holy: the hologram's fringes
 across and down the field, -50..50. apply: phase box values (or one) to apply in order, each
 clamped to -10..249 and wrapped into one turn of 240 steps. frames: animation frames at the end,
@@ -837,7 +875,12 @@ scale: linear (the default), log or gamma, for the intensity view and the amplit
 and complex views, from each sample's magnitude in single precision: log shows db_range
 decibels below the peak (10..120, default 40), gamma the power law (I / Imax)^gamma
 (0.1..10, default 0.5).
-With legend=True: a pair (field picture, 65 x 65 x 3 legend picture).)");
+With legend=True: a pair (field picture, 65 x 65 x 3 legend picture).
+size=(H, W): the display grid (4..4096 each, default 256 x 256); region=(x, y, w, h): the
+rectangle of the field shown, in its own samples (default the whole field); fit="fill" (each
+direction on its own) or "aspect" (one scale for both); reduce="pick" (one sample per pixel) or
+"mean" (the complex mean of the samples under each pixel). The same as orvanel-render's --grid,
+--region, --fit and --reduce; a float or complex field only.)");
 
   m.def("vortices", &Vortices, py::arg("field"), py::arg("min_amplitude") = py::none(),
         py::arg("dark") = py::none(),

@@ -3,7 +3,7 @@ Orvanel window and orvanel-render make them."""
 
 import os
 import subprocess
-from typing import Literal, Sequence, Tuple, Union, overload
+from typing import Literal, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -38,6 +38,10 @@ def render(
     scale: Literal["linear", "log", "gamma"] = "linear",
     db_range: float = 40.0,
     gamma: float = 0.5,
+    size: Optional[Tuple[int, int]] = None,
+    region: Optional[Tuple[int, int, int, int]] = None,
+    fit: Literal["fill", "aspect"] = "fill",
+    reduce: Literal["pick", "mean"] = "pick",
 ) -> npt.NDArray[np.uint8]:
     """The picture of the field as orvanel-render -o saves it: H x W grey levels for the
     intensity and hologram views, H x W x 3 RGB for the others and for any view with
@@ -61,6 +65,10 @@ def render(
     scale: Literal["linear", "log", "gamma"] = "linear",
     db_range: float = 40.0,
     gamma: float = 0.5,
+    size: Optional[Tuple[int, int]] = None,
+    region: Optional[Tuple[int, int, int, int]] = None,
+    fit: Literal["fill", "aspect"] = "fill",
+    reduce: Literal["pick", "mean"] = "pick",
 ) -> Tuple[npt.NDArray[np.uint8], npt.NDArray[np.uint8]]:
     """The field picture and the 65 x 65 x 3 legend picture."""
 

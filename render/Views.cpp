@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
+#include "model/Viewport.h"
 #include "render/BuiltTables.h"
 #include "render/FastFringes.h"
 #include "render/PerceptualPalette.h"
@@ -269,17 +271,20 @@ ORVANEL_VECTOR_CLONES void FastFringeColumn(const ApSample* column, int lastRow,
 // A hologram of a grid into its raster: the fast greys a column at a time, a strip of columns
 // into a buffer, then into the raster's rows four by four, with the direct level for each that
 // lies too close to a half.
-template <std::size_t N, int W, int H, typename Psi>
-void DrawFringes(const std::array<std::array<ApSample, N>, N>& grid, int lastCol, int lastRow,
-                 const double* cosX, const double* sinX, const double* cosY, const double* sinY,
-                 Psi psiAt, Raster<W, H>& raster) {
+template <typename Grid, int W, int H, typename Psi>
+void DrawFringes(const Grid& grid, int lastCol, int lastRow, const double* cosX, const double* sinX,
+                 const double* cosY, const double* sinY, Psi psiAt, Raster<W, H>& raster) {
   const ByteTables& bytes = SharedByteTables();
-  // Columns a little over 1 KiB apart, so that the columns read across a row fall into
-  // different sets of the cache.
-  constexpr int kColumnPitch = kFieldSize + 4;
-  alignas(16) std::int32_t greys[kStripColumns][kColumnPitch];
+  // Columns a little over a multiple of 1 KiB apart (for the classic grid), so that the columns
+  // read across a row fall into different sets of the cache; whole groups of four rows.
+  const int columnPitch = (((lastRow + 1) + 3) & ~3) + 4;
+  thread_local std::vector<std::int32_t> greyStore;
+  greyStore.resize(std::size_t(kStripColumns) * std::size_t(columnPitch));
+  const auto greys = [&](int column) {
+    return greyStore.data() + std::size_t(column) * std::size_t(columnPitch);
+  };
   const auto put = [&](int x0, int x, int y) {
-    std::int32_t grey = greys[x - x0][y];
+    std::int32_t grey = greys(x - x0)[y];
     if (grey == kUnsettled)
       grey = static_cast<std::int32_t>(GreyOf(HologramLevel(grid[x][y], psiAt(x, y))));
     raster.SetPixel(x, y, static_cast<Rgb>(grey));
@@ -287,15 +292,15 @@ void DrawFringes(const std::array<std::array<ApSample, N>, N>& grid, int lastCol
   for (int x0 = 0; x0 <= lastCol; x0 += kStripColumns) {
     const int x1 = std::min(x0 + kStripColumns - 1, lastCol);
     for (int x = x0; x <= x1; ++x)
-      FastFringeColumn(grid[std::size_t(x)].data(), lastRow, cosX[x], sinX[x], cosY, sinY, bytes,
-                       greys[x - x0]);
+      FastFringeColumn(&grid[std::size_t(x)][0], lastRow, cosX[x], sinX[x], cosY, sinY, bytes,
+                       greys(x - x0));
     for (int y = 0; y <= lastRow; y += 4)
       for (int x = x0; x <= x1; x += 4) {
 #if ORVANEL_SSE2
         if (x + 3 <= x1 && y + 3 <= lastRow) {
           // Four columns of four rows become four rows of four columns.
           const auto column = [&](int k) {
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(&greys[x - x0 + k][y]));
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(greys(x - x0 + k) + y));
           };
           const __m128i c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
           const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
@@ -307,7 +312,9 @@ void DrawFringes(const std::array<std::array<ApSample, N>, N>& grid, int lastCol
           if (_mm_movemask_ps(_mm_castsi128_ps(any)) == 0) {
             for (int k = 0; k < 4; ++k)
               _mm_storeu_si128(
-                  reinterpret_cast<__m128i*>(raster.pixels.data() + std::size_t(y + k) * W + x),
+                  reinterpret_cast<__m128i*>(raster.pixels.data() +
+                                             std::size_t(y + k) * std::size_t(raster.Width()) +
+                                             std::size_t(x)),
                   rows[k]);
             continue;
           }
@@ -325,8 +332,8 @@ void DrawFringes(const std::array<std::array<ApSample, N>, N>& grid, int lastCol
 struct TiltAngles {
   double k = std::numeric_limits<double>::quiet_NaN();
   int count = 0;
-  double cosines[kFieldSize];
-  double sines[kFieldSize];
+  double cosines[kMaxGrid];
+  double sines[kMaxGrid];
 
   void Take(double newK, int newCount) {
     if (std::bit_cast<std::uint64_t>(newK) == std::bit_cast<std::uint64_t>(k) && newCount <= count)

@@ -98,10 +98,12 @@ void DrawLabel(Raster<W, H>& picture, const Clip& clip, const VortexMark& v) {
 template <int W, int H>
 void DrawVortexMarks(Raster<W, H>& picture, std::span<const VortexMark> vortices, int lastCol,
                      int lastRow) {
-  const Clip clip{std::min(lastCol, W - 1), std::min(lastRow, H - 1)};
+  const int width = picture.Width();
+  const int height = picture.Height();
+  const Clip clip{std::min(lastCol, width - 1), std::min(lastRow, height - 1)};
   if (clip.lastX < 0 || clip.lastY < 0) return;
   for (const VortexMark& v : vortices) {
-    if (!WithinReach(v, W, H)) continue;
+    if (!WithinReach(v, width, height)) continue;
     ForEachRingPixel(v, [&](int x, int y) {
       constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
       for (const auto& step : kSteps)
@@ -110,15 +112,17 @@ void DrawVortexMarks(Raster<W, H>& picture, std::span<const VortexMark> vortices
     });
   }
   for (const VortexMark& v : vortices) {
-    if (!WithinReach(v, W, H)) continue;
+    if (!WithinReach(v, width, height)) continue;
     ForEachRingPixel(v, [&](int x, int y) { Put(picture, clip, x, y, ColourOf(v)); });
   }
   for (const VortexMark& v : vortices)
-    if (WithinReach(v, W, H) && std::abs(static_cast<long long>(v.charge)) > 1)
+    if (WithinReach(v, width, height) && std::abs(static_cast<long long>(v.charge)) > 1)
       DrawLabel(picture, clip, v);
 }
 
 template void DrawVortexMarks(FieldRaster&, std::span<const VortexMark>, int, int);
 template void DrawVortexMarks(LegendRaster&, std::span<const VortexMark>, int, int);
+template void DrawVortexMarks(Raster<kFieldSize, kFieldSize>&, std::span<const VortexMark>, int,
+                              int);
 
 }  // namespace orvanel

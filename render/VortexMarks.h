@@ -33,5 +33,7 @@ void DrawVortexMarks(Raster<W, H>& picture, std::span<const VortexMark> vortices
 
 extern template void DrawVortexMarks(FieldRaster&, std::span<const VortexMark>, int, int);
 extern template void DrawVortexMarks(LegendRaster&, std::span<const VortexMark>, int, int);
+extern template void DrawVortexMarks(Raster<kFieldSize, kFieldSize>&, std::span<const VortexMark>,
+                                     int, int);
 
 }  // namespace orvanel

@@ -45,7 +45,12 @@ bool RunSteps(Viewer& viewer, const BatchSteps& steps, const std::function<bool(
 std::string VortexCsv(Viewer& viewer) {
   std::string csv = "x,y,charge,map_x,map_y\n";
   for (const Vortex& v : viewer.FieldVortices()) {
-    const Vortex m = ToInputSamples(v, viewer.FieldScaleX(), viewer.FieldScaleY());
+    Vortex m = ToInputSamples(v, viewer.FieldScaleX(), viewer.FieldScaleY());
+    // A region's own samples start at its corner.
+    if (const auto corner = viewer.InputSampleAt(0, 0)) {
+      m.x += double(corner->first);
+      m.y += double(corner->second);
+    }
     csv += Thousandths(v.x) + "," + Thousandths(v.y) + "," + std::to_string(v.charge) + "," +
            Thousandths(m.x) + "," + Thousandths(m.y) + "\n";
   }

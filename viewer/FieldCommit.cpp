@@ -5,11 +5,13 @@
 
 namespace orvanel {
 
-void FillMargins(FieldRaster& raster, std::uint8_t lastCol, std::uint8_t lastRow) {
-  for (int y = lastRow + 1; y < kFieldSize; ++y)
-    for (int x = 0; x < kFieldSize; ++x) raster.SetPixel(x, y, kWhite);
-  for (int x = lastCol + 1; x < kFieldSize; ++x)
-    for (int y = 0; y < kFieldSize; ++y) raster.SetPixel(x, y, kWhite);
+void FillMargins(FieldRaster& raster, int lastCol, int lastRow) {
+  const int width = raster.Width();
+  const int height = raster.Height();
+  for (int y = lastRow + 1; y < height; ++y)
+    for (int x = 0; x < width; ++x) raster.SetPixel(x, y, kWhite);
+  for (int x = lastCol + 1; x < width; ++x)
+    for (int y = 0; y < height; ++y) raster.SetPixel(x, y, kWhite);
 }
 
 void CommitLoadedField(FieldStore& store, RasterSet& rasters, const LoadedField& loaded) {
@@ -18,30 +20,39 @@ void CommitLoadedField(FieldStore& store, RasterSet& rasters, const LoadedField&
     store.scaleX = loaded.scaleX;
     store.scaleY = loaded.scaleY;
   }
+  const int width = loaded.samples.Width();
+  const int height = loaded.samples.Height();
+  store.fieldMap.Resize(width, height);
+  rasters.field.Resize(width, height);
   store.lastCol = loaded.lastCol;
   store.lastRow = loaded.lastRow;
+  store.inputCols = loaded.inputCols;
+  store.inputRows = loaded.inputRows;
   FillMargins(rasters.field, store.lastCol, store.lastRow);
   // Outside the field the amplitude is 0 and the phase byte stays as it was.
   const std::size_t rows = std::size_t(store.lastRow) + 1;
-  for (int x = 0; x < kFieldSize; ++x) {
-    auto& column = store.fieldMap[std::size_t(x)];
+  for (int x = 0; x < width; ++x) {
+    ApSample* column = store.fieldMap[std::size_t(x)].data();
     std::size_t y = 0;
     if (x <= store.lastCol) {
-      const auto& loadedColumn = loaded.samples[std::size_t(x)];
-      std::copy(loadedColumn.begin(), loadedColumn.begin() + std::ptrdiff_t(rows), column.begin());
+      const ApSample* loadedColumn = loaded.samples[std::size_t(x)].data();
+      std::copy(loadedColumn, loadedColumn + rows, column);
       y = rows;
     }
-    for (; y < column.size(); ++y) column[y].amplitude = 0;
+    for (; y < std::size_t(height); ++y) column[y].amplitude = 0;
   }
   // The magnitudes the scales read: the input's own, or a map's amplitude bytes.
-  const bool precise = loaded.magnitudes.size() == std::size_t(kFieldSize) * kFieldSize;
-  for (std::size_t x = 0; x < std::size_t(kFieldSize); ++x) {
-    auto& magnitudes = store.magnitudes[x];
+  // They lie [x * height + y], like the samples.
+  const bool precise =
+      loaded.magnitudes.size() == std::size_t(width) * std::size_t(height);
+  store.magnitudes.Resize(width, height);
+  for (int x = 0; x < width; ++x) {
+    const auto magnitudes = store.magnitudes[std::size_t(x)];
     magnitudes.fill(0.0f);
     if (x > store.lastCol) continue;
     for (std::size_t y = 0; y < rows; ++y)
-      magnitudes[y] = precise ? loaded.magnitudes[x * kFieldSize + y]
-                              : float(store.fieldMap[x][y].amplitude) * (1.0f / 255.0f);
+      magnitudes[y] = precise ? loaded.magnitudes[std::size_t(x) * std::size_t(height) + y]
+                              : float(store.fieldMap[std::size_t(x)][y].amplitude) * (1.0f / 255.0f);
   }
 }
 

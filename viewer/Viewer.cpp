@@ -194,7 +194,8 @@ bool Viewer::Start(const std::optional<std::string>& commandLineFile, UnknownCon
 }
 
 bool Viewer::StartWithArray(const ArrayView& array, const std::string& name) {
-  const bool loaded = Load([&](LoadedField* out) { return ReadArrayView(array, name, out); }, name);
+  const bool loaded =
+      Load([&](LoadedField* out) { return ReadArrayView(array, name, out, viewport_); }, name);
   return loaded && ShowStartField();
 }
 
@@ -244,7 +245,7 @@ bool Viewer::Load(const std::function<Status(LoadedField*)>& read, const std::st
 }
 
 bool Viewer::LoadMapFile(const std::string& path) {
-  return Load([&](LoadedField* out) { return ReadMapFile(path, out); }, path);
+  return Load([&](LoadedField* out) { return ReadMapFile(path, out, viewport_); }, path);
 }
 
 bool Viewer::LoadFieldFile(const std::string& path) {
@@ -257,6 +258,7 @@ OpenRequest Viewer::RequestToOpen(const std::string& path, UnknownContent unknow
   request.unknown = unknown;
   request.mathcad = mathcadMode_;
   request.variable = fieldVariable_;
+  request.viewport = viewport_;
   if (const auto chosen = chosenFields_.find(path); chosen != chosenFields_.end())
     request.remembered = chosen->second;
   return request;
@@ -361,6 +363,7 @@ Status Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t
   }
   if (FieldPictureKind(withVortexMarks) == PictureKind::kGrey) {
     // The grey views paint red, green and blue alike: the red byte is the grey level.
+    greyLevels_.Resize(rasters_.field.Width(), rasters_.field.Height());
     for (int x = 0; x < width; ++x)
       for (int y = 0; y < height; ++y)
         greyLevels_[std::size_t(x)][std::size_t(y)] =
@@ -612,8 +615,13 @@ void Viewer::PointerOverField(int x, int y) {
   // A fresh copy wipes the previous marker; the control is told once, after the new marker.
   legendPicture_ = rasters_.legend;
   legendPictureShown_ = true;
-  if (x < 0 || x >= kFieldSize || y < 0 || y >= kFieldSize) {
-    // A drag that has left the picture: there is no sample under the pointer.
+  // A drag that has left the picture has no sample under the pointer; nor has the blank of a
+  // grid that the field does not fill, unless the field is shown the classic way, whose margin
+  // reads as a sample of no amplitude.
+  const bool classic = viewport_ == Viewport{};
+  const int width = classic ? store_.fieldMap.Width() : store_.lastCol + 1;
+  const int height = classic ? store_.fieldMap.Height() : store_.lastRow + 1;
+  if (x < 0 || x >= width || y < 0 || y >= height) {
     if (host_) host_->PictureShown(PictureControl::Legend);
     ShowOutOfZone();
     return;
@@ -630,6 +638,14 @@ void Viewer::PointerOverField(int x, int y) {
     if (legendPicture_.Contains(p[0], p[1])) legendPicture_.SetPixel(p[0], p[1], kRed);
   if (host_) host_->PictureShown(PictureControl::Legend);
   ShowReadout(sample);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Viewer::InputSampleAt(int x, int y) const {
+  if (!store_.mapLoaded || x < 0 || x > store_.lastCol || y < 0 || y > store_.lastRow) return {};
+  const auto pick = [](const std::vector<std::uint64_t>& input, int k) {
+    return std::size_t(k) < input.size() ? input[std::size_t(k)] : std::uint64_t(k);
+  };
+  return std::pair{pick(store_.inputCols, x), pick(store_.inputRows, y)};
 }
 
 void Viewer::PointerOverLegend(int x, int y) {

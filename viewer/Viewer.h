@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/Vortices.h"
@@ -21,6 +22,7 @@
 #include "model/FieldStore.h"
 #include "model/LoadedField.h"
 #include "model/SampleConversion.h"
+#include "model/Viewport.h"
 #include "render/ColourTables.h"
 #include "render/Raster.h"
 #include "render/Views.h"
@@ -128,6 +130,11 @@ class Viewer {
   // The picking factors of the field shown, from display to the input's own samples.
   float FieldScaleX() const { return fieldScaleX_; }
   float FieldScaleY() const { return fieldScaleY_; }
+  // The display grid's size, the region of the input it shows, the fit and the reduction, for
+  // the next load (the classic 256 x 256 of the whole field, filled and picked, unless set).
+  const Viewport& ViewportOfLoads() const { return viewport_; }
+  // The input column and row that display pixel (x, y) shows, or nothing outside the field.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> InputSampleAt(int x, int y) const;
   // The field chosen for each file of several fields, by path: a reload shows it again.
   const std::map<std::string, std::string>& ChosenFields() const { return chosenFields_; }
 
@@ -147,6 +154,8 @@ class Viewer {
   // The picking factors of a field handed over already picked (an integer array's shown
   // samples), so that its vortices are given in the array's own samples.
   void SetFieldScale(float scaleX, float scaleY);
+  // The viewport of the loads that follow (see ViewportOfLoads); the field shown stays.
+  void SetViewport(const Viewport& viewport) { viewport_ = viewport; }
 
   // --- Start and loads ---
   // The creation handler: with a file, the start-up load and the intensity view. A file that
@@ -296,6 +305,7 @@ class Viewer {
   bool markVortices_ = false;
   VortexThreshold vortexRule_;
   std::vector<Vortex> markedVortices_;
+  Viewport viewport_;
   float fieldScaleX_ = 1.0f;
   float fieldScaleY_ = 1.0f;
   std::map<std::string, std::string> chosenFields_;

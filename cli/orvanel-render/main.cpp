@@ -50,6 +50,7 @@ struct Options {
   std::optional<std::string> profileOut;
   std::int64_t profileSamples = 0;
   bool profileNearest = false;
+  Viewport viewport;
 };
 
 void Declare(CLI::App& app, Options& o) {
@@ -141,6 +142,44 @@ void Declare(CLI::App& app, Options& o) {
       ->type_name("N");
   app.add_flag("--profile-nearest", o.profileNearest,
                "take each profile sample from the nearest sample, not bilinearly");
+  app.add_option_function<std::string>(
+         "--grid",
+         [&o](const std::string& text) {
+           if (!ParseGridSize(text, &o.viewport.gridWidth, &o.viewport.gridHeight))
+             throw CLI::ValidationError(
+                 "--grid", "'" + text + "' is no grid size from " + std::to_string(kMinGrid) + "x" +
+                               std::to_string(kMinGrid) + " to " + std::to_string(kMaxGrid) + "x" +
+                               std::to_string(kMaxGrid));
+         },
+         "the display grid, W x H pixels (256x256)")
+      ->type_name("WxH");
+  app.add_option_function<std::string>(
+         "--region",
+         [&o](const std::string& text) {
+           if (!ParseRegion(text, &o.viewport.region))
+             throw CLI::ValidationError("--region", "'" + text +
+                                                        "' is no region X,Y,W,H of whole "
+                                                        "numbers with W and H at least 1");
+         },
+         "the rectangle of the input shown, in its own samples (the whole field)")
+      ->type_name("X,Y,W,H");
+  app.add_option_function<std::string>(
+         "--fit",
+         [&o](const std::string& text) {
+           if (!ParseFit(text, &o.viewport.fit))
+             throw CLI::ValidationError("--fit", "'" + text + "' is neither fill nor aspect");
+         },
+         "fill: each direction on its own; aspect: one scale for both (fill)")
+      ->type_name("fill|aspect");
+  app.add_option_function<std::string>(
+         "--reduce",
+         [&o](const std::string& text) {
+           if (!ParseReduce(text, &o.viewport.reduce))
+             throw CLI::ValidationError("--reduce", "'" + text + "' is neither pick nor mean");
+         },
+         "pick: one input sample per pixel; mean: the complex mean of the samples under it "
+         "(pick)")
+      ->type_name("pick|mean");
   app.footer(
       "INPUT is a field file: a NumPy array (.npy, or an .npz archive) or a MATLAB file (.mat),\n"
       "known by its first bytes whatever its name, or an amplitude-phase map (.apm); a picture,\n"
@@ -172,6 +211,9 @@ void Declare(CLI::App& app, Options& o) {
       "Round(255 (I / Imax)^G). The yuv and complex views scale the amplitude alike (the same\n"
       "decibels; the amplitude to the power G). The phase view is the phase in a cyclic palette of\n"
       "constant lightness, the complex view that palette darkened with the amplitude.\n"
+      "--grid, --region, --fit and --reduce show a rectangle of the input on a grid of any size;\n"
+      "the pictures, the map and the vortices are of what the grid shows (Re/Im tables are\n"
+      "always shown whole on the 256 x 256 grid).\n"
       "\n"
       "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
       "2 on a usage error.");
@@ -198,6 +240,7 @@ int Replay(const Options& options, Viewer& viewer) {
   viewer.SetMathcadMode(options.mathcad);
   viewer.SetFieldVariable(options.variable);
   viewer.SetVortexRule(options.threshold);
+  viewer.SetViewport(options.viewport);
 
   // The input's first bytes decide how it is read; a file they tell nothing of is read by its
   // name, and one without a field's name is the real-part table of a pair.

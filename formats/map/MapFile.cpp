@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <complex>
 #include <memory>
 #include <string>
 
 #include "model/Picking.h"
+#include "model/SampleConversion.h"
 
 namespace orvanel {
 
@@ -36,7 +38,8 @@ Status ReadMapSize(ByteSource& source, MapSize* size) {
   return {};
 }
 
-Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out) {
+Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out,
+               const Viewport& viewport) {
   MapSize size;
   if (Status read = ReadMapSize(source, &size); !read) return read.About(sourceName);
   const std::string sizeText = std::to_string(size.width) + " x " + std::to_string(size.height);
@@ -49,12 +52,19 @@ Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* o
     return Refuse(sourceName, "a " + sizeText + " map needs " + std::to_string(needed) +
                                   " bytes, the file holds " + std::to_string(source.Size()));
 
-  const AxisFit cols = FitAxis(size.width);
-  const AxisFit rows = FitAxis(size.height);
-  const int shownCols = cols.last + 1;
-  const int shownRows = rows.last + 1;
-  const std::array<std::uint64_t, kFieldSize> colPick = PickedIndices(cols, size.width);
-  const std::array<std::uint64_t, kFieldSize> rowPick = PickedIndices(rows, size.height);
+  if (std::string why = CheckViewport(viewport, size.height, size.width); !why.empty())
+    return Refuse(sourceName, why);
+  const DisplayPicking picking = PickDisplay(size.height, size.width, viewport);
+  const int shownCols = picking.ShownCols();
+  const int shownRows = picking.ShownRows();
+  const std::vector<std::uint64_t>& colPick = picking.colIndex;
+  const std::vector<std::uint64_t>& rowPick = picking.rowIndex;
+  // The mean goes through complex samples: amplitude / 255 at the phase of its step.
+  std::unique_ptr<ComplexGrid> z;
+  if (picking.mean)
+    z = std::make_unique<ComplexGrid>(shownCols, shownRows);
+  else
+    out->samples.Resize(picking.gridWidth, picking.gridHeight);
 
   // Only the picked rows are read, so the cost follows the display size and not the size of the
   // file. Picked rows that follow each other in the file (all of them for a map that fits) are
@@ -76,27 +86,39 @@ Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* o
     for (int k = 0; k < count; ++k) {
       const std::uint8_t* row = buffer.data() + rowBytes * k;
       for (int x = 0; x < shownCols; ++x) {
-        const std::uint8_t* s = row + kMapSampleBytes * colPick[x];
-        out->samples[std::size_t(x)][std::size_t(y + k)] = ApSample{s[0], s[1]};
+        const std::uint8_t* s = row + kMapSampleBytes * colPick[std::size_t(x)];
+        if (z)
+          (*z)[std::size_t(x)][std::size_t(y + k)] =
+              std::polar(s[0] / 255.0, s[1] * (kPi / (kPhaseSteps / 2)));
+        else
+          out->samples[std::size_t(x)][std::size_t(y + k)] = ApSample{s[0], s[1]};
       }
     }
     y += count;
   }
 
-  out->lastCol = cols.last;
-  out->lastRow = rows.last;
-  out->scaleX = cols.scale;
-  out->scaleY = rows.scale;
+  if (z) {
+    if (Status converted = FillFromComplex(*z, picking, sourceName, out); !converted)
+      return converted;
+    out->mapHeader = size;
+    return {};
+  }
+  out->lastCol = picking.cols.shown - 1;
+  out->lastRow = picking.rows.shown - 1;
+  out->scaleX = picking.cols.scale;
+  out->scaleY = picking.rows.scale;
+  out->inputCols = picking.cols.index;
+  out->inputRows = picking.rows.index;
   out->mapHeader = size;
   out->magnitudes.clear();  // a map holds its amplitude bytes only
   out->note.clear();
   return {};
 }
 
-Status ReadMapFile(const std::string& path, LoadedField* out) {
+Status ReadMapFile(const std::string& path, LoadedField* out, const Viewport& viewport) {
   const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
   if (!file) return file.Failure();
-  return ReadMap(**file, path, out);
+  return ReadMap(**file, path, out, viewport);
 }
 
 std::array<std::uint8_t, kMapHeaderBytes> EncodeMapHeader(MapSize size) {

@@ -15,6 +15,7 @@
 #include "formats/ByteSource.h"
 #include "model/FieldStore.h"
 #include "model/LoadedField.h"
+#include "model/Viewport.h"
 
 namespace orvanel {
 
@@ -26,8 +27,11 @@ Status ReadMapSize(ByteSource& source, MapSize* size);
 
 // Reads the samples that the display shows into *out (extent, picking factors, map header).
 // A refusal names sourceName; *out is then unspecified.
-Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out);
-Status ReadMapFile(const std::string& path, LoadedField* out);
+// The viewport says which samples are shown on how large a grid; with the mean, each display
+// pixel is the complex mean of its samples, converted again like a complex array.
+Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* out,
+               const Viewport& viewport = {});
+Status ReadMapFile(const std::string& path, LoadedField* out, const Viewport& viewport = {});
 
 // The map writer: the header of a width x height map, and one row of samples as its bytes.
 std::array<std::uint8_t, kMapHeaderBytes> EncodeMapHeader(MapSize size);

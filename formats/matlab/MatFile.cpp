@@ -135,7 +135,7 @@ struct PickRun {
 };
 
 // Splits the picks 0..count-1 into runs whose span of array indices is at most maxSpan.
-std::vector<PickRun> Runs(const std::array<std::uint64_t, kFieldSize>& picks, int count,
+std::vector<PickRun> Runs(const std::vector<std::uint64_t>& picks, int count,
                           std::uint64_t maxSpan) {
   std::vector<PickRun> runs;
   for (int first = 0; first < count;) {
@@ -148,10 +148,13 @@ std::vector<PickRun> Runs(const std::array<std::uint64_t, kFieldSize>& picks, in
   return runs;
 }
 
-Status ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, LoadedField* out) {
+Status ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, LoadedField* out,
+                    const Viewport& viewport) {
   const std::uint64_t rows = var->dims[0];
   const std::uint64_t cols = var->dims[1];
-  const DisplayPicking picking = PickDisplay(rows, cols);
+  if (std::string why = CheckViewport(viewport, rows, cols); !why.empty())
+    return Refuse(sourceName, why);
+  const DisplayPicking picking = PickDisplay(rows, cols, viewport);
   const bool single = var->class_type == MAT_C_SINGLE;
   const bool complex = var->isComplex != 0;
   const std::uint64_t partBytes = single ? sizeof(float) : sizeof(double);
@@ -169,7 +172,7 @@ Status ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Lo
   // Blocks of whole picked columns, each spanning a run of picked rows (usually all of them).
   const std::vector<PickRun> rowRuns =
       Runs(picking.rowIndex, picking.ShownRows(), std::max<std::uint64_t>(maxRowSpan, 1));
-  auto z = std::make_unique<ComplexGrid>();
+  auto z = std::make_unique<ComplexGrid>(picking.ShownCols(), picking.ShownRows());
   std::vector<std::uint8_t> re, im;
   for (const PickRun& rowRun : rowRuns) {
     const std::uint64_t rowSpan = picking.rowIndex[std::size_t(rowRun.last)] -
@@ -255,7 +258,8 @@ std::string NothingIn(MatVersion version) {
 }
 
 Status ReadWithMatio(const MatioLibrary& matio, const std::string& path,
-                     const std::string& variable, MatVersion version, LoadedField* out) {
+                     const std::string& variable, MatVersion version, LoadedField* out,
+                     const Viewport& viewport) {
   Result<MatHandle> opened = OpenChecked(matio, path, version);
   if (!opened) return opened.Failure();
   MatHandle mat = std::move(*opened);
@@ -272,13 +276,15 @@ Status ReadWithMatio(const MatioLibrary& matio, const std::string& path,
     }
     const std::string unusable = Unusable(*var, true);
     if (!unusable.empty()) return Refuse(path, Printable(variable) + ": " + unusable);
-    return VariableRead(path, ReadVariable(mat.get(), var.get(), Printable(variable), out));
+    return VariableRead(path,
+                        ReadVariable(mat.get(), var.get(), Printable(variable), out, viewport));
   }
 
   std::string seen;
   while (VarHandle var{matio.Mat_VarReadNextInfo(mat.get())}) {
     if (Unusable(*var, false).empty())
-      return VariableRead(path, ReadVariable(mat.get(), var.get(), VariableName(*var), out));
+      return VariableRead(path,
+                          ReadVariable(mat.get(), var.get(), VariableName(*var), out, viewport));
     seen += (seen.empty() ? "" : ", ") + Describe(*var);
   }
   return Refuse(path,
@@ -372,7 +378,7 @@ Status CheckMat(const std::string& path, CheckedMat* checked) {
 }  // namespace
 
 Status ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   const CancelCheck& cancelled) {
+                   const CancelCheck& cancelled, const Viewport& viewport) {
   CheckedMat mat;
   if (Status checked = CheckMat(path, &mat); !checked) return checked;
   if (mat.version == MatVersion::kV73) {
@@ -384,11 +390,11 @@ Status ReadMatFile(const std::string& path, const std::string& variable, LoadedF
     // 17 MiB/s.
     return ReadInChildProcess(
         [&](LoadedField* loaded) {
-          return ReadWithMatio(*mat.matio, path, variable, mat.version, loaded);
+          return ReadWithMatio(*mat.matio, path, variable, mat.version, loaded, viewport);
         },
         ChildLimit(*mat.file), HdfFailed(path), out, cancelled);
   }
-  return ReadWithMatio(*mat.matio, path, variable, mat.version, out);
+  return ReadWithMatio(*mat.matio, path, variable, mat.version, out, viewport);
 }
 
 Status ListMatFile(const std::string& path, std::vector<FieldEntry>* entries,

@@ -11,6 +11,7 @@
 
 #include "formats/FieldList.h"
 #include "model/LoadedField.h"
+#include "model/Viewport.h"
 #include "platform/ChildProcessRead.h"
 
 namespace orvanel {
@@ -24,7 +25,7 @@ namespace orvanel {
 // cancelled is asked while a v7.3 file is read. matio works on paths only, so there is no
 // byte-source form of this reader.
 Status ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   const CancelCheck& cancelled = {});
+                   const CancelCheck& cancelled = {}, const Viewport& viewport = {});
 
 // The variables of the file as matio lists them (a v7.3 file's in a child process), after the
 // same checks as a read.

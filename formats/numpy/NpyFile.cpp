@@ -449,14 +449,16 @@ Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayou
 }
 
 Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out,
-               const NpyReadTuning& tuning) {
+               const NpyReadTuning& tuning, const Viewport& viewport) {
   NpyHeader header;
   NpyLayout layout;
   if (Status read = ReadNpyHeader(source, &header); !read) return read.About(sourceName);
   if (Status shown = CheckNpyArray(header, source.Size(), &layout); !shown)
     return shown.About(sourceName);
 
-  const DisplayPicking picking = PickDisplay(layout.rows, layout.cols);
+  if (std::string why = CheckViewport(viewport, layout.rows, layout.cols); !why.empty())
+    return Refuse(sourceName, why);
+  const DisplayPicking picking = PickDisplay(layout.rows, layout.cols, viewport);
   // In C order the array is a sequence of rows, in Fortran order of columns: the outer picks
   // choose lines of the file, the inner picks the samples along each line.
   const bool fortran = layout.fortranOrder;
@@ -466,7 +468,7 @@ Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* o
   const int innerCount = fortran ? picking.ShownRows() : picking.ShownCols();
   const std::uint64_t lineLength = fortran ? layout.rows : layout.cols;
   const std::uint64_t itemBytes = ElementBytes(layout.type);
-  auto z = std::make_unique<ComplexGrid>();
+  auto z = std::make_unique<ComplexGrid>(picking.ShownCols(), picking.ShownRows());
   // The last display index of a resampled axis can repeat the array's last index. A repeated
   // line is not read again but copied; a repeated sample along a line is read with its twin.
   // What is read then lies at ascending offsets.
@@ -518,10 +520,10 @@ Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* o
   return FillFromComplex(*z, picking, sourceName, out);
 }
 
-Status ReadNpyFile(const std::string& path, LoadedField* out) {
+Status ReadNpyFile(const std::string& path, LoadedField* out, const Viewport& viewport) {
   const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
   if (!file) return file.Failure();
-  return ReadNpy(**file, path, out);
+  return ReadNpy(**file, path, out, {}, viewport);
 }
 
 std::vector<std::uint8_t> EncodeNpyHeader(std::uint64_t rows, std::uint64_t cols,

@@ -19,6 +19,7 @@
 #include "formats/ByteSource.h"
 #include "model/LoadedField.h"
 #include "model/SampleConversion.h"
+#include "model/Viewport.h"
 
 namespace orvanel {
 
@@ -75,9 +76,10 @@ struct NpyReadTuning {
 // Reads the samples that the display shows into *out (see FillFromComplex). The source is read
 // at ascending offsets only, so a forward-only stream serves as well. A refusal names
 // sourceName ("x.npy: the array is 1-D (5,); ...").
+// The viewport says which samples are shown on how large a grid.
 Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out,
-               const NpyReadTuning& tuning = {});
-Status ReadNpyFile(const std::string& path, LoadedField* out);
+               const NpyReadTuning& tuning = {}, const Viewport& viewport = {});
+Status ReadNpyFile(const std::string& path, LoadedField* out, const Viewport& viewport = {});
 
 // The header of a version 1.0 file for a rows x cols array of the given descr ("<c8"), padded
 // so that the elements start at a multiple of 64 bytes.

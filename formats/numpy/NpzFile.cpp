@@ -301,11 +301,11 @@ Status MemberRefusal(const std::string& sourceName, const Member& m, const Statu
 }
 
 Status ReadMember(zip_t* archive, const Member& m, const std::string& sourceName, LoadedField* out,
-                  const CancelCheck& cancelled) {
+                  const CancelCheck& cancelled, const Viewport& viewport) {
   MemberSource member(archive, m.index, m.stat);
   if (Status opened = member.Open(); !opened) return MemberRefusal(sourceName, m, opened);
   auto loaded = std::make_unique<LoadedField>();
-  if (Status read = ReadNpy(member, {}, loaded.get()); !read)
+  if (Status read = ReadNpy(member, {}, loaded.get(), {}, viewport); !read)
     return MemberRefusal(sourceName, m, read);
   // The picked rows come first; the rest of the stream is inflated only to check it.
   if (member.Compressed())
@@ -330,7 +330,7 @@ Status ListNpz(ByteSource& source, const std::string& sourceName,
 }
 
 Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
-               LoadedField* out, const CancelCheck& cancelled) {
+               LoadedField* out, const CancelCheck& cancelled, const Viewport& viewport) {
   if (const Result<const ZipLibrary*> zip = Zip(); !zip) return zip.Failure().About(sourceName);
   ZipInput input(source);
   ArchiveOpen opened = OpenArchive(input);
@@ -356,13 +356,13 @@ Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::str
       return MemberRefusal(sourceName, *named, read);
     if (Status shown = CheckNpyArray(header, member.Size(), &layout); !shown)
       return MemberRefusal(sourceName, *named, shown);
-    return ReadMember(archive, *named, sourceName, out, cancelled);
+    return ReadMember(archive, *named, sourceName, out, cancelled, viewport);
   }
 
   std::string list;
   for (const Member& m : members) {
     if (DescribeMember(archive, m).isField)
-      return ReadMember(archive, m, sourceName, out, cancelled);
+      return ReadMember(archive, m, sourceName, out, cancelled, viewport);
     list += (list.empty() ? "" : ", ") + Printable(m.name) + ": " + NotAField(archive, m);
   }
   return Refuse(sourceName,
@@ -372,10 +372,10 @@ Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::str
 }
 
 Status ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   const CancelCheck& cancelled) {
+                   const CancelCheck& cancelled, const Viewport& viewport) {
   const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
   if (!file) return file.Failure();
-  return ReadNpz(**file, path, variable, out, cancelled);
+  return ReadNpz(**file, path, variable, out, cancelled, viewport);
 }
 
 }  // namespace orvanel

@@ -12,6 +12,7 @@
 #include "formats/ByteSource.h"
 #include "formats/FieldList.h"
 #include "model/LoadedField.h"
+#include "model/Viewport.h"
 #include "platform/ChildProcessRead.h"
 
 namespace orvanel {
@@ -23,9 +24,9 @@ namespace orvanel {
 // (2, 2))", "x.npz: a: the array is 1-D (5,); ..." or "x.npz: a: it is damaged: CRC error".
 // cancelled is asked while a compressed member is inflated to its end.
 Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
-               LoadedField* out, const CancelCheck& cancelled = {});
+               LoadedField* out, const CancelCheck& cancelled = {}, const Viewport& viewport = {});
 Status ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   const CancelCheck& cancelled = {});
+                   const CancelCheck& cancelled = {}, const Viewport& viewport = {});
 
 // The arrays of the archive in the order ReadNpz takes them, from their headers.
 Status ListNpz(ByteSource& source, const std::string& sourceName, std::vector<FieldEntry>* entries);

@@ -301,7 +301,10 @@ std::string ImportNote(const ReImCounts& counts, bool realMissing, bool imaginar
 
 Status ReadReIm(ByteSource* real, ByteSource* imaginary, LoadedField* out,
                 const TableNames& names) {
-  for (auto& column : out->samples) column.fill(ApSample{});
+  // The tables give their own samples on the classic grid, whatever grid was shown before.
+  out->samples = FieldGrid();
+  out->inputCols.clear();
+  out->inputRows.clear();
   out->magnitudes.assign(std::size_t(kFieldSize) * kFieldSize, 0.0f);
   ReImCounts counts;
   if (Status read = ReadReImSamples(out->samples, real, imaginary, &counts, &out->magnitudes);

@@ -99,13 +99,15 @@ class WindowTest : public ::testing::Test {
   template <int W, int H>
   ::testing::AssertionResult Shows(const char* name, const Raster<W, H>& raster) {
     const QImage shown = Control(name)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (shown.width() < W || shown.height() < H) {
+    const int width = raster.Width();
+    const int height = raster.Height();
+    if (shown.width() < width || shown.height() < height) {
       return ::testing::AssertionFailure()
              << name << " is " << shown.width() << "x" << shown.height();
     }
-    Raster<W, H> onScreen;
-    for (int x = 0; x < W; ++x)
-      for (int y = 0; y < H; ++y) {
+    Raster<W, H> onScreen = raster;
+    for (int x = 0; x < width; ++x)
+      for (int y = 0; y < height; ++y) {
         const QRgb p = shown.pixel(x, y);
         onScreen.SetPixel(x, y,
                           MakeRgb(unsigned(qRed(p)), unsigned(qGreen(p)), unsigned(qBlue(p))));

@@ -45,7 +45,7 @@ TEST(ChildRead, GivesBackWhatTheReaderGave) {
       },
       std::chrono::seconds(10), Refuse("x", "failed"), out.get());
   ASSERT_TRUE(read) << read.Message();
-  EXPECT_EQ(std::memcmp(&out->samples, &expected->samples, sizeof(FieldGrid)), 0);
+  EXPECT_TRUE(out->samples == expected->samples);
   EXPECT_EQ(out->lastCol, expected->lastCol);
   EXPECT_EQ(out->lastRow, expected->lastRow);
   EXPECT_EQ(out->scaleX, expected->scaleX);
@@ -99,7 +99,7 @@ TEST(ChildRead, RefusalsAndDeathsLeaveTheFieldAsItWas) {
     // The refusal comes back whole: its file and reason, not only its words.
     EXPECT_EQ(read.File(), "x.mat") << c.name;
     EXPECT_EQ(read.Message(), c.error) << c.name;
-    EXPECT_EQ(std::memcmp(&out->samples, &before->samples, sizeof(FieldGrid)), 0) << c.name;
+    EXPECT_TRUE(out->samples == before->samples) << c.name;
     EXPECT_EQ(out->lastCol, before->lastCol) << c.name;
     EXPECT_EQ(out->note, before->note) << c.name;
   }
@@ -130,7 +130,7 @@ TEST(ChildRead, ACancelledReadEndsItsChild) {
   close(fds[0]);
   close(fds[1]);
   EXPECT_EQ(read.Message(), "x: failed (cancelled)");
-  EXPECT_EQ(std::memcmp(&out->samples, &before->samples, sizeof(FieldGrid)), 0);
+  EXPECT_TRUE(out->samples == before->samples);
   ASSERT_GT(child, 0);
   // Killed and waited for: no such process any more.
   EXPECT_EQ(kill(child, 0), -1);

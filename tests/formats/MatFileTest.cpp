@@ -247,7 +247,7 @@ TEST(MatRead, TheFirstFieldIsAtLeastTwoByTwo) {
     std::string error;
     ASSERT_TRUE(Done(ReadMatFile(path, "", loaded.get()), &error)) << error;
     const std::unique_ptr<LoadedField> expected = Expected(beam);
-    EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0);
+    EXPECT_TRUE(loaded->samples == expected->samples);
     ASSERT_TRUE(Done(ReadMatFile(path, "row", loaded.get()), &error)) << error;
     EXPECT_EQ(loaded->lastCol, 4);
     EXPECT_EQ(loaded->lastRow, 0);
@@ -419,7 +419,7 @@ TEST(MatRead, NestedVariablesBeforeTheFieldInEitherByteOrder) {
         EXPECT_EQ(first->samples[1][1].amplitude, 255);  // 4, at row 1 and column 1
         continue;
       }
-      EXPECT_EQ(std::memcmp(&loaded->samples, &first->samples, sizeof(FieldGrid)), 0)
+      EXPECT_TRUE(loaded->samples == first->samples)
           << "big " << big << " compressed " << compressed;
     }
 }

@@ -200,7 +200,7 @@ TEST(NpyHeader, EveryNumPySpellingOfTheShownTypes) {
     ASSERT_TRUE(Done(ReadNpy(plainSource, "x.npy", want.get()), &error)) << error;
     ASSERT_TRUE(Done(ReadNpy(speltSource, "x.npy", got.get()), &error))
         << s.spelling << ": " << error;
-    EXPECT_EQ(std::memcmp(&got->samples, &want->samples, sizeof(FieldGrid)), 0) << s.spelling;
+    EXPECT_TRUE(got->samples == want->samples) << s.spelling;
   }
   // What NumPy does not take either.
   for (const char* refused : {"<complex64", "F8", "D16", "d8", "c", "c4", "f2", "c32", "!c8",
@@ -409,7 +409,7 @@ TEST(NpyRead, ReadTuningChangesNothingShown) {
          {NpyReadTuning{}, NpyReadTuning{4096, 65536}, NpyReadTuning{1u << 30, 1u << 30}}) {
       auto loaded = std::make_unique<LoadedField>();
       ASSERT_TRUE(Done(ReadNpy(source, "x.npy", loaded.get(), tuning), &error)) << error;
-      EXPECT_EQ(std::memcmp(&loaded->samples, &reference->samples, sizeof(FieldGrid)), 0)
+      EXPECT_TRUE(loaded->samples == reference->samples)
           << "fortran " << fortran << " gap " << tuning.mergeGap;
     }
   }

@@ -87,7 +87,7 @@ TEST(NpzRead, StoredAndDeflatedMembersInEitherOrder) {
       ASSERT_TRUE(Done(ReadNpz(source, "x.npz", "", loaded.get()), &error)) << error;
       EXPECT_EQ(loaded->lastCol, 255);
       EXPECT_EQ(loaded->scaleX, expected->scaleX);
-      EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0)
+      EXPECT_TRUE(loaded->samples == expected->samples)
           << "deflate " << deflate << " fortran " << fortran;
     }
 }
@@ -104,7 +104,7 @@ TEST(NpzRead, NamedMemberWithOrWithoutSuffix) {
     ASSERT_TRUE(Done(ReadNpz(source, "x.npz", name, loaded.get()), &error)) << error;
     EXPECT_EQ(loaded->lastCol, 1);
     EXPECT_EQ(loaded->lastRow, 5);
-    EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0) << name;
+    EXPECT_TRUE(loaded->samples == expected->samples) << name;
   }
 }
 
@@ -167,7 +167,7 @@ TEST(NpzRead, TheFirstFieldIsAtLeastTwoByTwo) {
   auto loaded = std::make_unique<LoadedField>();
   std::string error;
   ASSERT_TRUE(Done(ReadNpz(source, "x.npz", "", loaded.get()), &error)) << error;
-  EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0);
+  EXPECT_TRUE(loaded->samples == expected->samples);
   ASSERT_TRUE(Done(ReadNpz(source, "x.npz", "row", loaded.get()), &error)) << error;
   EXPECT_EQ(loaded->lastCol, 4);
   EXPECT_EQ(loaded->lastRow, 0);
@@ -197,7 +197,7 @@ TEST(NpzRead, TheLastOfTwoMembersOfOneName) {
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
     ASSERT_TRUE(Done(ReadNpz(source, "x.npz", name, loaded.get()), &error)) << error;
-    EXPECT_EQ(std::memcmp(&loaded->samples, &expected->samples, sizeof(FieldGrid)), 0) << name;
+    EXPECT_TRUE(loaded->samples == expected->samples) << name;
   }
   MemorySource source(archive);
   std::vector<FieldEntry> entries;

@@ -85,7 +85,7 @@ std::string Extension(const std::string& kind) {
   return ".mat";
 }
 
-std::string Joined(const std::array<std::uint64_t, kFieldSize>& picks, int count) {
+std::string Joined(const std::vector<std::uint64_t>& picks, int count) {
   std::string text;
   for (int k = 0; k < count; ++k) text += (k ? "," : "") + std::to_string(picks[std::size_t(k)]);
   return text;
@@ -141,8 +141,8 @@ TEST_P(PythonWrittenField, ShowsWhatNumPyComputes) {
   ASSERT_TRUE(Read(c, loaded.get(), &error)) << error;
 
   const DisplayPicking picking = PickDisplay(c.rows, c.cols);
-  EXPECT_EQ(loaded->lastCol, picking.cols.last);
-  EXPECT_EQ(loaded->lastRow, picking.rows.last);
+  EXPECT_EQ(loaded->lastCol, picking.cols.shown - 1);
+  EXPECT_EQ(loaded->lastRow, picking.rows.shown - 1);
   EXPECT_EQ(loaded->scaleX, picking.cols.scale);
   EXPECT_EQ(loaded->scaleY, picking.rows.scale);
   EXPECT_FALSE(loaded->mapHeader.has_value());

@@ -425,7 +425,7 @@ TEST(FastConversion, ArrayViewsGiveTheLibraryResultOfTheirPicks) {
     std::string error;
     ASSERT_TRUE(Done(FillFromComplexByLibrary(*grid, picking, "z", exact.get()), &error)) << error;
     ASSERT_TRUE(Done(ReadArrayView(view, "z", fast.get()), &error)) << error;
-    EXPECT_EQ(std::memcmp(&fast->samples, &exact->samples, sizeof(FieldGrid)), 0);
+    EXPECT_TRUE(fast->samples == exact->samples);
     EXPECT_EQ(fast->scaleX, exact->scaleX);
     EXPECT_EQ(fast->scaleY, exact->scaleY);
   }

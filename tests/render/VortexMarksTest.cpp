@@ -63,7 +63,8 @@ TEST(VortexMarks, RingsHaveTheColourOfTheirSign) {
 }
 
 // The pixels of the mark's colour further out than the ring, as text rows ('#' or '.').
-std::vector<std::string> Label(const FieldRaster& picture, const VortexMark& v, Rgb colour) {
+std::vector<std::string> Label(const Raster<kFieldSize, kFieldSize>& picture, const VortexMark& v,
+                               Rgb colour) {
   int left = kFieldSize, right = -1, top = kFieldSize, bottom = -1;
   for (int y = 0; y < kFieldSize; ++y)
     for (int x = 0; x < kFieldSize; ++x)
