@@ -756,9 +756,10 @@ A NaN or infinite sample anywhere refuses the array.)");
   m.def("load", &Load, py::arg("path"), py::arg("var") = py::none(),
         R"(The displayed samples of a field file, as a complex128 array of the displayed extent.
 
-Any file Orvanel opens, read by its extension: .apm maps, .npy, .npz and .mat arrays (var: the
-array or variable, default the first 2-D numeric one), and .re/.im tables (either name opens the
-pair). Each sample is amplitude / 255 * exp(1j * phase * pi / 120) of the displayed amplitude
+Any file Orvanel opens, read for what its first bytes say or else by its extension: .apm maps,
+.npy, .npz and .mat arrays and HDF5 datasets (var: the array, variable or dataset path such as
+"/group/beam", default the first 2-D numeric one), greyscale TIFF and PNG frames (the value is the
+amplitude, the phase 0), and .re/.im tables (either name opens the pair). Each sample is amplitude / 255 * exp(1j * phase * pi / 120) of the displayed amplitude
 byte and phase step. A file that cannot be read raises OSError (FileNotFoundError,
 IsADirectoryError, PermissionError); one that is refused raises ValueError with the program's
 message. What the reader had to say about odd tables comes as a warning.)");

@@ -67,7 +67,8 @@ def vortices(
     faint surroundings."""
 
 def load(path: StrPath, var: Union[str, None] = None) -> npt.NDArray[np.complex128]:
-    """The displayed samples of a field file (.apm, .npy, .npz, .mat, .re/.im tables):
+    """The displayed samples of a field file (.apm, .npy, .npz, .mat, HDF5, greyscale TIFF and
+    PNG frames, .re/.im tables; var names an array, variable or dataset such as "/group/beam"):
     amplitude / 255 * exp(1j * phase * pi / 120), rows x columns of the displayed extent.
     Raises OSError when the file cannot be read, ValueError when it is refused."""
 
