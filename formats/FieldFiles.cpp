@@ -67,11 +67,16 @@ namespace {
 Status ReadAs(Reading reading, const OpenRequest& request, const std::string& variable,
               LoadedField* out, const CancelCheck& cancelled) {
   const std::string& path = request.path;
+  const bool stacks =
+      reading == Reading::kNpy || reading == Reading::kHdf5 || reading == Reading::kTiff;
+  if (request.frame != 0 && !stacks)
+    return Refuse(path, "the file holds one field, not a stack of frames; there is no frame " +
+                            std::to_string(request.frame));
   switch (reading) {
     case Reading::kMap:
       return ReadMapFile(path, out);
     case Reading::kNpy:
-      return ReadNpyFile(path, out);
+      return ReadNpyFile(path, out, request.frame);
     case Reading::kNpz:
       return ReadNpzFile(path, variable, out, cancelled);
     case Reading::kMat:
@@ -79,9 +84,9 @@ Status ReadAs(Reading reading, const OpenRequest& request, const std::string& va
     case Reading::kTables:
       return ReadTablePair(path, request.mathcad, out);
     case Reading::kHdf5:
-      return ReadHdf5File(path, variable, out, cancelled);
+      return ReadHdf5File(path, variable, out, cancelled, request.frame);
     case Reading::kTiff:
-      return ReadTiffFile(path, out);
+      return ReadTiffFile(path, out, request.frame);
     case Reading::kPng:
       return ReadPngFile(path, out);
   }

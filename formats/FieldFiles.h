@@ -7,6 +7,7 @@
 // The read fills a LoadedField and touches no viewer, so it may run on any thread; the viewer
 // commits what it gives (Viewer::FinishOpen) on its own.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct OpenRequest {
   bool tablesOnly = false;  // File, Open Re, Im: the pair of tables, whatever the file holds
   bool mathcad = false;     // the Mathcad compatibility mode, for tables
   std::string variable;     // the field the user named (--var): read it, whatever else is there
+  std::uint64_t frame = 0;  // the frame of a stack (a 3-D array, the pages of a TIFF) to read
   std::string remembered;   // the field chosen for this file before, read when it is still there
   bool askWhenSeveral = false;  // a file of several fields asks which (Outcome::kChoose)
   std::string shownName;        // the caption's name for the field, when not the path

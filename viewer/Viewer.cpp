@@ -255,6 +255,7 @@ OpenRequest Viewer::RequestToOpen(const std::string& path, UnknownContent unknow
   request.unknown = unknown;
   request.mathcad = mathcadMode_;
   request.variable = fieldVariable_;
+  request.frame = fieldFrame_;
   if (const auto chosen = chosenFields_.find(path); chosen != chosenFields_.end())
     request.remembered = chosen->second;
   return request;
@@ -406,6 +407,11 @@ void Viewer::PresetBoxes(bool re2, bool im2) {
 
 void Viewer::SetFieldVariable(const std::string& variable) {
   fieldVariable_ = variable;
+  Changed();
+}
+
+void Viewer::SetFieldFrame(std::uint64_t frame) {
+  fieldFrame_ = frame;
   Changed();
 }
 

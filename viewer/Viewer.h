@@ -134,6 +134,8 @@ class Viewer {
   // The Re2 and Im2 boxes as they were left before a field comes in; no handler runs.
   void PresetBoxes(bool re2, bool im2);
   void SetFieldVariable(const std::string& variable);
+  // The frame of a stack of fields that an open reads (0, the first, by default).
+  void SetFieldFrame(std::uint64_t frame);
   void SetVortexRule(const VortexThreshold& rule);
   // The picking factors of a field handed over already picked (an integer array's shown
   // samples), so that its vortices are given in the array's own samples.
@@ -278,6 +280,7 @@ class Viewer {
   std::string lastError_;
   std::string lastNote_;
   std::string fieldVariable_;
+  std::uint64_t fieldFrame_ = 0;
   bool markVortices_ = false;
   VortexThreshold vortexRule_;
   std::vector<Vortex> markedVortices_;

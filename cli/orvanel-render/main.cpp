@@ -41,6 +41,7 @@ struct Options {
   std::optional<std::string> legend;
   std::optional<std::string> saveApm;
   std::string variable;
+  std::uint64_t frame = 0;
   std::optional<std::string> vortices;
   VortexThreshold threshold;
   bool markVortices = false;
@@ -104,6 +105,8 @@ void Declare(CLI::App& app, Options& o) {
     added->type_name("F[,W]");
   }
   app.add_flag("--mark-vortices", o.markVortices, "draw the vortex marks into the saved picture");
+  app.add_option("--frame", o.frame, "the frame of a stack (a 3-D array, a TIFF's pages) to show")
+      ->type_name("K");
   app.add_flag("--list", o.list, "print the arrays INPUT holds and do nothing else");
   app.footer(
       "INPUT is a field file: a NumPy array (.npy, or an .npz archive), a MATLAB file (.mat), an\n"
@@ -128,6 +131,9 @@ void Declare(CLI::App& app, Options& o) {
       "separated by tabs: the name (a dataset's path from /), the size (rows x columns ..., or\n"
       "scalar), the type, and \"field\" for an array --var can show (2-D, of a shown type, at\n"
       "least 2 x 2), else \"-\".\n"
+      "--frame K shows frame K (from 0) of a stack of fields: a 3-D .npy array in C order\n"
+      "(frames x rows x columns), a 3-D HDF5 dataset named with --var, the pages of a TIFF;\n"
+      "only that frame's shown samples are read.\n"
       "\n"
       "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
       "2 on a usage error.");
@@ -185,6 +191,7 @@ int Replay(const Options& options, Viewer& viewer) {
   SetBoxes(viewer, steps);
   viewer.SetMathcadMode(options.mathcad);
   viewer.SetFieldVariable(options.variable);
+  viewer.SetFieldFrame(options.frame);
   viewer.SetVortexRule(options.threshold);
 
   // The input's first bytes decide how it is read; a file they tell nothing of is read by its

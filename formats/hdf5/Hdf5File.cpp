@@ -151,16 +151,24 @@ std::string Described(const FieldEntry& e) {
 
 // Why the dataset is no field Orvanel shows, or "" when it is one. A dataset the user names may
 // be thinner than a field.
-std::string Unusable(const DatasetInfo& info, bool named) {
-  const std::vector<std::uint64_t>& dims = info.entry.dims;
+std::string Unusable(const DatasetInfo& info, bool named, std::uint64_t frame) {
+  std::vector<std::uint64_t> dims = info.entry.dims;
   if (!info.kind.shown)
     return "the dataset holds " + info.kind.name +
            " values; Orvanel shows floating-point, integer and complex (r, i) datasets";
-  if (dims.size() != 2)
+  const bool stack = named && dims.size() == 3;
+  if (dims.size() != 2 && !stack)
     return "the dataset is " + std::to_string(dims.size()) + "-D (" + SizeText(dims) +
-           "); Orvanel shows 2-D datasets";
+           "); Orvanel shows 2-D datasets and 3-D stacks of them";
+  if (stack && frame >= dims[0])
+    return "the stack holds " + std::to_string(dims[0]) + " frames; there is no frame " +
+           std::to_string(frame);
+  if (!stack && frame != 0)
+    return "the dataset is one field, not a stack of frames; there is no frame " +
+           std::to_string(frame);
+  if (stack) dims.erase(dims.begin());
   if (dims[0] == 0 || dims[1] == 0)
-    return "the dataset is " + SizeText(dims) + ", which holds no samples";
+    return "the dataset is " + SizeText(info.entry.dims) + ", which holds no samples";
   if (!named && !IsFieldSize(dims))
     return "the dataset is " + SizeText(dims) + ", less than 2 x 2 samples";
   return {};
@@ -214,20 +222,23 @@ std::string Listing(const std::vector<DatasetInfo>& found) {
   return text;
 }
 
-Status ReadDataset(hid_t dataset, const DatasetInfo& info, const std::string& sourceName,
-                   LoadedField* out) {
+Status ReadDataset(hid_t dataset, const DatasetInfo& info, std::uint64_t frame,
+                   const std::string& sourceName, LoadedField* out) {
   const Hdf5Library& lib = Lib();
-  const std::uint64_t rows = info.entry.dims[0], cols = info.entry.dims[1];
+  const std::size_t rank = info.entry.dims.size();  // 2, or 3 for a stack
+  const std::uint64_t rows = info.entry.dims[rank - 2], cols = info.entry.dims[rank - 1];
   const DisplayPicking picking = PickDisplay(rows, cols);
   const int shownRows = picking.ShownRows(), shownCols = picking.ShownCols();
   const std::size_t count = std::size_t(shownRows) * std::size_t(shownCols);
   // One selection of every shown sample: HDF5 reads each chunk that holds some of them once.
-  std::vector<hsize_t> points(2 * count);
+  std::vector<hsize_t> points(rank * count);
   for (int y = 0; y < shownRows; ++y)
     for (int x = 0; x < shownCols; ++x) {
-      const std::size_t k = std::size_t(y) * std::size_t(shownCols) + std::size_t(x);
-      points[2 * k] = picking.rowIndex[std::size_t(y)];
-      points[2 * k + 1] = picking.colIndex[std::size_t(x)];
+      hsize_t* point =
+          points.data() + rank * (std::size_t(y) * std::size_t(shownCols) + std::size_t(x));
+      if (rank == 3) *point++ = frame;
+      point[0] = picking.rowIndex[std::size_t(y)];
+      point[1] = picking.colIndex[std::size_t(x)];
     }
   const Id fileSpace(lib.H5Dget_space(dataset), lib.H5Sclose);
   const hsize_t memoryDims[1] = {count};
@@ -272,7 +283,8 @@ Result<std::unique_ptr<Id>> OpenHdf5(const std::string& path) {
   return file;
 }
 
-Status ReadWithHdf5(const std::string& path, const std::string& dataset, LoadedField* out) {
+Status ReadWithHdf5(const std::string& path, const std::string& dataset, std::uint64_t frame,
+                    LoadedField* out) {
   Result<std::unique_ptr<Id>> file = OpenHdf5(path);
   if (!file) return file.Failure();
   const Hdf5Library& lib = Lib();
@@ -286,9 +298,9 @@ Status ReadWithHdf5(const std::string& path, const std::string& dataset, LoadedF
     if (!opened.ok() || !Describe(opened.get(), name, &info))
       return Refuse(path, "no dataset named '" + Printable(name) + "' (" +
                               Listing(WalkFile((*file)->get(), false)) + ")");
-    const std::string unusable = Unusable(info, true);
+    const std::string unusable = Unusable(info, true, frame);
     if (!unusable.empty()) return Refuse(path, Printable(name) + ": " + unusable);
-    return said(ReadDataset(opened.get(), info, Printable(name), out));
+    return said(ReadDataset(opened.get(), info, frame, Printable(name), out));
   }
 
   const std::vector<DatasetInfo> found = WalkFile((*file)->get(), true);
@@ -298,10 +310,12 @@ Status ReadWithHdf5(const std::string& path, const std::string& dataset, LoadedF
         "holds no field, no 2-D numeric dataset of at least 2 x 2 samples (" + Listing(found) + ")",
         Status::Wording::kFileThenReason);
   const DatasetInfo& first = found.back();
+  if (frame != 0)
+    return Refuse(path, Printable(first.entry.name) + ": " + Unusable(first, false, frame));
   const Id opened(lib.H5Dopen2((*file)->get(), first.entry.name.c_str(), H5P_DEFAULT),
                   lib.H5Dclose);
   if (!opened.ok()) return Refuse(path, "HDF5 could not open " + Printable(first.entry.name));
-  return said(ReadDataset(opened.get(), first, Printable(first.entry.name), out));
+  return said(ReadDataset(opened.get(), first, 0, Printable(first.entry.name), out));
 }
 
 // The file opened and checked, and HDF5 loaded, before anything is forked: a child of a program
@@ -329,12 +343,12 @@ Status HdfFailed(const std::string& path) {
 }  // namespace
 
 Status ReadHdf5File(const std::string& path, const std::string& dataset, LoadedField* out,
-                    const CancelCheck& cancelled) {
+                    const CancelCheck& cancelled, std::uint64_t frame) {
   const Result<std::unique_ptr<FileSource>> file = CheckHdf5(path);
   if (!file) return file.Failure();
   return ReadInChildProcess(
-      [&](LoadedField* loaded) { return ReadWithHdf5(path, dataset, loaded); }, ChildLimit(**file),
-      HdfFailed(path), out, cancelled);
+      [&](LoadedField* loaded) { return ReadWithHdf5(path, dataset, frame, loaded); },
+      ChildLimit(**file), HdfFailed(path), out, cancelled);
 }
 
 Status ListHdf5File(const std::string& path, std::vector<FieldEntry>* entries,

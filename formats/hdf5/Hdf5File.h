@@ -27,8 +27,11 @@ namespace orvanel {
 // names path: "x.h5 holds no field, no 2-D numeric dataset of at least 2 x 2 samples (/label:
 // string 1, /cube: float64 2 x 3 x 4)", "x.h5: no dataset named '/beam' (...)", "x.h5: the HDF5
 // library failed on this file (killed by signal 11, Segmentation fault)".
+//
+// A 3-D dataset (frames x rows x columns) is a stack of fields: frame picks the one read, only
+// its shown samples. The walk takes 2-D datasets only; a stack is read when it is named.
 Status ReadHdf5File(const std::string& path, const std::string& dataset, LoadedField* out,
-                    const CancelCheck& cancelled = {});
+                    const CancelCheck& cancelled = {}, std::uint64_t frame = 0);
 
 // The datasets of the file (full paths from "/", depth-first in name order), after the checks of
 // a read.

@@ -319,7 +319,8 @@ const char* PngColourName(std::uint8_t colourType) {
 
 }  // namespace
 
-Status ReadTiff(ByteSource& source, const std::string& sourceName, LoadedField* out) {
+Status ReadTiff(ByteSource& source, const std::string& sourceName, LoadedField* out,
+                std::uint64_t page) {
   const Result<const TiffLibrary*> loaded = Tiff();
   if (!loaded) return loaded.Failure().About(sourceName);
   const TiffLibrary& lib = **loaded;
@@ -336,13 +337,23 @@ Status ReadTiff(ByteSource& source, const std::string& sourceName, LoadedField* 
                          TiffClose, TiffSize, TiffMap, TiffUnmap),
       TiffCloser{&lib});
   if (!tif) return Refuse(sourceName, TiffProblem("it is no TIFF picture that libtiff can read"));
+  if (page != 0) {
+    // libtiff counts pages in 16 bits and walks the chain of directories to the one asked for.
+    const std::uint64_t pages = lib.TIFFNumberOfDirectories(tif.get());
+    if (page >= pages)
+      return Refuse(sourceName, "the picture holds " + std::to_string(pages) +
+                                    (pages == 1 ? " page" : " pages") + "; there is no frame " +
+                                    std::to_string(page));
+    if (lib.TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page)) != 1)
+      return Refuse(sourceName, TiffProblem("libtiff could not read page " + std::to_string(page)));
+  }
   return ReadTiffPage(lib, tif.get(), sourceName, out);
 }
 
-Status ReadTiffFile(const std::string& path, LoadedField* out) {
+Status ReadTiffFile(const std::string& path, LoadedField* out, std::uint64_t page) {
   const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
   if (!file) return file.Failure();
-  return ReadTiff(**file, path, out);
+  return ReadTiff(**file, path, out, page);
 }
 
 Status ReadPng(ByteSource& source, const std::string& sourceName, LoadedField* out) {

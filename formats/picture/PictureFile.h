@@ -6,12 +6,14 @@
 //
 // TIFF: 8-, 16- and 32-bit integers (unsigned or signed) and 32- or 64-bit floating point, one
 // sample per pixel, black at 0; striped or tiled, any compression libtiff decodes; the first
-// page. PNG: 8- and 16-bit greyscale, not interlaced. A colour picture (RGB, a palette, a grey
-// with alpha) is refused for what it is: "x.png is a colour PNG picture (RGB), not a field".
+// page or the one asked for. PNG: 8- and 16-bit greyscale, not interlaced. A colour picture (RGB, a
+// palette, a grey with alpha) is refused for what it is: "x.png is a colour PNG picture (RGB), not
+// a field".
 //
 // Only the rows the display shows are decoded and kept, a row (or a tile) at a time: a compressed
 // picture is inflated up to its last shown row, an uncompressed TIFF read where the rows lie.
 
+#include <cstdint>
 #include <string>
 
 #include "formats/ByteSource.h"
@@ -19,9 +21,11 @@
 
 namespace orvanel {
 
-// The first page of a TIFF picture. A refusal names sourceName.
-Status ReadTiff(ByteSource& source, const std::string& sourceName, LoadedField* out);
-Status ReadTiffFile(const std::string& path, LoadedField* out);
+// A page of a TIFF picture (the first by default): the pages of a multi-page TIFF are a stack of
+// frames. A refusal names sourceName.
+Status ReadTiff(ByteSource& source, const std::string& sourceName, LoadedField* out,
+                std::uint64_t page = 0);
+Status ReadTiffFile(const std::string& path, LoadedField* out, std::uint64_t page = 0);
 
 // A PNG picture. A refusal names sourceName.
 Status ReadPng(ByteSource& source, const std::string& sourceName, LoadedField* out);

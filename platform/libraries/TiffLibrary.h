@@ -14,7 +14,7 @@ namespace orvanel {
   X(TIFFClientOpen)                                                                      \
   X(TIFFClose) X(TIFFGetField) X(TIFFGetFieldDefaulted) X(TIFFIsTiled) X(TIFFReadScanline) \
   X(TIFFReadTile) X(TIFFScanlineSize64) X(TIFFTileSize64) X(TIFFSetErrorHandler)           \
-  X(TIFFSetWarningHandler)
+  X(TIFFSetWarningHandler) X(TIFFSetDirectory) X(TIFFNumberOfDirectories)
 // clang-format on
 
 // The functions of libtiff that the TIFF reader calls, under their own names.

@@ -296,5 +296,58 @@ TEST(RenderFields, ListNamesTheArraysOfAFile) {
                          "and HDF5 files\n");
 }
 
+// A stack of fields in each container shows the frame asked for as its own 2-D array does; a
+// frame beyond the stack, or of a file of one field, is refused naming the file.
+TEST(RenderFields, AFrameOfAStackShowsAsItsArrayDoes) {
+  const std::string python = PythonWith("numpy, h5py, tifffile");
+  if (python.empty()) GTEST_SKIP() << "no Python 3 with NumPy, h5py and tifffile";
+  ScratchDir dir;
+  WriteText(dir.File("make.py"),
+            "import numpy as np, h5py, tifffile\n"
+            "k = np.arange(3 * 5 * 7).reshape(3, 5, 7)\n"
+            "z = (k % 11 - 4) * np.exp(0.7j * k)\n"
+            "np.save('stack.npy', z)\n"
+            "np.save('z1.npy', z[1])\n"
+            "with h5py.File('stack.h5', 'w') as f:\n"
+            "    f['g/stack'] = z\n"
+            "frames = (k * 300).astype(np.uint16)\n"
+            "tifffile.imwrite('stack.tif', frames, photometric='minisblack')\n"
+            "np.save('t2.npy', frames[2].astype(np.float64))\n");
+  ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
+  const auto shown = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--save-apm", dir.File("shown.apm")});
+    const Outcome o = Render(dir, all);
+    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
+    return ReadFileBytes(dir.File("shown.apm"));
+  };
+  const Bytes z1 = shown({dir.File("z1.npy")});
+  EXPECT_EQ(shown({dir.File("stack.npy"), "--frame", "1"}), z1);
+  EXPECT_EQ(shown({dir.File("stack.h5"), "--var", "/g/stack", "--frame", "1"}), z1);
+  EXPECT_NE(shown({dir.File("stack.npy")}), z1);
+  EXPECT_EQ(shown({dir.File("stack.tif"), "--frame", "2"}), shown({dir.File("t2.npy")}));
+
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } refusals[] = {
+      {{dir.File("stack.npy"), "--frame", "3"},
+       dir.File("stack.npy") + ": the stack holds 3 frames (0..2); there is no frame 3"},
+      {{dir.File("stack.h5"), "--var", "g/stack", "--frame", "5"},
+       dir.File("stack.h5") + ": /g/stack: the stack holds 3 frames; there is no frame 5"},
+      {{dir.File("stack.tif"), "--frame", "3"},
+       dir.File("stack.tif") + ": the picture holds 3 pages; there is no frame 3"},
+      {{dir.File("z1.npy"), "--frame", "1"},
+       dir.File("z1.npy") + ": the array is 2-D (5, 7); it is one field, not a stack of frames"},
+  };
+  for (const auto& r : refusals) {
+    std::vector<std::string> args = r.args;
+    args.insert(args.end(), {"-o", dir.File("x.bmp")});
+    const Outcome o = Render(dir, args);
+    EXPECT_EQ(o.status, 1) << r.error;
+    EXPECT_EQ(o.err, "orvanel-render: " + r.error + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace orvanel::test

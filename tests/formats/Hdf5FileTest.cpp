@@ -60,8 +60,8 @@ const Hdf5Case kRefusals[] = {
     {"namedString", "none", "<f8", 1, 1, "/title",
      ": /title: the dataset holds string values; Orvanel shows floating-point, integer and "
      "complex (r, i) datasets"},
-    {"namedCube", "none", "<f8", 1, 1, "g/cube",
-     ": /g/cube: the dataset is 3-D (2 x 3 x 4); Orvanel shows 2-D datasets"},
+    {"namedVector", "none", "<f8", 1, 1, "label",
+     ": /label: the dataset is 1-D (5); Orvanel shows 2-D datasets and 3-D stacks of them"},
 };
 
 std::string Joined(const std::array<std::uint64_t, kFieldSize>& picks, int count) {

@@ -48,6 +48,15 @@ def test_hdf5_datasets_and_frames_load_as_their_arrays(tmp_path):
     np.testing.assert_array_equal(orvanel.load(tmp_path / "beam.h5", var="/g/beam"), want)
     np.testing.assert_array_equal(orvanel.load(tmp_path / "beam.h5"), np.ones((3, 3)))
 
+    stack = np.stack([field, field * 2j, field[::-1]])
+    np.save(tmp_path / "stack.npy", stack)
+    np.save(tmp_path / "last.npy", stack[2])
+    np.testing.assert_array_equal(
+        orvanel.load(tmp_path / "stack.npy", frame=2), orvanel.load(tmp_path / "last.npy")
+    )
+    with pytest.raises(ValueError, match="there is no frame 3"):
+        orvanel.load(tmp_path / "stack.npy", frame=3)
+
     frame = (np.arange(20).reshape(4, 5) * 3000).astype(np.uint16)
     tifffile.imwrite(tmp_path / "frame.tif", frame)
     np.save(tmp_path / "frame.npy", frame.astype(np.float64))
