@@ -25,7 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link (Qt, the C library) come from dpkg-shlibdeps (Debian: dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# libspng, libzip, matio and zlib are opened by name when the first file needs them, so
+# libspng, libzip, matio, zlib, libtiff and HDF5 are opened by name when the first file needs them, so
 # dpkg-shlibdeps cannot see them: the package that holds each library found here is named.
 function(orvanel_package_of_library out library)
   get_filename_component(real "${library}" REALPATH)
@@ -50,7 +50,7 @@ endfunction()
 set(depends "")
 find_program(ORVANEL_DPKG_QUERY dpkg-query)
 if(ORVANEL_DPKG_QUERY)
-  foreach(name spng zip matio z)
+  foreach(name spng zip matio z tiff hdf5)
     orvanel_package_of_library(package "${ORVANEL_LIBRARY_${name}}")
     if(package)
       list(APPEND depends ${package})

@@ -25,12 +25,13 @@ function(orvanel_target_options target)
 endfunction()
 
 # The name a shared library is loaded by at run time ("libzip.so.4"): the file that the linker's
-# libNAME.so points to, cut after its major version. It is compiled into source as the definition
+# libNAME.so points to, cut after its major version (a flavour after the name is kept:
+# "libhdf5_serial.so.103"). It is compiled into source as the definition
 # define (ORVANEL_ZIP_SONAME="libzip.so.4"), for the source that loads the library.
 function(orvanel_define_shared_object_name define name hints source)
   find_library(ORVANEL_LIBRARY_${name} NAMES ${name} HINTS ${hints} REQUIRED)
   get_filename_component(real "${ORVANEL_LIBRARY_${name}}" REALPATH)
   get_filename_component(file "${real}" NAME)
-  string(REGEX REPLACE "^(lib${name}\\.so\\.[0-9]+).*$" "\\1" soname "${file}")
+  string(REGEX REPLACE "^(lib${name}[_a-z]*\\.so\\.[0-9]+).*$" "\\1" soname "${file}")
   set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS "${define}=\"${soname}\"")
 endfunction()

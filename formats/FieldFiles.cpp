@@ -3,14 +3,25 @@
 #include <algorithm>
 
 #include "formats/FileKind.h"
+#include "formats/hdf5/Hdf5File.h"
 #include "formats/map/MapFile.h"
 #include "formats/matlab/MatFile.h"
 #include "formats/numpy/NpyFile.h"
 #include "formats/numpy/NpzFile.h"
+#include "formats/picture/PictureFile.h"
 #include "formats/tables/TablePair.h"
 #include "platform/FileNames.h"
 
 namespace orvanel {
+
+namespace {
+
+// The extensions of HDF5 files: h5py's, HDF5's own and NeXus's.
+bool IsHdf5Name(const std::string& ext) {
+  return ext == ".h5" || ext == ".hdf5" || ext == ".he5" || ext == ".nxs";
+}
+
+}  // namespace
 
 Result<Reading> ReadingFor(const std::string& path, UnknownContent unknown) {
   const FileKind kind = SniffFile(path);
@@ -21,6 +32,12 @@ Result<Reading> ReadingFor(const std::string& path, UnknownContent unknown) {
       return Reading::kNpz;
     case FileKind::kMatlab:
       return Reading::kMat;
+    case FileKind::kHdf5:
+      return Reading::kHdf5;
+    case FileKind::kTiff:
+      return Reading::kTiff;
+    case FileKind::kPng:
+      return Reading::kPng;
     case FileKind::kUnknown:
       break;
     default:
@@ -31,6 +48,9 @@ Result<Reading> ReadingFor(const std::string& path, UnknownContent unknown) {
   if (ext == ".npy") return Reading::kNpy;
   if (ext == ".npz") return Reading::kNpz;
   if (ext == ".mat") return Reading::kMat;
+  if (IsHdf5Name(ext)) return Reading::kHdf5;
+  if (ext == ".tif" || ext == ".tiff") return Reading::kTiff;
+  if (ext == ".png") return Reading::kPng;
   if (ext == ".apm") return Reading::kMap;
   return unknown == UnknownContent::kMap ? Reading::kMap : Reading::kTables;
 }
@@ -47,17 +67,28 @@ namespace {
 Status ReadAs(Reading reading, const OpenRequest& request, const std::string& variable,
               LoadedField* out, const CancelCheck& cancelled) {
   const std::string& path = request.path;
+  const bool stacks =
+      reading == Reading::kNpy || reading == Reading::kHdf5 || reading == Reading::kTiff;
+  if (request.frame != 0 && !stacks)
+    return Refuse(path, "the file holds one field, not a stack of frames; there is no frame " +
+                            std::to_string(request.frame));
   switch (reading) {
     case Reading::kMap:
       return ReadMapFile(path, out, request.viewport);
     case Reading::kNpy:
-      return ReadNpyFile(path, out, request.viewport);
+      return ReadNpyFile(path, out, request.viewport, request.frame);
     case Reading::kNpz:
       return ReadNpzFile(path, variable, out, cancelled, request.viewport);
     case Reading::kMat:
       return ReadMatFile(path, variable, out, cancelled, request.viewport);
     case Reading::kTables:
       return ReadTablePair(path, request.mathcad, out);
+    case Reading::kHdf5:
+      return ReadHdf5File(path, variable, out, cancelled, request.frame, request.viewport);
+    case Reading::kTiff:
+      return ReadTiffFile(path, out, request.frame, request.viewport);
+    case Reading::kPng:
+      return ReadPngFile(path, out, request.viewport);
   }
   return Refuse(path, "no reader for this kind of file");
 }
@@ -83,10 +114,13 @@ OpenResult ReadForOpen(const OpenRequest& request, const CancelCheck& cancelled)
   const Reading reading = *readingFor;
 
   std::string variable = request.variable;
-  const bool several = reading == Reading::kNpz || reading == Reading::kMat;
+  const bool several =
+      reading == Reading::kNpz || reading == Reading::kMat || reading == Reading::kHdf5;
   if (several && variable.empty() && request.askWhenSeveral) {
     std::vector<FieldEntry> entries;
-    const FileKind kind = reading == Reading::kNpz ? FileKind::kNpz : FileKind::kMatlab;
+    const FileKind kind = reading == Reading::kNpz   ? FileKind::kNpz
+                          : reading == Reading::kMat ? FileKind::kMatlab
+                                                     : FileKind::kHdf5;
     // Listing makes the checks of a read: a file that cannot be listed cannot be read either.
     if (Status listed = ListFields(request.path, kind, &entries, cancelled); !listed)
       return finish(listed);
@@ -110,7 +144,8 @@ OpenResult ReadForOpen(const OpenRequest& request, const CancelCheck& cancelled)
 
 bool IsFieldFileName(const std::string& path) {
   const std::string ext = LowerExtension(path);
-  return ext == ".apm" || ext == ".npy" || ext == ".npz" || ext == ".mat";
+  return ext == ".apm" || ext == ".npy" || ext == ".npz" || ext == ".mat" || IsHdf5Name(ext) ||
+         ext == ".tif" || ext == ".tiff" || ext == ".png";
 }
 
 bool IsTableName(const std::string& path) {

@@ -7,6 +7,7 @@
 // The read fills a LoadedField and touches no viewer, so it may run on any thread; the viewer
 // commits what it gives (Viewer::FinishOpen) on its own.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,12 +23,13 @@ namespace orvanel {
 // Open, as it always was) or the real-part table of a Re/Im pair (orvanel-render's INPUT).
 enum class UnknownContent { kMap, kTables };
 
-enum class Reading { kMap, kNpy, kNpz, kMat, kTables };
+enum class Reading { kMap, kNpy, kNpz, kMat, kHdf5, kTables, kTiff, kPng };
 
-// How the file at path is read: a NumPy, zip or MATLAB signature reads it as such, whatever its
-// name; a picture, a document, a gzip file or a plain HDF5 file is refused by name; otherwise a
-// .re or .im name opens the pair of tables, .npy, .npz and .mat their readers (which then say why
-// the file is none), .apm a map, and any other name what unknown says.
+// How the file at path is read: a NumPy, zip, MATLAB, HDF5, TIFF or PNG signature reads it as
+// such, whatever its name; another picture, a document or a gzip file is refused by name;
+// otherwise a .re or .im name opens the pair of tables, .npy, .npz, .mat, .h5, .hdf5, .nxs, .tif,
+// .tiff and .png their readers (which then say why the file is none), .apm a map, and any other
+// name what unknown says.
 Result<Reading> ReadingFor(const std::string& path, UnknownContent unknown);
 
 struct OpenRequest {
@@ -36,6 +38,7 @@ struct OpenRequest {
   bool tablesOnly = false;  // File, Open Re, Im: the pair of tables, whatever the file holds
   bool mathcad = false;     // the Mathcad compatibility mode, for tables
   std::string variable;     // the field the user named (--var): read it, whatever else is there
+  std::uint64_t frame = 0;  // the frame of a stack (a 3-D array, the pages of a TIFF) to read
   std::string remembered;   // the field chosen for this file before, read when it is still there
   bool askWhenSeveral = false;  // a file of several fields asks which (Outcome::kChoose)
   std::string shownName;        // the caption's name for the field, when not the path
@@ -53,7 +56,7 @@ struct OpenResult {
   std::string chosen;                  // kLoaded from a file of several fields: the one read
 };
 
-// Reads the file as the request says. With askWhenSeveral, an .npz or MATLAB file is listed
+// Reads the file as the request says. With askWhenSeveral, an .npz, MATLAB or HDF5 file is listed
 // first: a field remembered for it is read again, and a file of more than one field without
 // such a choice gives kChoose and its fields; the caller asks the user and reads again with
 // variable set. cancelled is asked during long reads; a read it stops gives kCancelled.
@@ -64,10 +67,11 @@ std::vector<FieldEntry> FieldsOf(const std::vector<FieldEntry>& entries);
 
 // True for the name of a Re/Im table (.re or .im, any letter case).
 bool IsTableName(const std::string& path);
-// True for the names of the field files (.apm, .npy, .npz, .mat, any letter case).
+// True for the names of the field files (.apm, .npy, .npz, .mat, .h5, .hdf5, .nxs, .tif, .tiff,
+// .png, any letter case).
 bool IsFieldFileName(const std::string& path);
 // A field file by its content or, where that tells nothing, its name (see ReadingFor): variable
-// names the array of an .npz or .mat file, "" for the first field; an unknown file is a map.
+// names the array of an .npz, .mat or HDF5 file, "" for the first field; an unknown file is a map.
 Status ReadFieldFile(const std::string& path, const std::string& variable, LoadedField* out);
 
 }  // namespace orvanel

@@ -141,7 +141,8 @@ FileKind SniffFile(const std::string& path) {
 }
 
 bool IsFieldKind(FileKind kind) {
-  return kind == FileKind::kNpy || kind == FileKind::kNpz || kind == FileKind::kMatlab;
+  return kind == FileKind::kNpy || kind == FileKind::kNpz || kind == FileKind::kMatlab ||
+         kind == FileKind::kHdf5 || kind == FileKind::kPng || kind == FileKind::kTiff;
 }
 
 Status RefuseUnlessAField(const std::string& path, FileKind kind) {
@@ -151,15 +152,10 @@ Status RefuseUnlessAField(const std::string& path, FileKind kind) {
     case FileKind::kNpy:
     case FileKind::kNpz:
     case FileKind::kMatlab:
-      return {};
     case FileKind::kHdf5:
-      return Refuse(path,
-                    "is an HDF5 file; Orvanel reads HDF5 only as a MATLAB v7.3 file (with "
-                    "MATLAB's 512-byte header before the HDF5 data)",
-                    Status::Wording::kFileThenReason);
-    case FileKind::kPng:
-      what = "a PNG picture";
-      break;
+    case FileKind::kPng:  // greyscale frames; their reader refuses colour pictures
+    case FileKind::kTiff:
+      return {};
     case FileKind::kJpeg:
       what = "a JPEG picture";
       break;
@@ -168,9 +164,6 @@ Status RefuseUnlessAField(const std::string& path, FileKind kind) {
       break;
     case FileKind::kBmp:
       what = "a BMP picture";
-      break;
-    case FileKind::kTiff:
-      what = "a TIFF picture";
       break;
     case FileKind::kPdf:
       what = "a PDF document";

@@ -1,8 +1,9 @@
 #pragma once
 // What a file is, told by its first bytes rather than by its name: the field formats Orvanel
-// reads (under any name), the well-known files that hold no field (refused by name, rather than
-// read as a map or a table of nonsense), and everything else. Every way into the program (the
-// window's Open, a drop, the command line, orvanel-render, the Python module) asks here first.
+// reads (under any name; HDF5 files, and PNG and TIFF pictures as camera frames), the well-known
+// files that hold no field (refused by name, rather than read as a map or a table of nonsense), and
+// everything else. Every way into the program (the window's Open, a drop, the command line,
+// orvanel-render, the Python module) asks here first.
 
 #include <cstdint>
 #include <span>
@@ -44,7 +45,7 @@ FileKind SniffFile(const std::string& path);
 // True for the kinds Orvanel reads as a field.
 bool IsFieldKind(FileKind kind);
 
-// Refuses a file of a kind Orvanel does not read, naming it: "x.png is a PNG picture, not a
+// Refuses a file of a kind Orvanel does not read, naming it: "x.gif is a GIF picture, not a
 // field". Done for the field kinds and kUnknown.
 Status RefuseUnlessAField(const std::string& path, FileKind kind);
 

@@ -5,14 +5,8 @@
 // v7.3 input is read in the reader's child process like any other: HDF5 crashing there is a refusal
 // (and its coverage is not seen), HDF5 looping costs the child's time limit of 10 s.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,53 +20,8 @@ using namespace orvanel::fuzz;
 
 namespace {
 
-// The scratch file lives as long as the process: libFuzzer gives a harness no state of its own,
-// so its path is the one piece of global state here. A folder of our own (in memory where
-// /dev/shm exists) keeps runs side by side apart and spares the disk.
-class ScratchFile {
- public:
-  ScratchFile() {
-    struct stat st;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm"
-                       : tmp != nullptr && *tmp != '\0'                    ? tmp
-                                                                           : "/tmp";
-    std::string pattern = base + "/orvanel-fuzz-mat-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror(pattern.c_str());
-      std::abort();
-    }
-    folder_ = pattern;
-    path_ = folder_ + "/fuzz.mat";
-  }
-  ~ScratchFile() {
-    ::unlink(path_.c_str());
-    ::rmdir(folder_.c_str());
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-
-  const std::string& Path() const { return path_; }
-
-  // Replaces the file's contents with the input.
-  void Write(const std::uint8_t* data, std::size_t size) const {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ORVANEL_FUZZ_CHECK(fd >= 0);
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t n = ::write(fd, data + done, size - done);
-      ORVANEL_FUZZ_CHECK(n > 0);
-      done += std::size_t(n);
-    }
-    ::close(fd);
-  }
-
- private:
-  std::string folder_;
-  std::string path_;
-};
-
 const ScratchFile& Scratch() {
-  static const ScratchFile file;
+  static const ScratchFile file("fuzz.mat");
   return file;
 }
 

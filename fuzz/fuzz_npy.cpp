@@ -1,6 +1,6 @@
-// NumPy .npy files: the header's dict parser on its own, and the whole read from memory, also
-// from a source that claims the full size but fails part-way. A refused read must say why; a
-// read that succeeds must give an extent inside the grid and phases 0..239.
+// NumPy .npy files: the header's dict parser on its own, and the whole read from memory (also of
+// a frame of a stack), also from a source that claims the full size but fails part-way. A refused
+// read must say why; a read that succeeds must give an extent inside the grid and phases 0..239.
 
 #include <algorithm>
 #include <cstddef>
@@ -59,6 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemorySource source(data, size);
   CheckRead(source, data, size);
+  // A frame of a stack (the input's last byte picks it): a refusal says why, a read keeps the
+  // display rule.
+  {
+    static const std::unique_ptr<LoadedField> frame = std::make_unique<LoadedField>();
+    std::string error;
+    const std::uint64_t k = size > 0 ? data[size - 1] % 4 : 0;
+    if (Done(ReadNpy(source, "fuzz.npy", frame.get(), {}, k), &error))
+      CheckShownSamples(*frame);
+    else
+      ORVANEL_FUZZ_CHECK(error.rfind("fuzz.npy: ", 0) == 0 && error.size() > 10);
+  }
   NpyHeader header;
   NpyLayout layout;
   if (Done(ReadNpyHeader(source, &header), &problem) &&

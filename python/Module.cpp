@@ -629,7 +629,7 @@ PyObject* OpenErrorType(const std::string& path) {
 }
 
 py::array_t<std::complex<double>> Load(const py::object& pathName,
-                                       const std::optional<std::string>& var) {
+                                       const std::optional<std::string>& var, std::uint64_t frame) {
   const std::string path = FileName(pathName);
   // The file named must be there to be read; a table's name stands for its real-part table, as
   // orvanel-render takes it (a missing imaginary part reads as empty).
@@ -641,6 +641,7 @@ py::array_t<std::complex<double>> Load(const py::object& pathName,
   BorrowedWorkbench bench;
   Viewer& viewer = bench.NewViewer();
   viewer.SetFieldVariable(var.value_or(""));
+  viewer.SetFieldFrame(frame);
   bool loaded = false;
   bool interrupted = false;
   {
@@ -912,15 +913,18 @@ float64. Only the rows the line crosses are read, at full precision, where the a
 A line that leaves the field, a width outside 1..1001, or a NaN or infinite sample read raises
 ValueError.)");
 
-  m.def("load", &Load, py::arg("path"), py::arg("var") = py::none(),
+  m.def("load", &Load, py::arg("path"), py::arg("var") = py::none(), py::arg("frame") = 0,
         R"(The displayed samples of a field file, as a complex128 array of the displayed extent.
 
-Any file Orvanel opens, read by its extension: .apm maps, .npy, .npz and .mat arrays (var: the
-array or variable, default the first 2-D numeric one), and .re/.im tables (either name opens the
-pair). Each sample is amplitude / 255 * exp(1j * phase * pi / 120) of the displayed amplitude
-byte and phase step. A file that cannot be read raises OSError (FileNotFoundError,
-IsADirectoryError, PermissionError); one that is refused raises ValueError with the program's
-message. What the reader had to say about odd tables comes as a warning.)");
+Any file Orvanel opens, read for what its first bytes say or else by its extension: .apm maps,
+.npy, .npz and .mat arrays and HDF5 datasets (var: the array, variable or dataset path such as
+"/group/beam", default the first 2-D numeric one), greyscale TIFF and PNG frames (the value is the
+amplitude, the phase 0), and .re/.im tables (either name opens the pair). frame picks the frame of
+a stack of fields: a 3-D .npy array (frames x rows x columns), a 3-D HDF5 dataset named by var,
+the pages of a TIFF; only its shown samples are read. Each sample is
+amplitude / 255 * exp(1j * phase * pi / 120) of the displayed amplitude byte and phase step. A
+file that cannot be read raises OSError (FileNotFoundError, IsADirectoryError, PermissionError);
+one that is refused raises ValueError with the program's message. What the reader had to say about odd tables comes as a warning.)");
 
   m.def("show", &Show, py::arg("field"), py::arg("name") = "array",
         R"(Opens the Orvanel window on the field, titled with name, and returns once it shows it.

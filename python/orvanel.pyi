@@ -96,8 +96,12 @@ def profile(
     averaged as complex values over width points across the line. Only the rows the line crosses
     are read. Raises ValueError for a line that leaves the field."""
 
-def load(path: StrPath, var: Union[str, None] = None) -> npt.NDArray[np.complex128]:
-    """The displayed samples of a field file (.apm, .npy, .npz, .mat, .re/.im tables):
+def load(
+    path: StrPath, var: Union[str, None] = None, frame: int = 0
+) -> npt.NDArray[np.complex128]:
+    """The displayed samples of a field file (.apm, .npy, .npz, .mat, HDF5, greyscale TIFF and
+    PNG frames, .re/.im tables; var names an array, variable or dataset such as "/group/beam",
+    frame the frame of a stack: a 3-D .npy array or HDF5 dataset, the pages of a TIFF):
     amplitude / 255 * exp(1j * phase * pi / 120), rows x columns of the displayed extent.
     Raises OSError when the file cannot be read, ValueError when it is refused."""
 

@@ -259,6 +259,7 @@ OpenRequest Viewer::RequestToOpen(const std::string& path, UnknownContent unknow
   request.mathcad = mathcadMode_;
   request.variable = fieldVariable_;
   request.viewport = viewport_;
+  request.frame = fieldFrame_;
   if (const auto chosen = chosenFields_.find(path); chosen != chosenFields_.end())
     request.remembered = chosen->second;
   return request;
@@ -423,6 +424,11 @@ void Viewer::SetScale(const IntensityScale& scale) {
 
 void Viewer::SetFieldVariable(const std::string& variable) {
   fieldVariable_ = variable;
+  Changed();
+}
+
+void Viewer::SetFieldFrame(std::uint64_t frame) {
+  fieldFrame_ = frame;
   Changed();
 }
 

@@ -150,6 +150,8 @@ class Viewer {
   void SetPhaseUnit(PhaseUnit unit);
   PhaseUnit PhaseUnits() const { return phaseUnit_; }
   void SetFieldVariable(const std::string& variable);
+  // The frame of a stack of fields that an open reads (0, the first, by default).
+  void SetFieldFrame(std::uint64_t frame);
   void SetVortexRule(const VortexThreshold& rule);
   // The picking factors of a field handed over already picked (an integer array's shown
   // samples), so that its vortices are given in the array's own samples.
@@ -302,6 +304,7 @@ class Viewer {
   std::string lastError_;
   std::string lastNote_;
   std::string fieldVariable_;
+  std::uint64_t fieldFrame_ = 0;
   bool markVortices_ = false;
   VortexThreshold vortexRule_;
   std::vector<Vortex> markedVortices_;

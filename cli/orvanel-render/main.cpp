@@ -15,6 +15,9 @@
 #include "export/Bmp.h"
 #include "export/Picture.h"
 #include "formats/ByteSource.h"
+#include "formats/FieldFiles.h"
+#include "formats/FieldList.h"
+#include "formats/Printable.h"
 #include "formats/map/MapFile.h"
 #include "formats/tables/ReImImport.h"
 #include "platform/InterruptCleanup.h"
@@ -43,6 +46,7 @@ struct Options {
   std::optional<std::string> legend;
   std::optional<std::string> saveApm;
   std::string variable;
+  std::uint64_t frame = 0;
   std::optional<std::string> vortices;
   VortexThreshold threshold;
   bool markVortices = false;
@@ -51,6 +55,7 @@ struct Options {
   std::int64_t profileSamples = 0;
   bool profileNearest = false;
   Viewport viewport;
+  bool list = false;
 };
 
 void Declare(CLI::App& app, Options& o) {
@@ -91,7 +96,8 @@ void Declare(CLI::App& app, Options& o) {
       ->check(cli::WholeNumberIn(0, 1000000))
       ->type_name("N");
   app.add_flag("--mathcad", o.mathcad, "read Re/Im tables in the Mathcad compatibility mode");
-  app.add_option("--var", o.variable, "the array of an .npz or variable of a .mat file to show")
+  app.add_option("--var", o.variable,
+                 "the array of an .npz, variable of a .mat or dataset of an HDF5 file to show")
       ->type_name("NAME");
   app.add_option("-o", o.output, "save the field picture as File, Save does (- : stdout)")
       ->check(cli::OutputName())
@@ -180,11 +186,16 @@ void Declare(CLI::App& app, Options& o) {
          "pick: one input sample per pixel; mean: the complex mean of the samples under it "
          "(pick)")
       ->type_name("pick|mean");
+  app.add_option("--frame", o.frame, "the frame of a stack (a 3-D array, a TIFF's pages) to show")
+      ->type_name("K");
+  app.add_flag("--list", o.list, "print the arrays INPUT holds and do nothing else");
   app.footer(
-      "INPUT is a field file: a NumPy array (.npy, or an .npz archive) or a MATLAB file (.mat),\n"
-      "known by its first bytes whatever its name, or an amplitude-phase map (.apm); a picture,\n"
-      "a PDF or gzip file is refused. Any other file is the real-part table of a pair of Re/Im\n"
-      "text tables (the imaginary part: INPUT with the extension .im).\n"
+      "INPUT is a field file: a NumPy array (.npy, or an .npz archive), a MATLAB file (.mat), an\n"
+      "HDF5 file (.h5, .hdf5, .nxs) or a greyscale TIFF or PNG frame (the value is the\n"
+      "amplitude, the phase 0), known by its first bytes whatever its name, or an\n"
+      "amplitude-phase map (.apm); a colour picture, a PDF or gzip file is refused. Any other\n"
+      "file is the real-part table of a pair of Re/Im text tables (the imaginary part: INPUT\n"
+      "with the extension .im).\n"
       "The phase box clamps --apply to -10..249 and wraps it into one turn; the applies run in\n"
       "the order given. -o writes 8-bit grey for the intensity and hologram views and 24-bit\n"
       "colour for the others, as PNG for a name ending in .png and as BMP otherwise; a name\n"
@@ -214,6 +225,13 @@ void Declare(CLI::App& app, Options& o) {
       "--grid, --region, --fit and --reduce show a rectangle of the input on a grid of any size;\n"
       "the pictures, the map and the vortices are of what the grid shows (Re/Im tables are\n"
       "always shown whole on the 256 x 256 grid).\n"
+      "--list prints one line per array of an .npy, .npz, .mat or HDF5 file, its fields\n"
+      "separated by tabs: the name (a dataset's path from /), the size (rows x columns ..., or\n"
+      "scalar), the type, and \"field\" for an array --var can show (2-D, of a shown type, at\n"
+      "least 2 x 2), else \"-\".\n"
+      "--frame K shows frame K (from 0) of a stack of fields: a 3-D .npy array in C order\n"
+      "(frames x rows x columns), a 3-D HDF5 dataset named with --var, the pages of a TIFF;\n"
+      "only that frame's shown samples are read.\n"
       "\n"
       "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
       "2 on a usage error.");
@@ -222,6 +240,39 @@ void Declare(CLI::App& app, Options& o) {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "orvanel-render: %s\n", message.c_str());
   return 1;
+}
+
+// --list: the arrays of the file, as the window's chooser shows them.
+int ListArrays(const std::string& input) {
+  const Result<Reading> reading = ReadingFor(input, UnknownContent::kTables);
+  if (!reading) return Fail(reading.Failure().Message());
+  FileKind kind;
+  switch (*reading) {
+    case Reading::kNpy:
+      kind = FileKind::kNpy;
+      break;
+    case Reading::kNpz:
+      kind = FileKind::kNpz;
+      break;
+    case Reading::kMat:
+      kind = FileKind::kMatlab;
+      break;
+    case Reading::kHdf5:
+      kind = FileKind::kHdf5;
+      break;
+    default:
+      return Fail(input +
+                  " holds one field and no list of arrays; --list lists .npy, .npz, .mat "
+                  "and HDF5 files");
+  }
+  std::vector<FieldEntry> entries;
+  if (Status listed = ListFields(input, kind, &entries); !listed) return Fail(listed.Message());
+  std::string text;
+  for (const FieldEntry& e : entries)
+    text += Printable(e.name) + "\t" + (e.dims.empty() ? "scalar" : SizeText(e.dims)) + "\t" +
+            Printable(e.type) + "\t" + (e.isField ? "field" : "-") + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the list to standard output");
 }
 
 // What a user does in the window: the boxes as they were left before the field came in, the
@@ -239,6 +290,7 @@ int Replay(const Options& options, Viewer& viewer) {
   SetBoxes(viewer, steps);
   viewer.SetMathcadMode(options.mathcad);
   viewer.SetFieldVariable(options.variable);
+  viewer.SetFieldFrame(options.frame);
   viewer.SetVortexRule(options.threshold);
   viewer.SetViewport(options.viewport);
 
@@ -333,6 +385,7 @@ int main(int argc, char** argv) {
                  cli::UsageLine(app).c_str());
     return cli::kExitUsage;
   }
+  if (options.list) return ListArrays(options.input);
   InstallInterruptCleanup();
   const auto viewer = std::make_unique<Viewer>();
   if (const int status = Replay(options, *viewer)) return status;

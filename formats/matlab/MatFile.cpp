@@ -305,45 +305,6 @@ Status ListWithMatio(const MatioLibrary& matio, const std::string& path, MatVers
   return {};
 }
 
-// A list crosses from the child process as length-prefixed texts.
-constexpr std::uint64_t kMaxEntryText = std::uint64_t(1) << 20;
-
-std::string EncodeEntries(const std::vector<FieldEntry>& entries) {
-  ByteWriter w;
-  for (const FieldEntry& e : entries) {
-    std::string dims;
-    for (const std::uint64_t d : e.dims) dims.append(reinterpret_cast<const char*>(&d), sizeof d);
-    w.PutText(e.name);
-    w.PutText(dims);
-    w.PutText(e.type);
-    const std::uint8_t isField = e.isField ? 1 : 0;
-    w.Put(&isField, 1);
-  }
-  return std::string(w.bytes.begin(), w.bytes.end());
-}
-
-bool DecodeEntries(std::string_view bytes, std::vector<FieldEntry>* entries) {
-  entries->clear();
-  ByteReader r(bytes);
-  while (!r.AtEnd()) {
-    FieldEntry e;
-    std::string dims;
-    std::uint8_t isField = 0;
-    if (!r.GetText(&e.name, kMaxEntryText) || !r.GetText(&dims, kMaxEntryText) ||
-        dims.size() % 8 != 0 || !r.GetText(&e.type, kMaxEntryText) || !r.Get(&isField, 1) ||
-        isField > 1)
-      return false;
-    e.isField = isField == 1;
-    for (std::size_t i = 0; i < dims.size(); i += 8) {
-      std::uint64_t d;
-      std::memcpy(&d, dims.data() + i, sizeof d);
-      e.dims.push_back(d);
-    }
-    entries->push_back(std::move(e));
-  }
-  return true;
-}
-
 // The time a v7.3 file may take in its child process.
 std::chrono::seconds ChildLimit(const FileSource& file) {
   return std::chrono::seconds(kChildSeconds + kChildSecondsPerGiB * (file.Size() >> 30));
@@ -407,14 +368,14 @@ Status ListMatFile(const std::string& path, std::vector<FieldEntry>* entries,
     std::vector<FieldEntry> found;
     if (Status listed = ListWithMatio(*mat.matio, path, mat.version, &found); !listed)
       return listed;
-    *encoded = EncodeEntries(found);
+    *encoded = EncodeFieldEntries(found);
     return Status();
   };
   if (Status listed =
           RunInChildProcess(list, ChildLimit(*mat.file), HdfFailed(path), &answer, cancelled);
       !listed)
     return listed;
-  if (!DecodeEntries(answer, entries))
+  if (!DecodeFieldEntries(answer, entries))
     return HdfFailed(path).Adding(" (it gave no complete answer)");
   return {};
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "formats/hdf5/Hdf5File.h"
 #include "platform/libraries/ZlibLibrary.h"
 
 namespace orvanel {
@@ -529,49 +530,6 @@ std::string V4Problem(ByteSource& file) {
   return {};
 }
 
-// A v7.3 file is HDF5 after MATLAB's header: HDF5's superblock at byte 512 (or after a larger
-// user block, as HDF5 looks for it), which says where HDF5's data ends. HDF5 itself is not walked
-// here; only a file cut short is told before HDF5 gives up on it without saying why.
-std::string V73Problem(ByteSource& file) {
-  static constexpr std::uint8_t kSignature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1A, '\n'};
-  const std::uint64_t size = file.Size();
-  std::uint64_t at = 512;
-  std::uint8_t block[64];
-  for (;; at *= 2) {
-    if (at >= size || size - at < 8)
-      return "the file is cut short: no HDF5 data follows its header";
-    if (file.ReadAt(at, block, 8) != 8) return "reading the file stopped early";
-    if (std::equal(block, block + 8, kSignature)) break;
-  }
-  const std::size_t got = file.ReadAt(at, block, sizeof block);
-  if (got < 16) return "the file is cut short in its HDF5 superblock";
-  const int version = block[8];
-  std::size_t offsetBytes, addresses;
-  if (version == 0 || version == 1) {
-    offsetBytes = block[13];
-    addresses = version == 0 ? 24 : 28;
-  } else if (version == 2 || version == 3) {
-    offsetBytes = block[9];
-    addresses = 12;
-  } else {
-    return {};  // a superblock of a later HDF5: HDF5 judges it
-  }
-  if (offsetBytes != 2 && offsetBytes != 4 && offsetBytes != 8) return {};
-  // Base address, then (free space or superblock extension), then the end of the file.
-  const std::size_t endField = addresses + 2 * offsetBytes;
-  if (endField + offsetBytes > got) return "the file is cut short in its HDF5 superblock";
-  std::uint64_t end = 0;
-  bool undefined = true;
-  for (std::size_t i = 0; i < offsetBytes; ++i) {
-    end |= std::uint64_t(block[endField + i]) << (8 * i);
-    undefined = undefined && block[endField + i] == 0xFF;
-  }
-  if (!undefined && end > size)
-    return "the file is cut short: its HDF5 data ends at byte " + std::to_string(end) +
-           ", the file holds " + std::to_string(size) + " bytes";
-  return {};
-}
-
 }  // namespace
 
 MatVersion MatVersionOf(ByteSource& file) {
@@ -603,7 +561,9 @@ Status CheckMatStructure(ByteSource& file, MatVersion version) {
       problem = V5Problem(file);
       break;
     case MatVersion::kV73:
-      problem = V73Problem(file);
+      // HDF5 after MATLAB's header, at byte 512 or after a larger user block. HDF5 itself is not
+      // walked here; only a file cut short is told before HDF5 gives up on it without saying why.
+      problem = Hdf5CutShort(file, 512, "the file is cut short: no HDF5 data follows its header");
       break;
   }
   if (problem.empty()) return {};

@@ -411,8 +411,16 @@ std::string DescribeNpyArray(const NpyHeader& header) {
          ShapeText(header.shape);
 }
 
-Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout* layout) {
-  if (header.shape.size() != 2)
+Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout* layout,
+                     std::optional<std::uint64_t> frame) {
+  const bool stack = frame.has_value() && header.shape.size() == 3;
+  if (stack && header.fortranOrder)
+    return Refuse("the stack " + ShapeText(header.shape) +
+                  " is in Fortran order; Orvanel reads stacks of frames in C order");
+  if (frame.value_or(0) != 0 && header.shape.size() == 2)
+    return Refuse("the array is 2-D " + ShapeText(header.shape) +
+                  "; it is one field, not a stack of frames");
+  if (header.shape.size() != 2 && !stack)
     return Refuse("the array is " + std::to_string(header.shape.size()) + "-D " +
                   ShapeText(header.shape) + "; Orvanel shows 2-D arrays");
 
@@ -426,8 +434,9 @@ Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayou
   layout->type = type;
   layout->byteSwapped = (order == '<' && !littleHere) || (order == '>' && littleHere);
   layout->fortranOrder = header.fortranOrder;
-  layout->rows = header.shape[0];
-  layout->cols = header.shape[1];
+  const std::size_t first = stack ? 1 : 0;
+  layout->rows = header.shape[first];
+  layout->cols = header.shape[first + 1];
   layout->dataOffset = header.dataOffset;
 
   const std::string sizeText = std::to_string(layout->rows) + " x " + std::to_string(layout->cols);
@@ -445,15 +454,29 @@ Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayou
                              : std::to_string(layout->rows * layout->cols * itemBytes)) +
                   " bytes after the " + std::to_string(header.dataOffset) +
                   "-byte header, the file holds " + std::to_string(room));
+  if (stack) {
+    const std::uint64_t frames = header.shape[0];
+    const std::uint64_t frameBytes = layout->rows * layout->cols * itemBytes;
+    if (*frame >= frames)
+      return Refuse("the stack holds " + std::to_string(frames) + " frames (0.." +
+                    (frames == 0 ? std::string("none") : std::to_string(frames - 1)) +
+                    "); there is no frame " + std::to_string(*frame));
+    if (frames > room / frameBytes)
+      return Refuse("a stack of " + std::to_string(frames) + " frames of " + sizeText + " " +
+                    ElementTypeName(layout->type) + " needs more than the " + std::to_string(room) +
+                    " bytes the file holds after its header");
+    layout->dataOffset += *frame * frameBytes;
+  }
   return {};
 }
 
 Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out,
-               const NpyReadTuning& tuning, const Viewport& viewport) {
+               const NpyReadTuning& tuning, const Viewport& viewport,
+               std::optional<std::uint64_t> frame) {
   NpyHeader header;
   NpyLayout layout;
   if (Status read = ReadNpyHeader(source, &header); !read) return read.About(sourceName);
-  if (Status shown = CheckNpyArray(header, source.Size(), &layout); !shown)
+  if (Status shown = CheckNpyArray(header, source.Size(), &layout, frame); !shown)
     return shown.About(sourceName);
 
   if (std::string why = CheckViewport(viewport, layout.rows, layout.cols); !why.empty())
@@ -520,10 +543,11 @@ Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* o
   return FillFromComplex(*z, picking, sourceName, out);
 }
 
-Status ReadNpyFile(const std::string& path, LoadedField* out, const Viewport& viewport) {
+Status ReadNpyFile(const std::string& path, LoadedField* out, const Viewport& viewport,
+                   std::uint64_t frame) {
   const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
   if (!file) return file.Failure();
-  return ReadNpy(**file, path, out, {}, viewport);
+  return ReadNpy(**file, path, out, {}, viewport, frame);
 }
 
 std::vector<std::uint8_t> EncodeNpyHeader(std::uint64_t rows, std::uint64_t cols,

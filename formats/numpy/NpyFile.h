@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,8 +61,10 @@ struct NpyLayout {
 
 // Checks that the header describes a 2-D array of a shown type with no zero dimension whose
 // elements fit in sourceSize bytes (in 64 bits, before anything is allocated). A refusal names
-// no file: "the array is 3-D (2, 3, 4); Orvanel shows 2-D arrays".
-Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout* layout);
+// no file: "the array is 3-D (2, 3, 4); Orvanel shows 2-D arrays". With a frame, a 3-D array in
+// C order (frames x rows x columns) is a stack of fields too, and the layout that of the frame.
+Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout* layout,
+                     std::optional<std::uint64_t> frame = std::nullopt);
 
 // How the picked samples are gathered: picks of one pass over the file whose gap is at most
 // mergeGap bytes are read together, up to maxRead bytes a read. A gap of 0 reads pick by pick.
@@ -78,8 +81,11 @@ struct NpyReadTuning {
 // sourceName ("x.npy: the array is 1-D (5,); ...").
 // The viewport says which samples are shown on how large a grid.
 Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* out,
-               const NpyReadTuning& tuning = {}, const Viewport& viewport = {});
-Status ReadNpyFile(const std::string& path, LoadedField* out, const Viewport& viewport = {});
+               const NpyReadTuning& tuning = {}, const Viewport& viewport = {},
+               std::optional<std::uint64_t> frame = {});
+// A file's array, or the frame of its stack of fields.
+Status ReadNpyFile(const std::string& path, LoadedField* out, const Viewport& viewport = {},
+                   std::uint64_t frame = 0);
 
 // The header of a version 1.0 file for a rows x cols array of the given descr ("<c8"), padded
 // so that the elements start at a multiple of 64 bytes.

@@ -166,7 +166,9 @@ TEST_F(WindowTest, ADroppedFileIsTakenForWhatItHolds) {
   EXPECT_TRUE(viewer.FieldPicture() == want.FieldPicture());
   EXPECT_EQ(form.windowTitle().toStdString(), "Orvanel " + beam);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].toStdString(), picture + " is a PNG picture, not a field");
+  EXPECT_EQ(
+      messages[0].toStdString(),
+      picture + " is a colour PNG picture (RGB), not a field; Orvanel reads greyscale pictures");
 }
 
 }  // namespace orvanel::test

@@ -1,5 +1,6 @@
 // orvanel-render with the fields researchers have and what it finds in them: NumPy arrays by
-// extension and by member, the vortex list, the marks, and PNG pictures read back by Pillow.
+// extension and by member, HDF5 datasets and camera frames, the list of a file's arrays, the
+// vortex list, the marks, and PNG pictures read back by Pillow.
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,10 @@ TEST(RenderFields, APictureIsRefusedByName) {
     WriteFileBytes(dir.File(name), png);
     const Outcome o = Render(dir, {dir.File(name), "-o", dir.File("x.bmp")});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "orvanel-render: " + dir.File(name) + " is a PNG picture, not a field\n");
+    EXPECT_EQ(
+        o.err,
+        "orvanel-render: " + dir.File(name) +
+            " is a colour PNG picture (RGB), not a field; Orvanel reads greyscale pictures\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.bmp")));
   }
 }
@@ -223,6 +227,137 @@ TEST(RenderFields, PngPicturesReadBackAsTheBmpOnes) {
                        Quoted(dir.File("f.png")) + " " + Quoted(dir.File("f.bmp")) + " " +
                        Quoted(dir.File("l.png")) + " " + Quoted(dir.File("l.bmp"))),
               0);
+  }
+}
+
+// The same array as an .npy file, an HDF5 dataset in a group (named with --var, and found as the
+// first field), and a 16-bit TIFF and PNG frame of its magnitudes: the maps shown are those of the
+// .npy file of the same values.
+TEST(RenderFields, Hdf5DatasetsAndFramesShowAsTheSameArrayDoes) {
+  const std::string python = PythonWith("numpy, h5py, tifffile, PIL");
+  if (python.empty()) GTEST_SKIP() << "no Python 3 with NumPy, h5py, tifffile and Pillow";
+  ScratchDir dir;
+  WriteText(dir.File("make.py"),
+            "import numpy as np, h5py, tifffile\n"
+            "from PIL import Image\n"
+            "z = (np.arange(35.0).reshape(5, 7) - 9) * np.exp(1j * np.arange(35).reshape(5, 7))\n"
+            "np.save('beam.npy', z)\n"
+            "with h5py.File('beam.h5', 'w') as f:\n"
+            "    f['a/label'] = np.arange(4.0)\n"
+            "    f['b/beam'] = z\n"
+            "frame = (np.arange(35).reshape(5, 7) * 1000).astype(np.uint16)\n"
+            "np.save('frame.npy', frame.astype(np.float64))\n"
+            "tifffile.imwrite('frame.tif', frame)\n"
+            "Image.fromarray(frame, 'I;16').save('frame.png')\n");
+  ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
+  const auto shown = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--save-apm", dir.File("shown.apm")});
+    const Outcome o = Render(dir, all);
+    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
+    return ReadFileBytes(dir.File("shown.apm"));
+  };
+  const Bytes beam = shown({dir.File("beam.npy")});
+  EXPECT_EQ(shown({dir.File("beam.h5")}), beam);
+  EXPECT_EQ(shown({dir.File("beam.h5"), "--var", "/b/beam"}), beam);
+  const Bytes frame = shown({dir.File("frame.npy")});
+  EXPECT_EQ(shown({dir.File("frame.tif")}), frame);
+  EXPECT_EQ(shown({dir.File("frame.png")}), frame);
+  // A viewport reads the same samples from every container, averaged alike.
+  const std::vector<std::string> viewport = {"--grid", "4x4", "--region", "1,1,6,4",
+                                             "--fit",  "aspect", "--reduce", "mean"};
+  const auto shownIn = [&](const std::string& file) {
+    std::vector<std::string> args = {dir.File(file)};
+    args.insert(args.end(), viewport.begin(), viewport.end());
+    return shown(args);
+  };
+  EXPECT_EQ(shownIn("beam.h5"), shownIn("beam.npy"));
+  EXPECT_EQ(shownIn("frame.tif"), shownIn("frame.npy"));
+  EXPECT_EQ(shownIn("frame.png"), shownIn("frame.npy"));
+  EXPECT_NE(shownIn("frame.npy"), frame);
+
+  const Outcome list = Render(dir, {dir.File("beam.h5"), "--list"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "/a/label\t4\tfloat64\t-\n/b/beam\t5 x 7\tcomplex128\tfield\n");
+  const Outcome missing = Render(dir, {dir.File("beam.h5"), "--var", "/b/none", "-o", "x.bmp"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "orvanel-render: " + dir.File("beam.h5") +
+                             ": no dataset named '/b/none' (it holds /a/label: float64 4, /b/beam: "
+                             "complex128 5 x 7)\n");
+}
+
+// --list prints the arrays of every file that holds named ones, and refuses a file of one field.
+TEST(RenderFields, ListNamesTheArraysOfAFile) {
+  ScratchDir dir;
+  WriteFileBytes(dir.File("small.npy"), SmallNpy());
+  const Outcome npy = Render(dir, {dir.File("small.npy"), "--list"});
+  EXPECT_EQ(npy.status, 0) << npy.err;
+  EXPECT_EQ(npy.out, "\t2 x 3\tcomplex128\tfield\n");
+  WriteFileBytes(dir.File("no-field.h5"),
+                 ReadFileBytes(std::string(ORVANEL_TEST_DATA_DIR) + "/bad-input/hdf5-no-field.h5"));
+  const Outcome h5 = Render(dir, {dir.File("no-field.h5"), "--list"});
+  EXPECT_EQ(h5.status, 0) << h5.err;
+  EXPECT_EQ(h5.out,
+            "/stack\t2 x 2 x 2\tfloat32\t-\n/title\tscalar\tstring\t-\n"
+            "/wavelength\t1\tfloat64\t-\n");
+  WriteFileBytes(dir.File("map.apm"), ApmBytes(3, 2, [](int, int) { return ApSample{9, 9}; }));
+  const Outcome map = Render(dir, {dir.File("map.apm"), "--list"});
+  EXPECT_EQ(map.status, 1);
+  EXPECT_EQ(map.err, "orvanel-render: " + dir.File("map.apm") +
+                         " holds one field and no list of arrays; --list lists .npy, .npz, .mat "
+                         "and HDF5 files\n");
+}
+
+// A stack of fields in each container shows the frame asked for as its own 2-D array does; a
+// frame beyond the stack, or of a file of one field, is refused naming the file.
+TEST(RenderFields, AFrameOfAStackShowsAsItsArrayDoes) {
+  const std::string python = PythonWith("numpy, h5py, tifffile");
+  if (python.empty()) GTEST_SKIP() << "no Python 3 with NumPy, h5py and tifffile";
+  ScratchDir dir;
+  WriteText(dir.File("make.py"),
+            "import numpy as np, h5py, tifffile\n"
+            "k = np.arange(3 * 5 * 7).reshape(3, 5, 7)\n"
+            "z = (k % 11 - 4) * np.exp(0.7j * k)\n"
+            "np.save('stack.npy', z)\n"
+            "np.save('z1.npy', z[1])\n"
+            "with h5py.File('stack.h5', 'w') as f:\n"
+            "    f['g/stack'] = z\n"
+            "frames = (k * 300).astype(np.uint16)\n"
+            "tifffile.imwrite('stack.tif', frames, photometric='minisblack')\n"
+            "np.save('t2.npy', frames[2].astype(np.float64))\n");
+  ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
+  const auto shown = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--save-apm", dir.File("shown.apm")});
+    const Outcome o = Render(dir, all);
+    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
+    return ReadFileBytes(dir.File("shown.apm"));
+  };
+  const Bytes z1 = shown({dir.File("z1.npy")});
+  EXPECT_EQ(shown({dir.File("stack.npy"), "--frame", "1"}), z1);
+  EXPECT_EQ(shown({dir.File("stack.h5"), "--var", "/g/stack", "--frame", "1"}), z1);
+  EXPECT_NE(shown({dir.File("stack.npy")}), z1);
+  EXPECT_EQ(shown({dir.File("stack.tif"), "--frame", "2"}), shown({dir.File("t2.npy")}));
+
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } refusals[] = {
+      {{dir.File("stack.npy"), "--frame", "3"},
+       dir.File("stack.npy") + ": the stack holds 3 frames (0..2); there is no frame 3"},
+      {{dir.File("stack.h5"), "--var", "g/stack", "--frame", "5"},
+       dir.File("stack.h5") + ": /g/stack: the stack holds 3 frames; there is no frame 5"},
+      {{dir.File("stack.tif"), "--frame", "3"},
+       dir.File("stack.tif") + ": the picture holds 3 pages; there is no frame 3"},
+      {{dir.File("z1.npy"), "--frame", "1"},
+       dir.File("z1.npy") + ": the array is 2-D (5, 7); it is one field, not a stack of frames"},
+  };
+  for (const auto& r : refusals) {
+    std::vector<std::string> args = r.args;
+    args.insert(args.end(), {"-o", dir.File("x.bmp")});
+    const Outcome o = Render(dir, args);
+    EXPECT_EQ(o.status, 1) << r.error;
+    EXPECT_EQ(o.err, "orvanel-render: " + r.error + "\n");
   }
 }
 

@@ -145,13 +145,14 @@ TEST(Sniff, RefusalsNameTheFileAndWhatItIs) {
   const auto message = [](const std::string& path, FileKind kind) {
     return RefuseUnlessAField(path, kind).Message();
   };
-  EXPECT_EQ(message("/d/x.png", FileKind::kPng), "/d/x.png is a PNG picture, not a field");
+  EXPECT_EQ(message("/d/x.gif", FileKind::kGif), "/d/x.gif is a GIF picture, not a field");
+  EXPECT_EQ(message("x.jpg", FileKind::kJpeg), "x.jpg is a JPEG picture, not a field");
   EXPECT_EQ(message("x.apm", FileKind::kPdf), "x.apm is a PDF document, not a field");
   EXPECT_EQ(message("x.npy", FileKind::kGzip), "x.npy is a gzip-compressed file, not a field");
-  EXPECT_EQ(message("x.h5", FileKind::kHdf5).rfind("x.h5 is an HDF5 file; ", 0), 0u);
-  EXPECT_EQ(RefuseUnlessAField("/d/x.png", FileKind::kPng).File(), "/d/x.png");
-  for (const FileKind kind :
-       {FileKind::kUnknown, FileKind::kNpy, FileKind::kNpz, FileKind::kMatlab})
+  EXPECT_EQ(RefuseUnlessAField("/d/x.gif", FileKind::kGif).File(), "/d/x.gif");
+  // Greyscale PNG and TIFF pictures are camera frames; their reader refuses colour ones.
+  for (const FileKind kind : {FileKind::kUnknown, FileKind::kNpy, FileKind::kNpz, FileKind::kMatlab,
+                              FileKind::kHdf5, FileKind::kPng, FileKind::kTiff})
     EXPECT_TRUE(RefuseUnlessAField("x", kind).Ok());
 }
 

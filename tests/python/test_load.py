@@ -32,7 +32,37 @@ def test_a_file_is_read_for_what_it_holds(tmp_path):
         (tmp_path / name).write_bytes((BAD_INPUT / "picture.png").read_bytes())
         with pytest.raises(ValueError) as error:
             orvanel.load(tmp_path / name)
-        assert str(error.value) == f"{tmp_path / name} is a PNG picture, not a field"
+        assert str(error.value) == f"{tmp_path / name} is a colour PNG picture (RGB), not a field; Orvanel reads greyscale pictures"
+
+
+def test_hdf5_datasets_and_frames_load_as_their_arrays(tmp_path):
+    h5py = pytest.importorskip("h5py")
+    tifffile = pytest.importorskip("tifffile")
+    field = (np.arange(20.0).reshape(4, 5) - 7) * np.exp(0.3j * np.arange(20).reshape(4, 5))
+    field = field.astype(np.complex64)
+    np.save(tmp_path / "beam.npy", field)
+    with h5py.File(tmp_path / "beam.h5", "w") as f:
+        f["first"] = np.ones((3, 3))
+        f["g/beam"] = field
+    want = orvanel.load(tmp_path / "beam.npy")
+    np.testing.assert_array_equal(orvanel.load(tmp_path / "beam.h5", var="/g/beam"), want)
+    np.testing.assert_array_equal(orvanel.load(tmp_path / "beam.h5"), np.ones((3, 3)))
+
+    stack = np.stack([field, field * 2j, field[::-1]])
+    np.save(tmp_path / "stack.npy", stack)
+    np.save(tmp_path / "last.npy", stack[2])
+    np.testing.assert_array_equal(
+        orvanel.load(tmp_path / "stack.npy", frame=2), orvanel.load(tmp_path / "last.npy")
+    )
+    with pytest.raises(ValueError, match="there is no frame 3"):
+        orvanel.load(tmp_path / "stack.npy", frame=3)
+
+    frame = (np.arange(20).reshape(4, 5) * 3000).astype(np.uint16)
+    tifffile.imwrite(tmp_path / "frame.tif", frame)
+    np.save(tmp_path / "frame.npy", frame.astype(np.float64))
+    np.testing.assert_array_equal(
+        orvanel.load(tmp_path / "frame.tif"), orvanel.load(tmp_path / "frame.npy")
+    )
 
 
 def children(pid):

@@ -183,7 +183,8 @@ def nan_at(rows, cols, row, col):
 # Arrays that every function taking a field refuses as orvanel-render refuses their .npy.
 REFUSED = {
     "1-D": np.ones(5, complex),
-    "3-D": np.ones((2, 3, 4)),
+    # A 3-D .npy file is a stack of fields that orvanel-render reads (frame 0); 4-D is none.
+    "4-D": np.ones((2, 2, 3, 4)),
     "uint64": np.ones((4, 4), np.uint64),
     "bool": np.ones((4, 4), bool),
     "float16": np.ones((4, 4), np.float16),

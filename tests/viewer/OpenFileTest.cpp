@@ -86,6 +86,7 @@ TEST(OpenByContent, TheReadingOfEachFile) {
   WriteText(dir.File("t.txt"), "1 2\r\n");
   WriteFileBytes(dir.File("p.npy"),
                  ReadFileBytes(std::string(ORVANEL_TEST_DATA_DIR) + "/bad-input/picture.png"));
+  WriteText(dir.File("g.npy"), std::string("GIF89a") + std::string(40, '\0'));
   const struct {
     const char* name;
     UnknownContent unknown;
@@ -97,7 +98,9 @@ TEST(OpenByContent, TheReadingOfEachFile) {
       {"map.dat", UnknownContent::kTables, Reading::kTables},
       {"t.re", UnknownContent::kMap, Reading::kTables},
       {"t.txt", UnknownContent::kTables, Reading::kTables},
-      {"p.npy", UnknownContent::kMap, std::nullopt},
+      // A PNG picture under any name goes to the PNG reader, which says whether it is a frame.
+      {"p.npy", UnknownContent::kMap, Reading::kPng},
+      {"g.npy", UnknownContent::kMap, std::nullopt},
       // Missing files go to the reader of their name, which says what is missing.
       {"none.npy", UnknownContent::kMap, Reading::kNpy},
       {"none.IM", UnknownContent::kMap, Reading::kTables},
@@ -110,7 +113,7 @@ TEST(OpenByContent, TheReadingOfEachFile) {
       EXPECT_EQ(*reading, *c.reading) << c.name;
     } else {
       ASSERT_FALSE(reading) << c.name;
-      EXPECT_EQ(reading.Failure().Message(), dir.File(c.name) + " is a PNG picture, not a field");
+      EXPECT_EQ(reading.Failure().Message(), dir.File(c.name) + " is a GIF picture, not a field");
     }
   }
 }
