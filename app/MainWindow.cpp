@@ -118,8 +118,10 @@ QString DroppedField(const QMimeData* data) {
 
 QString OpenFilters() {
   return UiText::tr(
-      "Fields (*.apm *.npy *.npz *.mat);;Amplitude-phase map (*.apm);;NumPy array (*.npy *.npz);;"
-      "MATLAB file (*.mat);;Real part of Re, Im tables (*.re *.Re)");
+      "Fields (*.apm *.npy *.npz *.mat *.h5 *.hdf5 *.nxs *.tif *.tiff *.png);;"
+      "Amplitude-phase map (*.apm);;NumPy array (*.npy *.npz);;MATLAB file (*.mat);;"
+      "HDF5 file (*.h5 *.hdf5 *.nxs);;Greyscale picture (*.tif *.tiff *.png);;"
+      "Real part of Re, Im tables (*.re *.Re)");
 }
 
 }  // namespace
