@@ -15,6 +15,7 @@
 #include "support/Files.h"
 #include "support/Outcome.h"
 #include "support/Python.h"
+#include "support/ShownSamples.h"
 
 namespace orvanel {
 namespace {
@@ -50,12 +51,6 @@ const PictureCase kRefusals[] = {
      " is a colour PNG picture (grey with alpha), not a field; Orvanel reads greyscale pictures"},
 };
 
-std::string Joined(const std::vector<std::uint64_t>& picks, int count) {
-  std::string text;
-  for (int k = 0; k < count; ++k) text += (k ? "," : "") + std::to_string(picks[std::size_t(k)]);
-  return text;
-}
-
 const std::string& Python() {
   static const std::string python = test::PythonWith("numpy, tifffile, PIL");
   return python;
@@ -77,8 +72,8 @@ class PythonWrittenPictures : public testing::TestWithParam<PictureCase> {
     test::WriteText(dir_.File("cases.txt"),
                     std::string(c.name) + ' ' + c.kind + ' ' + c.dtype + ' ' +
                         std::to_string(c.rows) + ' ' + std::to_string(c.cols) + ' ' +
-                        Joined(picking.rowIndex, picking.ShownRows()) + ' ' +
-                        Joined(picking.colIndex, picking.ShownCols()) + '\n');
+                        test::PickList(picking.rowIndex, picking.ShownRows()) + ' ' +
+                        test::PickList(picking.colIndex, picking.ShownCols()) + '\n');
     ASSERT_EQ(test::RunShell(
                   Python() + " " + test::Quoted(ORVANEL_TEST_DATA_DIR "/formats/make_pictures.py") +
                   " " + test::Quoted(dir_.File("cases.txt")) + " " + test::Quoted(dir_.Path())),
@@ -98,26 +93,7 @@ TEST_P(PythonWrittenFrame, ShowsWhatNumPyComputes) {
   std::string error;
   ASSERT_TRUE(Done(ReadFieldFile(PathOf(dir_, c), "", loaded.get()), &error)) << error;
 
-  const DisplayPicking picking = PickDisplay(c.rows, c.cols);
-  EXPECT_EQ(loaded->lastCol, picking.cols.shown - 1);
-  EXPECT_EQ(loaded->lastRow, picking.rows.shown - 1);
-  EXPECT_EQ(loaded->scaleX, picking.cols.scale);
-  EXPECT_EQ(loaded->scaleY, picking.rows.scale);
-  const test::Bytes expected = test::ReadFileBytes(dir_.File(std::string(c.name) + ".expected"));
-  ASSERT_EQ(expected.size(), 2u * std::size_t(picking.ShownRows()) * picking.ShownCols());
-  std::ostringstream diff;
-  int differing = 0;
-  for (int y = 0; y < picking.ShownRows(); ++y)
-    for (int x = 0; x < picking.ShownCols(); ++x) {
-      const std::size_t k = 2 * (std::size_t(y) * picking.ShownCols() + std::size_t(x));
-      const ApSample want{expected[k], expected[k + 1]};
-      const ApSample got = loaded->samples[std::size_t(x)][std::size_t(y)];
-      if (got != want && ++differing <= 5)
-        diff << " row " << picking.rowIndex[std::size_t(y)] << " column "
-             << picking.colIndex[std::size_t(x)] << ": " << int(got.amplitude) << "/"
-             << int(got.phase) << " not " << int(want.amplitude) << "/" << int(want.phase) << ";";
-    }
-  EXPECT_EQ(differing, 0) << "first differences (amplitude/phase):" << diff.str();
+  test::ExpectShownSamples(*loaded, c.rows, c.cols, dir_.File(std::string(c.name) + ".expected"));
 }
 
 TEST_P(PythonWrittenColourPicture, IsRefusedForWhatItIs) {
