@@ -1495,21 +1495,21 @@ bool VortexFinder::Find(std::int64_t width, std::int64_t height, const SampleRow
   return Search<MapPolicy>(*memory_, width, height, rows, threshold).Run(&found_);
 }
 
-const std::vector<Vortex>& VortexFinder::Find(const ApSample* samples, int columnStride,
-                                              int lastCol, int lastRow,
+const std::vector<Vortex>& VortexFinder::Find(const ApSample* samples, int columns,
+                                              int columnStride, int lastCol, int lastRow,
                                               const VortexThreshold& threshold) {
   found_.clear();
-  if (samples == nullptr || lastCol <= 0 || lastRow <= 0 || lastCol >= kMaxGrid ||
-      lastRow >= kMaxGrid || lastRow >= columnStride)
+  if (samples == nullptr || lastCol <= 0 || lastRow <= 0 || lastCol >= columns ||
+      lastCol >= kMaxGrid || lastRow >= kMaxGrid || lastRow >= columnStride)
     return found_;
   // The grid holds columns one after the other: the finder reads them as rows, of the field
   // mirrored about its diagonal, whose vortices are those of the field with x and y swapped and
   // their charges the other way round.
-  const SampleRowReader columns = [&](std::int64_t column, ApSample* out) {
+  const SampleRowReader columnReader = [&](std::int64_t column, ApSample* out) {
     std::copy_n(samples + std::size_t(column) * std::size_t(columnStride), lastRow + 1, out);
     return true;
   };
-  Find(lastRow + 1, lastCol + 1, columns, threshold);
+  Find(lastRow + 1, lastCol + 1, columnReader, threshold);
   for (Vortex& v : found_) v = {v.y, v.x, -v.charge};
   std::sort(found_.begin(), found_.end(), [](const Vortex& a, const Vortex& b) {
     if (a.y != b.y) return a.y < b.y;
@@ -1521,8 +1521,7 @@ const std::vector<Vortex>& VortexFinder::Find(const ApSample* samples, int colum
 
 const std::vector<Vortex>& VortexFinder::Find(const FieldGrid& grid, int lastCol, int lastRow,
                                               const VortexThreshold& threshold) {
-  if (lastCol >= grid.Width()) return found_ = {};
-  return Find(grid.Data(), grid.Height(), lastCol, lastRow, threshold);
+  return Find(grid.Data(), grid.Width(), grid.Height(), lastCol, lastRow, threshold);
 }
 
 bool FindVortices(std::int64_t width, std::int64_t height, const ComplexRowReader& rows,
@@ -1537,22 +1536,20 @@ bool FindVortices(std::int64_t width, std::int64_t height, const SampleRowReader
   return Search<MapPolicy>(memory, width, height, rows, threshold).Run(found);
 }
 
-std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int lastCol,
-                                 int lastRow, const VortexThreshold& threshold) {
+std::vector<Vortex> FindVortices(const ApSample* samples, int columns, int columnStride,
+                                 int lastCol, int lastRow, const VortexThreshold& threshold) {
   VortexFinder finder;
-  return finder.Find(samples, columnStride, lastCol, lastRow, threshold);
+  return finder.Find(samples, columns, columnStride, lastCol, lastRow, threshold);
 }
 
 std::vector<Vortex> FindVortices(const FieldGrid& grid, int lastCol, int lastRow,
                                  const VortexThreshold& threshold) {
-  if (lastCol >= grid.Width()) return {};
-  return FindVortices(grid.Data(), grid.Height(), lastCol, lastRow, threshold);
+  return FindVortices(grid.Data(), grid.Width(), grid.Height(), lastCol, lastRow, threshold);
 }
 
 std::vector<Vortex> FindVortices(const LegendGrid& grid, int lastCol, int lastRow,
                                  const VortexThreshold& threshold) {
-  if (lastCol >= kLegendSize) return {};
-  return FindVortices(grid.front().data(), kLegendSize, lastCol, lastRow, threshold);
+  return FindVortices(grid.front().data(), kLegendSize, kLegendSize, lastCol, lastRow, threshold);
 }
 
 Vortex ToInputSamples(const Vortex& vortex, float scaleX, float scaleY) {

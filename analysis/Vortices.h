@@ -75,12 +75,12 @@ bool FindVortices(std::int64_t width, std::int64_t height, const ComplexRowReade
 bool FindVortices(std::int64_t width, std::int64_t height, const SampleRowReader& rows,
                   const VortexThreshold& threshold, std::vector<Vortex>* found);
 
-// The vortices of the columns 0..lastCol and rows 0..lastRow of a grid indexed [x][y], sample
-// (x, y) at samples[x * columnStride + y]. Nothing is found in an extent beyond 256 x 256 or
-// beyond the column stride. A threshold outside its ranges is brought into them (an even window
-// grows by one).
-std::vector<Vortex> FindVortices(const ApSample* samples, int columnStride, int lastCol,
-                                 int lastRow, const VortexThreshold& threshold = {});
+// The vortices of the columns 0..lastCol and rows 0..lastRow of a grid of `columns` columns
+// indexed [x][y], sample (x, y) at samples[x * columnStride + y]. Nothing is found in an extent
+// beyond the grid's columns or beyond the column stride. A threshold outside its ranges is
+// brought into them (an even window grows by one).
+std::vector<Vortex> FindVortices(const ApSample* samples, int columns, int columnStride,
+                                 int lastCol, int lastRow, const VortexThreshold& threshold = {});
 std::vector<Vortex> FindVortices(const FieldGrid& grid, int lastCol, int lastRow,
                                  const VortexThreshold& threshold = {});
 std::vector<Vortex> FindVortices(const LegendGrid& grid, int lastCol, int lastRow,
@@ -98,8 +98,8 @@ class VortexFinder {
   VortexFinder& operator=(const VortexFinder&) = delete;
 
   // What FindVortices gives; the list stays until the next call.
-  const std::vector<Vortex>& Find(const ApSample* samples, int columnStride, int lastCol,
-                                  int lastRow, const VortexThreshold& threshold = {});
+  const std::vector<Vortex>& Find(const ApSample* samples, int columns, int columnStride,
+                                  int lastCol, int lastRow, const VortexThreshold& threshold = {});
   const std::vector<Vortex>& Find(const FieldGrid& grid, int lastCol, int lastRow,
                                   const VortexThreshold& threshold = {});
   // False, with an empty list, when the reader stops the search.

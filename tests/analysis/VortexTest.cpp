@@ -403,10 +403,12 @@ TEST(VortexThreshold, OutOfRangeArguments) {
   field.vortices = {{0.3, 0.4, 1}, {0.7, 0.6, -1}};
   auto shown = Show(field);
   const ApSample* samples = shown->grid.front().data();
-  EXPECT_TRUE(FindVortices(nullptr, kFieldSize, 255, 255).empty());
-  EXPECT_TRUE(FindVortices(samples, 100, 10, 100).empty()) << "rows beyond the column stride";
-  EXPECT_TRUE(FindVortices(samples, kFieldSize, 256, 10).empty()) << "beyond the display";
-  EXPECT_TRUE(FindVortices(samples, kFieldSize, -1, 10).empty());
+  EXPECT_TRUE(FindVortices(nullptr, kFieldSize, kFieldSize, 255, 255).empty());
+  EXPECT_TRUE(FindVortices(samples, kFieldSize, 100, 10, 100).empty())
+      << "rows beyond the column stride";
+  EXPECT_TRUE(FindVortices(samples, kFieldSize, kFieldSize, 256, 10).empty()) << "beyond the grid";
+  EXPECT_TRUE(FindVortices(shown->grid, 256, 10).empty()) << "beyond the grid";
+  EXPECT_TRUE(FindVortices(samples, kFieldSize, kFieldSize, -1, 10).empty());
   EXPECT_TRUE(FindVortices(shown->grid, 0, 255).empty()) << "a single column has no cell";
   auto legend = std::make_unique<LegendGrid>();
   BuildLegend(*legend);
