@@ -22,7 +22,6 @@ namespace orvanel {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // An edge within this of a half turn beyond the drift of its neighbours crosses a line of zeros.
 // Along a Laguerre-Gauss ring the residue is the change of the drift from one sample to the

@@ -34,8 +34,10 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckRead(ByteSource& source, const std::uint8_t* 
   std::string problem;
   ORVANEL_FUZZ_CHECK(Done(ReadNpyHeader(whole, &header), &problem));
   ORVANEL_FUZZ_CHECK(Done(CheckNpyArray(header, source.Size(), &layout), &problem));
-  ORVANEL_FUZZ_CHECK(loaded->lastCol == std::min<std::uint64_t>(layout.cols, kFieldSize) - 1);
-  ORVANEL_FUZZ_CHECK(loaded->lastRow == std::min<std::uint64_t>(layout.rows, kFieldSize) - 1);
+  ORVANEL_FUZZ_CHECK(std::uint64_t(loaded->lastCol) ==
+                     std::min<std::uint64_t>(layout.cols, kFieldSize) - 1);
+  ORVANEL_FUZZ_CHECK(std::uint64_t(loaded->lastRow) ==
+                     std::min<std::uint64_t>(layout.rows, kFieldSize) - 1);
   ORVANEL_FUZZ_CHECK(!loaded->mapHeader.has_value());
   // The largest shown magnitude is full amplitude, so any amplitude at all means one of 255.
   bool any = false, full = false;
@@ -65,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::unique_ptr<LoadedField> frame = std::make_unique<LoadedField>();
     std::string error;
     const std::uint64_t k = size > 0 ? data[size - 1] % 4 : 0;
-    if (Done(ReadNpy(source, "fuzz.npy", frame.get(), {}, k), &error))
+    if (Done(ReadNpy(source, "fuzz.npy", frame.get(), {}, {}, k), &error))
       CheckShownSamples(*frame);
     else
       ORVANEL_FUZZ_CHECK(error.rfind("fuzz.npy: ", 0) == 0 && error.size() > 10);

@@ -34,10 +34,16 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckRead(Reader read, ByteSource& source, const s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemorySource source(data, size);
-  CheckRead(ReadTiff, source, "fuzz.tif");
-  CheckRead(ReadPng, source, "fuzz.png");
+  const Reader tiff = [](ByteSource& s, const std::string& name, LoadedField* out) {
+    return ReadTiff(s, name, out);
+  };
+  const Reader png = [](ByteSource& s, const std::string& name, LoadedField* out) {
+    return ReadPng(s, name, out);
+  };
+  CheckRead(tiff, source, "fuzz.tif");
+  CheckRead(png, source, "fuzz.png");
   ShortReadSource failing(data, size, size + 4096);
-  CheckRead(ReadTiff, failing, "fuzz.tif");
-  CheckRead(ReadPng, failing, "fuzz.png");
+  CheckRead(tiff, failing, "fuzz.tif");
+  CheckRead(png, failing, "fuzz.png");
   return 0;
 }
