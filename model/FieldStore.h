@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/GridMemory.h"
 #include "model/Types.h"
 
 namespace orvanel {
@@ -85,7 +86,7 @@ class DisplayGrid {
  private:
   int width_;
   int height_;
-  std::vector<Element> samples_;
+  std::vector<Element, GridAllocator<Element>> samples_;
 };
 
 using FieldGrid = DisplayGrid<ApSample>;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/GridMemory.h"
 #include "model/Types.h"
 
 namespace orvanel {
@@ -76,7 +77,7 @@ struct Raster<0, 0> {
   int height_;
 
  public:
-  std::vector<Rgb> pixels;  // row-major
+  std::vector<Rgb, GridAllocator<Rgb>> pixels;  // row-major
 
  private:
   std::size_t Index(int x, int y) const {

@@ -8,10 +8,12 @@ namespace orvanel {
 void FillMargins(FieldRaster& raster, int lastCol, int lastRow) {
   const int width = raster.Width();
   const int height = raster.Height();
-  for (int y = lastRow + 1; y < height; ++y)
-    for (int x = 0; x < width; ++x) raster.SetPixel(x, y, kWhite);
-  for (int x = lastCol + 1; x < width; ++x)
-    for (int y = 0; y < height; ++y) raster.SetPixel(x, y, kWhite);
+  // Row by row, as the raster lies in memory: the columns right of the field, then whole rows.
+  const int firstBlankCol = std::min(lastCol + 1, width);
+  for (int y = 0; y < height; ++y) {
+    Rgb* row = raster.pixels.data() + std::size_t(y) * std::size_t(width);
+    std::fill(row + (y <= lastRow ? firstBlankCol : 0), row + width, kWhite);
+  }
 }
 
 void CommitLoadedField(FieldStore& store, RasterSet& rasters, const LoadedField& loaded) {
