@@ -67,26 +67,34 @@ Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* o
     out->samples.Resize(picking.gridWidth, picking.gridHeight);
 
   // Only the picked rows are read, so the cost follows the display size and not the size of the
-  // file. Picked rows that follow each other in the file (all of them for a map that fits) are
-  // read together, up to a small buffer.
+  // file, and of each row only the columns from the first picked to the last, so that a narrow
+  // region of a wide map does not read whole rows. Picked rows that follow each other in the file
+  // (all of them for a map that fits) are read together, up to a small buffer, when the whole
+  // width is picked.
   const std::size_t rowBytes = kMapSampleBytes * size.width;
-  const int rowsPerRead = static_cast<int>(std::max<std::size_t>(1, kReadBudget / rowBytes));
-  std::vector<std::uint8_t> buffer(rowBytes * std::min(rowsPerRead, shownRows));
+  const auto [firstPicked, lastPicked] = std::minmax_element(colPick.begin(), colPick.end());
+  const std::uint64_t firstCol = shownCols > 0 ? *firstPicked : 0;
+  const std::size_t spanBytes =
+      shownCols > 0 ? kMapSampleBytes * std::size_t(*lastPicked - firstCol + 1) : rowBytes;
+  const bool wholeRows = spanBytes == rowBytes;
+  const int rowsPerRead =
+      wholeRows ? static_cast<int>(std::max<std::size_t>(1, kReadBudget / rowBytes)) : 1;
+  std::vector<std::uint8_t> buffer(spanBytes * std::size_t(std::min(rowsPerRead, shownRows)));
   for (int y = 0; y < shownRows;) {
     int count = 1;
     while (y + count < shownRows && count < rowsPerRead && rowPick[y + count] == rowPick[y] + count)
       ++count;
-    const std::size_t want = rowBytes * count;
-    const std::size_t got =
-        source.ReadAt(kMapHeaderBytes + rowPick[y] * rowBytes, buffer.data(), want);
+    const std::size_t want = spanBytes * std::size_t(count);
+    const std::size_t got = source.ReadAt(
+        kMapHeaderBytes + rowPick[y] * rowBytes + kMapSampleBytes * firstCol, buffer.data(), want);
     if (got != want)
       return Refuse(sourceName, "reading map rows " + std::to_string(rowPick[y]) + ".." +
                                     std::to_string(rowPick[y] + count - 1) + " stopped after " +
                                     std::to_string(got) + " of " + std::to_string(want) + " bytes");
     for (int k = 0; k < count; ++k) {
-      const std::uint8_t* row = buffer.data() + rowBytes * k;
+      const std::uint8_t* row = buffer.data() + spanBytes * std::size_t(k);
       for (int x = 0; x < shownCols; ++x) {
-        const std::uint8_t* s = row + kMapSampleBytes * colPick[std::size_t(x)];
+        const std::uint8_t* s = row + kMapSampleBytes * (colPick[std::size_t(x)] - firstCol);
         if (z)
           (*z)[std::size_t(x)][std::size_t(y + k)] =
               std::polar(s[0] / 255.0, s[1] * (kPi / (kPhaseSteps / 2)));
