@@ -405,6 +405,10 @@ TEST(RenderFields, StacksInEveryContainerShowNumPysFrame) {
     std::vector<std::string> args = c.args;
     args[0] = dir.File(args[0]);
     EXPECT_EQ(shown(args), shown({dir.File(c.same)})) << c.args[0] << " " << c.args.back();
+    // A region reads part of each column: MATLAB's blocks of rows, NumPy's strided lines.
+    args.insert(args.end(), {"--region", "2,1,6,3"});
+    EXPECT_EQ(shown(args), shown({dir.File(c.same), "--region", "2,1,6,3"}))
+        << c.args[0] << " " << c.args.back() << " in a region";
   }
   const struct {
     std::vector<std::string> args;
