@@ -36,6 +36,7 @@
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
 #include "app/SavePictureDialog.h"
+#include "app/StackControls.h"
 #include "app/UiText.h"
 #include "formats/FileKind.h"
 #include "formats/tables/ReImImport.h"
@@ -148,6 +149,7 @@ MainWindow::MainWindow(Viewer& viewer, QWidget* parent) : QMainWindow(parent), v
   }
 
   loader_ = new FieldLoader(viewer_, this);
+  stackControls_ = new StackControls(this, viewer_, *loader_);
   viewer_.SetHost(this);
   Sync();
 }
@@ -450,14 +452,18 @@ void MainWindow::CreateAboutSplash() {
 }
 
 void MainWindow::OpenField() {
-  if (const std::optional<std::string> path = openFieldDialog ? openFieldDialog() : std::nullopt)
+  if (const std::optional<std::string> path = openFieldDialog ? openFieldDialog() : std::nullopt) {
+    viewer_.SetFieldFrame(0);  // another file shows its first frame
     loader_->Open(viewer_.RequestToOpen(*path), OpenedBy::kMenu);
+  }
 }
 
 void MainWindow::OpenTables() {
   if (const std::optional<std::string> picked =
-          openTablesDialog ? openTablesDialog() : std::nullopt)
+          openTablesDialog ? openTablesDialog() : std::nullopt) {
+    viewer_.SetFieldFrame(0);
     loader_->Open(viewer_.RequestToOpenTables(*picked), OpenedBy::kMenu);
+  }
 }
 
 void MainWindow::SavePicture() { viewer_.SavePicture(savePictureDialog); }
@@ -512,11 +518,14 @@ void MainWindow::dropEvent(QDropEvent* event) {
   const QString path = DroppedField(event->mimeData());
   if (path.isEmpty()) return;
   event->acceptProposedAction();
-  if (const std::optional<std::string> name = ChosenPath(path))
+  if (const std::optional<std::string> name = ChosenPath(path)) {
+    viewer_.SetFieldFrame(0);
     loader_->Open(viewer_.RequestToOpen(*name), OpenedBy::kMenu);
+  }
 }
 
 void MainWindow::Sync() {
+  if (stackControls_) stackControls_->Sync();
   // While marking, the title also tells what the marks count; the specified controls stay put.
   std::string title = viewer_.Caption();
   if (viewer_.MarkVortices()) title += " \u2014 " + viewer_.VortexSummary();

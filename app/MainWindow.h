@@ -30,6 +30,7 @@ class DisplayOptions;
 class FieldLoader;
 class PhaseSpinBox;
 class PictureBox;
+class StackControls;
 
 class MainWindow : public QMainWindow, private ViewerHost {
   Q_OBJECT
@@ -47,6 +48,8 @@ class MainWindow : public QMainWindow, private ViewerHost {
              bool inBackground = false);
   // What reads the files that File, Open, a drop and Open Re, Im name, off the window's thread.
   FieldLoader* Loader() const { return loader_; }
+  // The frame bar, File, Reload and Options, Follow file.
+  StackControls* Stack() const { return stackControls_; }
   // The About splash, created hidden when About is first chosen (or by a test that needs it).
   void CreateAboutSplash();
   AboutSplash* Splash() const { return splash_; }
@@ -104,6 +107,7 @@ class MainWindow : public QMainWindow, private ViewerHost {
 
   Viewer& viewer_;
   FieldLoader* loader_ = nullptr;
+  StackControls* stackControls_ = nullptr;
   AboutSplash* splash_ = nullptr;
 
   PictureBox* fieldPicture_ = nullptr;

@@ -278,3 +278,92 @@ void BM_BigNpyProfileProcess(benchmark::State& state) {
 BENCHMARK(BM_BigNpyProfileProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Stacks of fields: frame 8 of a 16 x 8192 x 8192 complex64 stack (8 GiB, sparse) as a 3-D
+// .npy and as a chunked HDF5 dataset (chunks of 1 x 256 x 256, only a few of them written),
+// against a 256 x 256 field of the same container (over_small, goal <= 2), with the peak
+// resident size of the big one (big_peak_mib, goal < 64; the HDF5 read runs in a child process,
+// whose peak wait4 counts as well).
+namespace stacks {
+
+constexpr std::uint64_t kFrames = 16;
+constexpr std::uint64_t kSide = 8192;
+
+// A frames x side x side complex64 .npy in C order, sparse: the header, one sample of the middle
+// frame.
+bool WriteStackNpy(const std::string& path, std::uint64_t frames, std::uint64_t side) {
+  std::string dict = "{'descr': '<c8', 'fortran_order': False, 'shape': (" +
+                     std::to_string(frames) + ", " + std::to_string(side) + ", " +
+                     std::to_string(side) + "), }";
+  const std::size_t unpadded = 10 + dict.size() + 1;
+  dict.append((unpadded + 63) / 64 * 64 - unpadded, ' ');
+  dict.push_back('\n');
+  std::string header = "\x93NUMPY";
+  header += '\x01';
+  header += '\x00';
+  header += char(dict.size() & 0xFF);
+  header += char(dict.size() >> 8);
+  header += dict;
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
+  const float sample[2] = {1.0f, 0.5f};
+  const std::uint64_t frame = frames / 2;
+  const off_t at = off_t(header.size() + 8 * ((frame * side + side / 2) * side + side / 2));
+  ok = ok && ::pwrite(fd, sample, sizeof sample, at) == sizeof sample &&
+       ::ftruncate(fd, off_t(header.size() + 8 * frames * side * side)) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+// The same stack as a chunked HDF5 dataset /stack, written by h5py; false without it.
+bool WriteStackHdf5(const std::string& path, std::uint64_t frames, std::uint64_t side) {
+  const std::string script =
+      "import sys, numpy as np, h5py\n"
+      "n, s = int(sys.argv[2]), int(sys.argv[3])\n"
+      "with h5py.File(sys.argv[1], 'w') as f:\n"
+      "    d = f.create_dataset('stack', shape=(n, s, s), dtype=np.complex64,\n"
+      "                         chunks=(1, min(s, 256), min(s, 256)))\n"
+      "    d[n // 2, s // 2 : s // 2 + 64, s // 2 : s // 2 + 64] = 1 + 0.5j\n"
+      "    d[0, :2, :2] = 1\n";
+  const std::string command = "/usr/bin/python3 -c \"$ORVANEL_STACK_SCRIPT\" '" + path + "' " +
+                              std::to_string(frames) + " " + std::to_string(side);
+  ::setenv("ORVANEL_STACK_SCRIPT", script.c_str(), 1);
+  return std::system(command.c_str()) == 0;
+}
+
+void BigStackAgainstSmall(benchmark::State& state, bool hdf5) {
+  if (!RenderBuilt(state)) return;
+  TempFolder folder;
+  const TempFolder outputs(OutputParent());
+  const std::string big = folder.File(hdf5 ? "big.h5" : "big.npy");
+  const std::string small = folder.File(hdf5 ? "small.h5" : "small.npy");
+  const bool written = hdf5 ? WriteStackHdf5(big, kFrames, kSide) && WriteStackHdf5(small, 1, 256)
+                            : WriteStackNpy(big, kFrames, kSide) && WriteNpy(small, 256, false);
+  if (!written) {
+    state.SkipWithError("cannot write the stacks (HDF5: /usr/bin/python3 with h5py)");
+    return;
+  }
+  std::vector<std::string> bigRun = {kRender, big, "--frame", std::to_string(kFrames / 2)};
+  std::vector<std::string> smallRun = {kRender, small};
+  if (hdf5) {
+    bigRun.insert(bigRun.end(), {"--var", "/stack"});
+    smallRun.insert(smallRun.end(), {"--var", "/stack"});
+  }
+  bigRun.insert(bigRun.end(), {"-o", outputs.File("x.bmp")});
+  smallRun.insert(smallRun.end(), {"-o", outputs.File("y.bmp")});
+  std::vector<Run> bigRuns, smallRuns;
+  for (auto _ : state)
+    if (!Compare(state, bigRun, smallRun, 9, &bigRuns, &smallRuns)) return;
+  Report(state, bigRuns, smallRuns, "big", "small", false);
+  double peak = 0.0;
+  for (const Run& r : bigRuns) peak = std::max(peak, r.peakMiB);
+  state.counters["big_peak_mib"] = peak;
+}
+
+void BM_BigStackNpyProcess(benchmark::State& state) { BigStackAgainstSmall(state, false); }
+BENCHMARK(BM_BigStackNpyProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BigStackHdf5Process(benchmark::State& state) { BigStackAgainstSmall(state, true); }
+BENCHMARK(BM_BigStackHdf5Process)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace stacks

@@ -67,8 +67,9 @@ namespace {
 Status ReadAs(Reading reading, const OpenRequest& request, const std::string& variable,
               LoadedField* out, const CancelCheck& cancelled) {
   const std::string& path = request.path;
-  const bool stacks =
-      reading == Reading::kNpy || reading == Reading::kHdf5 || reading == Reading::kTiff;
+  const bool stacks = reading == Reading::kNpy || reading == Reading::kNpz ||
+                      reading == Reading::kMat || reading == Reading::kHdf5 ||
+                      reading == Reading::kTiff;
   if (request.frame != 0 && !stacks)
     return Refuse(path, "the file holds one field, not a stack of frames; there is no frame " +
                             std::to_string(request.frame));
@@ -78,9 +79,9 @@ Status ReadAs(Reading reading, const OpenRequest& request, const std::string& va
     case Reading::kNpy:
       return ReadNpyFile(path, out, request.viewport, request.frame);
     case Reading::kNpz:
-      return ReadNpzFile(path, variable, out, cancelled, request.viewport);
+      return ReadNpzFile(path, variable, out, cancelled, request.viewport, request.frame);
     case Reading::kMat:
-      return ReadMatFile(path, variable, out, cancelled, request.viewport);
+      return ReadMatFile(path, variable, out, cancelled, request.viewport, request.frame);
     case Reading::kTables:
       return ReadTablePair(path, request.mathcad, out);
     case Reading::kHdf5:

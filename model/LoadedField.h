@@ -32,6 +32,9 @@ struct LoadedField {
   std::optional<MapSize> mapHeader;
   // What the user should know about how the input was read (empty when nothing is odd).
   std::string note;
+  // The number of frames of the stack of fields the field is a frame of; 0 for a file of one
+  // field.
+  std::uint64_t stackFrames = 0;
 };
 
 }  // namespace orvanel

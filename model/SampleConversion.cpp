@@ -98,6 +98,7 @@ void FillExtent(const DisplayPicking& picking, LoadedField* out) {
   out->inputRows = picking.rows.index;
   out->mapHeader.reset();
   out->note.clear();
+  out->stackFrames = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

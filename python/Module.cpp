@@ -422,12 +422,33 @@ Viewport ToViewport(const py::object& size, const py::object& region, const std:
   return viewport;
 }
 
-py::object Render(const py::object& field, const std::string& view, bool re2, bool im2, int holx,
-                  int holy, const std::variant<int, std::vector<int>>& apply, int frames,
+// Frame k of a stack handed over as a 3-D array (frames x rows x columns): field[k], a view, so
+// that a memmap reads only that frame's shown samples. Without a frame, the field itself.
+py::object FrameOf(const py::object& field, const std::optional<std::int64_t>& frame) {
+  if (!frame) return field;
+  const py::object array = py::module_::import("numpy").attr("asanyarray")(field);
+  const int rank = array.attr("ndim").cast<int>();
+  if (rank != 3)
+    Raise(PyExc_ValueError,
+          "frame picks a frame of a stack, a 3-D array (frames x rows x "
+          "columns); the array is " +
+              std::to_string(rank) + "-D");
+  const auto frames = array.attr("shape").cast<py::tuple>()[0].cast<std::int64_t>();
+  if (*frame < 0 || *frame >= frames)
+    Raise(PyExc_ValueError, "the stack holds " + std::to_string(frames) + " frames (0.." +
+                                (frames == 0 ? std::string("none") : std::to_string(frames - 1)) +
+                                "); there is no frame " + std::to_string(*frame));
+  return array[py::int_(*frame)];
+}
+
+py::object Render(const py::object& stackOrField, const std::string& view, bool re2, bool im2,
+                  int holx, int holy, const std::variant<int, std::vector<int>>& apply, int frames,
                   bool legend, bool markVortices, const py::object& dark,
                   const py::object& minAmplitude, const std::string& scale, double dbRange,
                   double gamma, const py::object& size, const py::object& region,
-                  const std::string& fit, const std::string& reduce) {
+                  const std::string& fit, const std::string& reduce,
+                  const std::optional<std::int64_t>& frame) {
+  const py::object field = FrameOf(stackOrField, frame);
   BatchSteps steps = ToSteps(view, re2, im2, holx, holy, apply, frames);
   steps.scale = ToScale(scale, dbRange, gamma);
   const VortexThreshold rule = ToThreshold(minAmplitude, dark);
@@ -467,8 +488,9 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
 
 // Every sample of the array, row by row where it lies: map_x and map_y are the array's own
 // coordinates, x and y where they fall on the display grid.
-py::array Vortices(const py::object& field, const py::object& minAmplitude,
-                   const py::object& dark) {
+py::array Vortices(const py::object& stackOrField, const py::object& minAmplitude,
+                   const py::object& dark, const std::optional<std::int64_t>& frame) {
+  const py::object field = FrameOf(stackOrField, frame);
   const VortexThreshold threshold = ToThreshold(minAmplitude, dark);
   const HeldArray held = HoldArray(field);
   BorrowedWorkbench bench;
@@ -860,8 +882,8 @@ PYBIND11_MODULE(orvanel, m) {
         py::arg("legend") = false, py::arg("mark_vortices") = false, py::arg("dark") = py::none(),
         py::arg("min_amplitude") = py::none(), py::arg("scale") = "linear",
         py::arg("db_range") = kDbRangeDefault, py::arg("gamma") = kGammaDefault,
-        py::arg("size") = py::none(),
-        py::arg("region") = py::none(), py::arg("fit") = "fill", py::arg("reduce") = "pick",
+        py::arg("size") = py::none(), py::arg("region") = py::none(), py::arg("fit") = "fill",
+        py::arg("reduce") = "pick", py::arg("frame") = py::none(),
         R"(The picture of the field as orvanel-render -o saves it, as a uint8 array.
 
 view: intensity, hologram, dynamic, rb, zero, uv, yuv, phase or complex, in any case. The grey views
@@ -881,10 +903,13 @@ size=(H, W): the display grid (4..4096 each, default 256 x 256); region=(x, y, w
 rectangle of the field shown, in its own samples (default the whole field); fit="fill" (each
 direction on its own) or "aspect" (one scale for both); reduce="pick" (one sample per pixel) or
 "mean" (the complex mean of the samples under each pixel). The same as orvanel-render's --grid,
---region, --fit and --reduce; a float or complex field only.)");
+--region, --fit and --reduce; a float or complex field only.
+frame=k: field is a stack of fields, a 3-D array (frames x rows x columns), and frame k of it,
+field[k], is shown (only its shown samples are read); not to be confused with frames, the
+animation's frame count.)");
 
   m.def("vortices", &Vortices, py::arg("field"), py::arg("min_amplitude") = py::none(),
-        py::arg("dark") = py::none(),
+        py::arg("dark") = py::none(), py::kw_only(), py::arg("frame") = py::none(),
         R"(The field's vortices, found over every sample of the array.
 
 A structured array with fields x, y (float64), charge (int32), map_x, map_y (float64): each
@@ -895,7 +920,8 @@ as dark rings, in high-order cores, which count as one vortex of their charge).
 min_amplitude: drop vortices whose cell's brightest corner is below this fraction of the largest
 amplitude within window / 2 samples: a fraction (window 11), a pair (fraction, window) with an
 odd window of 1..63, or the text "F[,W]"; default none. dark: the same, under its former name.
-A NaN or infinite sample anywhere refuses the array.)");
+A NaN or infinite sample anywhere refuses the array. frame=k: field is a stack of fields, a 3-D
+array (frames x rows x columns), and the vortices of its frame k, field[k], are found.)");
 
   m.def("profile", &Profile, py::arg("field"), py::arg("start"), py::arg("end"),
         py::arg("width") = 1, py::kw_only(), py::arg("samples") = py::none(),
@@ -920,8 +946,9 @@ Any file Orvanel opens, read for what its first bytes say or else by its extensi
 .npy, .npz and .mat arrays and HDF5 datasets (var: the array, variable or dataset path such as
 "/group/beam", default the first 2-D numeric one), greyscale TIFF and PNG frames (the value is the
 amplitude, the phase 0), and .re/.im tables (either name opens the pair). frame picks the frame of
-a stack of fields: a 3-D .npy array (frames x rows x columns), a 3-D HDF5 dataset named by var,
-the pages of a TIFF; only its shown samples are read. Each sample is
+a stack of fields: a 3-D .npy array (frames x rows x columns, C or Fortran order), an .npz member
+or 3-D HDF5 dataset named by var, a MATLAB H x W x N variable named by var (frame k is its
+v(:, :, k + 1)), the pages of a TIFF; only its shown samples are read. Each sample is
 amplitude / 255 * exp(1j * phase * pi / 120) of the displayed amplitude byte and phase step. A
 file that cannot be read raises OSError (FileNotFoundError, IsADirectoryError, PermissionError);
 one that is refused raises ValueError with the program's message. What the reader had to say about odd tables comes as a warning.)");

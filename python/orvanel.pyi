@@ -42,10 +42,12 @@ def render(
     region: Optional[Tuple[int, int, int, int]] = None,
     fit: Literal["fill", "aspect"] = "fill",
     reduce: Literal["pick", "mean"] = "pick",
+    frame: Optional[int] = None,
 ) -> npt.NDArray[np.uint8]:
     """The picture of the field as orvanel-render -o saves it: H x W grey levels for the
     intensity and hologram views, H x W x 3 RGB for the others and for any view with
-    mark_vortices=True; H x W the displayed extent (a grey file keeps whole groups of 4)."""
+    mark_vortices=True; H x W the displayed extent (a grey file keeps whole groups of 4).
+    frame=k shows field[k] of a stack, a 3-D array (frames is the animation's frame count)."""
 
 @overload
 def render(
@@ -69,16 +71,21 @@ def render(
     region: Optional[Tuple[int, int, int, int]] = None,
     fit: Literal["fill", "aspect"] = "fill",
     reduce: Literal["pick", "mean"] = "pick",
+    frame: Optional[int] = None,
 ) -> Tuple[npt.NDArray[np.uint8], npt.NDArray[np.uint8]]:
     """The field picture and the 65 x 65 x 3 legend picture."""
 
 def vortices(
-    field: Field, min_amplitude: Threshold = None, dark: Threshold = None
+    field: Field,
+    min_amplitude: Threshold = None,
+    dark: Threshold = None,
+    *,
+    frame: Optional[int] = None,
 ) -> np.ndarray:
     """The vortices of every sample of the array: a structured array of x, y (display grid),
     charge (int32), map_x, map_y (the array's own column and row), float64 to 0.001 of a
     sample, sorted by y then x. min_amplitude (or dark, its former name) drops vortices in
-    faint surroundings."""
+    faint surroundings. frame=k finds those of field[k] of a stack, a 3-D array."""
 
 def profile(
     field: Field,

@@ -213,6 +213,8 @@ bool Viewer::CommitLoad(const LoadedField& loaded, const std::string& caption) {
   ++fieldChanges_;
   fieldScaleX_ = loaded.scaleX;
   fieldScaleY_ = loaded.scaleY;
+  stackFrames_ = loaded.stackFrames;
+  lastOpen_.reset();
   caption_ = "Orvanel " + caption;
   // What the boxes read belonged to the field that has gone.
   amplitudeReadout_.clear();
@@ -237,6 +239,7 @@ void Viewer::TurnNewFieldByOffset() {
 }
 
 bool Viewer::Load(const std::function<Status(LoadedField*)>& read, const std::string& caption) {
+  loading_.stackFrames = 0;
   if (Status done = read(&loading_); !done) {
     Report(done);
     return false;
@@ -265,6 +268,14 @@ OpenRequest Viewer::RequestToOpen(const std::string& path, UnknownContent unknow
   return request;
 }
 
+std::optional<OpenRequest> Viewer::RequestToReload() const {
+  if (!lastOpen_) return std::nullopt;
+  OpenRequest request = *lastOpen_;
+  request.frame = fieldFrame_;
+  request.viewport = viewport_;
+  return request;
+}
+
 OpenRequest Viewer::RequestToOpenTables(const std::string& pickedName) const {
   OpenRequest request = RequestToOpen(pickedName);
   request.tablesOnly = true;
@@ -279,6 +290,9 @@ bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy
   if (result.outcome != OpenResult::Outcome::kLoaded || !result.field) return false;
   CommitLoad(*result.field, request.shownName.empty() ? request.path : request.shownName);
   if (!result.chosen.empty()) chosenFields_[request.path] = result.chosen;
+  lastOpen_ = request;
+  lastOpen_->askWhenSeveral = false;
+  if (!result.chosen.empty()) lastOpen_->variable = result.chosen;
   switch (by) {
     case OpenedBy::kStart:
       return ShowStartField();

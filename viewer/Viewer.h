@@ -137,6 +137,15 @@ class Viewer {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> InputSampleAt(int x, int y) const;
   // The field chosen for each file of several fields, by path: a reload shows it again.
   const std::map<std::string, std::string>& ChosenFields() const { return chosenFields_; }
+  // The frame of a stack that the next open reads (SetFieldFrame).
+  std::uint64_t FieldFrame() const { return fieldFrame_; }
+  // The frames of the stack that the field shown is a frame of; 0 for a file of one field.
+  std::uint64_t StackFrames() const { return stackFrames_; }
+  // The read that brought the field shown from a file (its field of several named), or nothing
+  // before one did: a reload or a step to another frame reads the same file again.
+  const std::optional<OpenRequest>& LastOpen() const { return lastOpen_; }
+  // That read again, for the frame and viewport in effect now; nothing before a file was read.
+  std::optional<OpenRequest> RequestToReload() const;
 
   // --- Settings that the programs and the module make without a click ---
   // The Re2 and Im2 boxes as they were left before a field comes in; no handler runs.
@@ -317,6 +326,8 @@ class Viewer {
   std::uint64_t vorticesOfChange_ = ~std::uint64_t(0);
   VortexThreshold vorticesRule_;
   std::vector<Vortex> fieldVortices_;
+  std::uint64_t stackFrames_ = 0;
+  std::optional<OpenRequest> lastOpen_;
 };
 
 // The marks of found vortices, to draw over a picture.

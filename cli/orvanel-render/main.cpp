@@ -1,6 +1,7 @@
 // orvanel-render: the batch renderer. It replays what a user does in the window (start with a
 // field, pick a view, turn the phase, step the animation, File, Save) and writes the pictures.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -47,6 +48,7 @@ struct Options {
   std::optional<std::string> saveApm;
   std::string variable;
   std::uint64_t frame = 0;
+  bool framesAll = false;
   std::optional<std::string> vortices;
   VortexThreshold threshold;
   bool markVortices = false;
@@ -188,6 +190,8 @@ void Declare(CLI::App& app, Options& o) {
       ->type_name("pick|mean");
   app.add_option("--frame", o.frame, "the frame of a stack (a 3-D array, a TIFF's pages) to show")
       ->type_name("K");
+  app.add_flag("--frames-all", o.framesAll,
+               "with --vortices: the vortices of every frame of a stack, with a frame column");
   app.add_flag("--list", o.list, "print the arrays INPUT holds and do nothing else");
   app.footer(
       "INPUT is a field file: a NumPy array (.npy, or an .npz archive), a MATLAB file (.mat), an\n"
@@ -220,7 +224,8 @@ void Declare(CLI::App& app, Options& o) {
       "--scale log shows grey Round(255 (1 + 10 log10(I / Imax) / DB)), clipped to 0..255, of\n"
       "each sample's intensity I in single precision (a map's: its amplitude byte); --scale gamma\n"
       "Round(255 (I / Imax)^G). The yuv and complex views scale the amplitude alike (the same\n"
-      "decibels; the amplitude to the power G). The phase view is the phase in a cyclic palette of\n"
+      "decibels; the amplitude to the power G). The phase view is the phase in a cyclic palette "
+      "of\n"
       "constant lightness, the complex view that palette darkened with the amplitude.\n"
       "--grid, --region, --fit and --reduce show a rectangle of the input on a grid of any size;\n"
       "the pictures, the map and the vortices are of what the grid shows (Re/Im tables are\n"
@@ -229,9 +234,12 @@ void Declare(CLI::App& app, Options& o) {
       "separated by tabs: the name (a dataset's path from /), the size (rows x columns ..., or\n"
       "scalar), the type, and \"field\" for an array --var can show (2-D, of a shown type, at\n"
       "least 2 x 2), else \"-\".\n"
-      "--frame K shows frame K (from 0) of a stack of fields: a 3-D .npy array in C order\n"
-      "(frames x rows x columns), a 3-D HDF5 dataset named with --var, the pages of a TIFF;\n"
-      "only that frame's shown samples are read.\n"
+      "--frame K shows frame K (from 0) of a stack of fields: a 3-D .npy array in C or Fortran\n"
+      "order (frames x rows x columns, frame K is NumPy's a[K]), an .npz member or 3-D HDF5\n"
+      "dataset named with --var, a MATLAB H x W x N variable named with --var (frame K is its\n"
+      "v(:, :, K + 1)), the pages of a TIFF; only that frame's shown samples are read.\n"
+      "--frames-all --vortices FILE writes frame,x,y,charge,map_x,map_y: the vortices of every\n"
+      "frame in turn, each frame read alone (a file of one field is frame 0).\n"
       "\n"
       "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
       "2 on a usage error.");
@@ -315,6 +323,28 @@ int Replay(const Options& options, Viewer& viewer) {
   return 0;
 }
 
+// --frames-all: the vortices of every frame, read one after the other, with the frame first.
+Status AllFramesVortexCsv(Viewer& viewer, std::string* csv) {
+  csv->clear();
+  const std::uint64_t frames = std::max<std::uint64_t>(viewer.StackFrames(), 1);
+  for (std::uint64_t k = 0; k < frames; ++k) {
+    if (frames > 1) {
+      viewer.SetFieldFrame(k);
+      const std::optional<OpenRequest> request = viewer.RequestToReload();
+      if (!request || !viewer.OpenFile(*request, OpenedBy::kLoadOnly))
+        return Refuse(viewer.LastError());
+    }
+    const std::string rows = VortexCsv(viewer);
+    if (k == 0) *csv = "frame," + rows.substr(0, rows.find('\n') + 1);
+    for (std::size_t line = rows.find('\n') + 1; line < rows.size();) {
+      const std::size_t end = rows.find('\n', line);
+      *csv += std::to_string(k) + "," + rows.substr(line, end + 1 - line);
+      line = end + 1;
+    }
+  }
+  return {};
+}
+
 // Every output goes to its temporary first; they replace their files only when all are complete.
 int WriteOutputs(const Options& options, Viewer& viewer) {
   OutputSet outputs;
@@ -342,7 +372,11 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
   }
   if (options.saveApm) pending.push_back({*options.saveApm, EncodeMap(viewer.Store())});
   if (options.vortices) {
-    const std::string csv = VortexCsv(viewer);
+    std::string csv;
+    if (!options.framesAll)
+      csv = VortexCsv(viewer);
+    else if (Status listed = AllFramesVortexCsv(viewer, &csv); !listed)
+      return Fail(listed.Message());
     pending.push_back({*options.vortices, std::vector<std::uint8_t>(csv.begin(), csv.end())});
   }
   if (options.profile) {
@@ -382,6 +416,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "orvanel-render: --profile-out, --profile-samples and --profile-nearest "
                  "need --profile\n%s\n",
+                 cli::UsageLine(app).c_str());
+    return cli::kExitUsage;
+  }
+  if (options.framesAll && (!options.vortices || options.output || options.legend ||
+                            options.saveApm || options.profile || options.frame != 0)) {
+    std::fprintf(stderr,
+                 "orvanel-render: --frames-all needs --vortices and writes nothing else; it "
+                 "takes no --frame\n%s\n",
                  cli::UsageLine(app).c_str());
     return cli::kExitUsage;
   }

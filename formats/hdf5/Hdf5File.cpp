@@ -275,7 +275,9 @@ Status ReadDataset(hid_t dataset, const DatasetInfo& info, std::uint64_t frame,
           info.kind.complex ? std::complex<double>(values[2 * k], values[2 * k + 1])
                             : std::complex<double>(values[k], 0.0);
     }
-  return FillFromComplex(*z, picking, sourceName, out);
+  if (Status filled = FillFromComplex(*z, picking, sourceName, out); !filled) return filled;
+  out->stackFrames = rank == 3 ? info.entry.dims[0] : 0;
+  return {};
 }
 
 Result<std::unique_ptr<Id>> OpenHdf5(const std::string& path) {
@@ -345,8 +347,7 @@ Status HdfFailed(const std::string& path) {
 }  // namespace
 
 Status ReadHdf5File(const std::string& path, const std::string& dataset, LoadedField* out,
-                    const CancelCheck& cancelled, std::uint64_t frame,
-                    const Viewport& viewport) {
+                    const CancelCheck& cancelled, std::uint64_t frame, const Viewport& viewport) {
   const Result<std::unique_ptr<FileSource>> file = CheckHdf5(path);
   if (!file) return file.Failure();
   return ReadInChildProcess(

@@ -108,22 +108,31 @@ std::string Describe(const matvar_t& var) {
 }
 
 // Why the variable is no field Orvanel shows, or empty when it is one. A variable the user
-// names may be thinner than a field.
-std::string Unusable(const matvar_t& var, bool named) {
+// names may be thinner than a field, or a stack of fields: MATLAB's H x W x N array, whose
+// frame k is v(:, :, k + 1).
+std::string Unusable(const matvar_t& var, bool named, std::uint64_t frame = 0) {
   const bool numeric =
       (var.class_type == MAT_C_DOUBLE || var.class_type == MAT_C_SINGLE) && !var.isLogical;
   if (!numeric)
     return std::string("the variable is of class ") + ClassName(var) +
            "; Orvanel shows double and single matrices";
-  if (var.rank != 2 || var.dims == nullptr)
+  const bool stack = named && var.rank == 3 && var.dims != nullptr;
+  if ((var.rank != 2 && !stack) || var.dims == nullptr)
     return "the variable is " + std::to_string(var.rank) + "-D (" + SizeText(var) +
-           "); Orvanel shows 2-D matrices";
+           "); Orvanel shows 2-D matrices and 3-D stacks of them";
+  if (stack && frame >= var.dims[2])
+    return "the stack holds " + std::to_string(var.dims[2]) + " frames; there is no frame " +
+           std::to_string(frame);
+  if (!stack && frame != 0)
+    return "the variable is one field, not a stack of frames; there is no frame " +
+           std::to_string(frame);
   if (var.dims[0] == 0 || var.dims[1] == 0)
     return "the variable is " + SizeText(var) + ", which holds no samples";
   if (!named && (var.dims[0] < kFieldMinSide || var.dims[1] < kFieldMinSide))
     return "the variable is " + SizeText(var) + ", less than 2 x 2 samples";
   // matio addresses samples with int.
-  if (var.dims[0] > std::size_t(INT_MAX) || var.dims[1] > std::size_t(INT_MAX))
+  if (var.dims[0] > std::size_t(INT_MAX) || var.dims[1] > std::size_t(INT_MAX) ||
+      (stack && var.dims[2] > std::size_t(INT_MAX)))
     return "the variable is " + SizeText(var) + ", more than matio can address";
   return {};
 }
@@ -149,9 +158,10 @@ std::vector<PickRun> Runs(const std::vector<std::uint64_t>& picks, int count,
 }
 
 Status ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, LoadedField* out,
-                    const Viewport& viewport) {
+                    const Viewport& viewport, std::uint64_t frame) {
   const std::uint64_t rows = var->dims[0];
   const std::uint64_t cols = var->dims[1];
+  const std::uint64_t frames = var->rank == 3 ? var->dims[2] : 1;
   if (std::string why = CheckViewport(viewport, rows, cols); !why.empty())
     return Refuse(sourceName, why);
   const DisplayPicking picking = PickDisplay(rows, cols, viewport);
@@ -166,7 +176,7 @@ Status ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Lo
   // matio (1.5.23) reads a block of whole columns of a v4 or uncompressed v5 variable from
   // column 0 whatever its start column; such blocks are read by linear index instead, and
   // where that index would pass int, no block spans whole columns.
-  const bool linearFits = rows * cols <= std::uint64_t(INT_MAX);
+  const bool linearFits = rows * cols * frames <= std::uint64_t(INT_MAX);
   const std::uint64_t maxRowSpan = linearFits || rows == 1 ? budget : std::min(budget, rows - 1);
 
   // Blocks of whole picked columns, each spanning a run of picked rows (usually all of them).
@@ -185,17 +195,21 @@ Status ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Lo
       const std::size_t count = static_cast<std::size_t>(rowSpan * colSpan);
       re.assign(count * partBytes, 0);
       im.assign(complex ? count * partBytes : 0, 0);
-      int start[2] = {static_cast<int>(picking.rowIndex[std::size_t(rowRun.first)]),
-                      static_cast<int>(picking.colIndex[std::size_t(colRun.first)])};
-      int stride[2] = {1, 1};
-      int edge[2] = {static_cast<int>(rowSpan), static_cast<int>(colSpan)};
+      // A stack's frame is the last index, one frame of rows x cols after the other.
+      int start[3] = {static_cast<int>(picking.rowIndex[std::size_t(rowRun.first)]),
+                      static_cast<int>(picking.colIndex[std::size_t(colRun.first)]),
+                      static_cast<int>(frame)};
+      int stride[3] = {1, 1, 1};
+      int edge[3] = {static_cast<int>(rowSpan), static_cast<int>(colSpan), 1};
       mat_complex_split_t split{re.data(), im.data()};
       void* data = complex ? static_cast<void*>(&split) : static_cast<void*>(re.data());
-      const int status = rowSpan == rows
-                             ? Lib().Mat_VarReadDataLinear(
-                                   mat, var, data, static_cast<int>(std::uint64_t(start[1]) * rows),
-                                   1, static_cast<int>(rows * colSpan))
-                             : Lib().Mat_VarReadData(mat, var, data, start, stride, edge);
+      const int status =
+          rowSpan == rows && linearFits
+              ? Lib().Mat_VarReadDataLinear(
+                    mat, var, data,
+                    static_cast<int>((frame * cols + std::uint64_t(start[1])) * rows), 1,
+                    static_cast<int>(rows * colSpan))
+              : Lib().Mat_VarReadData(mat, var, data, start, stride, edge);
       if (status != 0)
         return Refuse(sourceName, "matio could not read rows " + std::to_string(start[0]) + ".." +
                                       std::to_string(start[0] + edge[0] - 1) + " of columns " +
@@ -219,7 +233,9 @@ Status ReadVariable(mat_t* mat, matvar_t* var, const std::string& sourceName, Lo
         }
     }
   }
-  return FillFromComplex(*z, picking, sourceName, out);
+  if (Status filled = FillFromComplex(*z, picking, sourceName, out); !filled) return filled;
+  out->stackFrames = var->rank == 3 ? frames : 0;
+  return {};
 }
 
 // The matio version number of each version.
@@ -259,7 +275,7 @@ std::string NothingIn(MatVersion version) {
 
 Status ReadWithMatio(const MatioLibrary& matio, const std::string& path,
                      const std::string& variable, MatVersion version, LoadedField* out,
-                     const Viewport& viewport) {
+                     const Viewport& viewport, std::uint64_t frame) {
   Result<MatHandle> opened = OpenChecked(matio, path, version);
   if (!opened) return opened.Failure();
   MatHandle mat = std::move(*opened);
@@ -274,17 +290,19 @@ Status ReadWithMatio(const MatioLibrary& matio, const std::string& path,
       return Refuse(path, "no variable named '" + Printable(variable) + "' (" +
                               (names.empty() ? NothingIn(version) : "it holds " + names) + ")");
     }
-    const std::string unusable = Unusable(*var, true);
+    const std::string unusable = Unusable(*var, true, frame);
     if (!unusable.empty()) return Refuse(path, Printable(variable) + ": " + unusable);
-    return VariableRead(path,
-                        ReadVariable(mat.get(), var.get(), Printable(variable), out, viewport));
+    return VariableRead(
+        path, ReadVariable(mat.get(), var.get(), Printable(variable), out, viewport, frame));
   }
 
   std::string seen;
   while (VarHandle var{matio.Mat_VarReadNextInfo(mat.get())}) {
-    if (Unusable(*var, false).empty())
+    if (Unusable(*var, false).empty()) {
+      if (frame != 0) return Refuse(path, VariableName(*var) + ": " + Unusable(*var, false, frame));
       return VariableRead(path,
-                          ReadVariable(mat.get(), var.get(), VariableName(*var), out, viewport));
+                          ReadVariable(mat.get(), var.get(), VariableName(*var), out, viewport, 0));
+    }
     seen += (seen.empty() ? "" : ", ") + Describe(*var);
   }
   return Refuse(path,
@@ -339,7 +357,7 @@ Status CheckMat(const std::string& path, CheckedMat* checked) {
 }  // namespace
 
 Status ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   const CancelCheck& cancelled, const Viewport& viewport) {
+                   const CancelCheck& cancelled, const Viewport& viewport, std::uint64_t frame) {
   CheckedMat mat;
   if (Status checked = CheckMat(path, &mat); !checked) return checked;
   if (mat.version == MatVersion::kV73) {
@@ -351,11 +369,11 @@ Status ReadMatFile(const std::string& path, const std::string& variable, LoadedF
     // 17 MiB/s.
     return ReadInChildProcess(
         [&](LoadedField* loaded) {
-          return ReadWithMatio(*mat.matio, path, variable, mat.version, loaded, viewport);
+          return ReadWithMatio(*mat.matio, path, variable, mat.version, loaded, viewport, frame);
         },
         ChildLimit(*mat.file), HdfFailed(path), out, cancelled);
   }
-  return ReadWithMatio(*mat.matio, path, variable, mat.version, out, viewport);
+  return ReadWithMatio(*mat.matio, path, variable, mat.version, out, viewport, frame);
 }
 
 Status ListMatFile(const std::string& path, std::vector<FieldEntry>* entries,

@@ -6,6 +6,7 @@
 // Array rows are display rows, columns display columns. Only the picked samples are read, one
 // picked column (or a bounded run of it) at a time; a whole large variable is never held.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,11 @@ namespace orvanel {
 // file by crashing, "x.mat: the HDF5 library failed on this file (killed by signal 11, ...)".
 // cancelled is asked while a v7.3 file is read. matio works on paths only, so there is no
 // byte-source form of this reader.
+// A named H x W x N variable is a stack of N fields of H x W, as MATLAB code indexes it
+// (v(:, :, k)); frame k (from 0) is v(:, :, k + 1), and only it is read.
 Status ReadMatFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   const CancelCheck& cancelled = {}, const Viewport& viewport = {});
+                   const CancelCheck& cancelled = {}, const Viewport& viewport = {},
+                   std::uint64_t frame = 0);
 
 // The variables of the file as matio lists them (a v7.3 file's in a child process), after the
 // same checks as a read.

@@ -414,9 +414,6 @@ std::string DescribeNpyArray(const NpyHeader& header) {
 Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout* layout,
                      std::optional<std::uint64_t> frame) {
   const bool stack = frame.has_value() && header.shape.size() == 3;
-  if (stack && header.fortranOrder)
-    return Refuse("the stack " + ShapeText(header.shape) +
-                  " is in Fortran order; Orvanel reads stacks of frames in C order");
   if (frame.value_or(0) != 0 && header.shape.size() == 2)
     return Refuse("the array is 2-D " + ShapeText(header.shape) +
                   "; it is one field, not a stack of frames");
@@ -438,6 +435,11 @@ Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayou
   layout->rows = header.shape[first];
   layout->cols = header.shape[first + 1];
   layout->dataOffset = header.dataOffset;
+  layout->frames = stack ? header.shape[0] : 0;
+  // In C order the last index runs fastest, in Fortran order the first.
+  const std::uint64_t frameStep = header.fortranOrder ? 1 : layout->rows * layout->cols;
+  layout->rowStride = header.fortranOrder ? (stack ? header.shape[0] : 1) : layout->cols;
+  layout->colStride = header.fortranOrder ? layout->rowStride * layout->rows : 1;
 
   const std::string sizeText = std::to_string(layout->rows) + " x " + std::to_string(layout->cols);
   if (layout->rows == 0 || layout->cols == 0)
@@ -465,7 +467,7 @@ Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayou
       return Refuse("a stack of " + std::to_string(frames) + " frames of " + sizeText + " " +
                     ElementTypeName(layout->type) + " needs more than the " + std::to_string(room) +
                     " bytes the file holds after its header");
-    layout->dataOffset += *frame * frameBytes;
+    layout->dataOffset += *frame * frameStep * itemBytes;
   }
   return {};
 }
@@ -482,14 +484,16 @@ Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* o
   if (std::string why = CheckViewport(viewport, layout.rows, layout.cols); !why.empty())
     return Refuse(sourceName, why);
   const DisplayPicking picking = PickDisplay(layout.rows, layout.cols, viewport);
-  // In C order the array is a sequence of rows, in Fortran order of columns: the outer picks
-  // choose lines of the file, the inner picks the samples along each line.
-  const bool fortran = layout.fortranOrder;
+  // In C order the field is a sequence of rows, in Fortran order of columns: the outer picks
+  // choose lines of the file, the inner picks the samples along each line (one after the other,
+  // or a stack's frames apart).
+  const bool fortran = layout.colStride > layout.rowStride;
   const auto& outerPick = fortran ? picking.colIndex : picking.rowIndex;
   const auto& innerPick = fortran ? picking.rowIndex : picking.colIndex;
   const int outerCount = fortran ? picking.ShownCols() : picking.ShownRows();
   const int innerCount = fortran ? picking.ShownRows() : picking.ShownCols();
-  const std::uint64_t lineLength = fortran ? layout.rows : layout.cols;
+  const std::uint64_t outerStride = fortran ? layout.colStride : layout.rowStride;
+  const std::uint64_t innerStride = fortran ? layout.rowStride : layout.colStride;
   const std::uint64_t itemBytes = ElementBytes(layout.type);
   auto z = std::make_unique<ComplexGrid>(picking.ShownCols(), picking.ShownRows());
   // The last display index of a resampled axis can repeat the array's last index. A repeated
@@ -501,8 +505,8 @@ Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* o
   const int picks = static_cast<int>(lines.size()) * innerCount;
   auto lineOf = [&](int k) { return lines[std::size_t(k / innerCount)]; };
   auto offsetOf = [&](int k) {
-    return layout.dataOffset + (outerPick[std::size_t(lineOf(k))] * lineLength +
-                                innerPick[std::size_t(k % innerCount)]) *
+    return layout.dataOffset + (outerPick[std::size_t(lineOf(k))] * outerStride +
+                                innerPick[std::size_t(k % innerCount)] * innerStride) *
                                    itemBytes;
   };
   auto put = [&](int outer, int inner, std::complex<double> value) {
@@ -540,7 +544,9 @@ Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* o
     if (outerPick[std::size_t(i)] == outerPick[std::size_t(i - 1)])
       for (int j = 0; j < innerCount; ++j)
         put(i, j, (*z)[std::size_t(fortran ? i - 1 : j)][std::size_t(fortran ? j : i - 1)]);
-  return FillFromComplex(*z, picking, sourceName, out);
+  if (Status filled = FillFromComplex(*z, picking, sourceName, out); !filled) return filled;
+  out->stackFrames = layout.frames;
+  return {};
 }
 
 Status ReadNpyFile(const std::string& path, LoadedField* out, const Viewport& viewport,

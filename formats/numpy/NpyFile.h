@@ -56,13 +56,18 @@ struct NpyLayout {
   bool fortranOrder = false;
   std::uint64_t rows = 0;
   std::uint64_t cols = 0;
-  std::uint64_t dataOffset = 0;
+  std::uint64_t dataOffset = 0;  // of the field's first element (of the frame's, in a stack)
+  // Elements from one row of the field to the next, and from one column to the next.
+  std::uint64_t rowStride = 0;
+  std::uint64_t colStride = 0;
+  std::uint64_t frames = 0;  // of a stack; 0 for a 2-D array
 };
 
 // Checks that the header describes a 2-D array of a shown type with no zero dimension whose
 // elements fit in sourceSize bytes (in 64 bits, before anything is allocated). A refusal names
-// no file: "the array is 3-D (2, 3, 4); Orvanel shows 2-D arrays". With a frame, a 3-D array in
-// C order (frames x rows x columns) is a stack of fields too, and the layout that of the frame.
+// no file: "the array is 3-D (2, 3, 4); Orvanel shows 2-D arrays". With a frame, a 3-D array
+// (frames x rows x columns, a[k] the frame k) is a stack of fields too, and the layout that of the
+// frame: in C order its samples lie together, in Fortran order a[k, r, c] at k + N r + N H c.
 Status CheckNpyArray(const NpyHeader& header, std::uint64_t sourceSize, NpyLayout* layout,
                      std::optional<std::uint64_t> frame = std::nullopt);
 

@@ -301,14 +301,16 @@ Status MemberRefusal(const std::string& sourceName, const Member& m, const Statu
 }
 
 Status ReadMember(zip_t* archive, const Member& m, const std::string& sourceName, LoadedField* out,
-                  const CancelCheck& cancelled, const Viewport& viewport) {
+                  const CancelCheck& cancelled, const Viewport& viewport, std::uint64_t frame) {
   MemberSource member(archive, m.index, m.stat);
   if (Status opened = member.Open(); !opened) return MemberRefusal(sourceName, m, opened);
   auto loaded = std::make_unique<LoadedField>();
-  if (Status read = ReadNpy(member, {}, loaded.get(), {}, viewport); !read)
+  if (Status read = ReadNpy(member, {}, loaded.get(), {}, viewport, frame); !read)
     return MemberRefusal(sourceName, m, read);
-  // The picked rows come first; the rest of the stream is inflated only to check it.
-  if (member.Compressed())
+  // The picked rows come first; the rest of the stream is inflated only to check it (of a large
+  // stack, not: see kWholeStackCheck).
+  const bool largeStack = loaded->stackFrames != 0 && member.Size() > kWholeStackCheck;
+  if (member.Compressed() && !largeStack)
     if (Status whole = member.InflateToEnd(cancelled); !whole)
       return MemberRefusal(sourceName, m, whole);
   *out = *loaded;
@@ -330,7 +332,8 @@ Status ListNpz(ByteSource& source, const std::string& sourceName,
 }
 
 Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
-               LoadedField* out, const CancelCheck& cancelled, const Viewport& viewport) {
+               LoadedField* out, const CancelCheck& cancelled, const Viewport& viewport,
+               std::uint64_t frame) {
   if (const Result<const ZipLibrary*> zip = Zip(); !zip) return zip.Failure().About(sourceName);
   ZipInput input(source);
   ArchiveOpen opened = OpenArchive(input);
@@ -354,15 +357,15 @@ Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::str
     NpyLayout layout;
     if (Status read = MemberHeader(member, &header); !read)
       return MemberRefusal(sourceName, *named, read);
-    if (Status shown = CheckNpyArray(header, member.Size(), &layout); !shown)
+    if (Status shown = CheckNpyArray(header, member.Size(), &layout, frame); !shown)
       return MemberRefusal(sourceName, *named, shown);
-    return ReadMember(archive, *named, sourceName, out, cancelled, viewport);
+    return ReadMember(archive, *named, sourceName, out, cancelled, viewport, frame);
   }
 
   std::string list;
   for (const Member& m : members) {
     if (DescribeMember(archive, m).isField)
-      return ReadMember(archive, m, sourceName, out, cancelled, viewport);
+      return ReadMember(archive, m, sourceName, out, cancelled, viewport, frame);
     list += (list.empty() ? "" : ", ") + Printable(m.name) + ": " + NotAField(archive, m);
   }
   return Refuse(sourceName,
@@ -372,10 +375,10 @@ Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::str
 }
 
 Status ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   const CancelCheck& cancelled, const Viewport& viewport) {
+                   const CancelCheck& cancelled, const Viewport& viewport, std::uint64_t frame) {
   const Result<std::unique_ptr<FileSource>> file = FileSource::Open(path);
   if (!file) return file.Failure();
-  return ReadNpz(**file, path, variable, out, cancelled, viewport);
+  return ReadNpz(**file, path, variable, out, cancelled, viewport, frame);
 }
 
 }  // namespace orvanel

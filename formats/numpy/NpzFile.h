@@ -5,7 +5,12 @@
 // computed), a compressed one inflated as a stream that keeps only the picked samples and then
 // goes on to the end of the member, where its CRC-32 and size must match the archive's.
 // Two members of one name are one array, as NumPy takes them: the last one holds it.
+// A member that holds a 3-D array is a stack of fields, read when named: only its frame is read,
+// and a compressed one is inflated up to the frame's last sample. Its CRC-32 is then checked
+// only when the member inflates to at most kWholeStackCheck bytes, so that a frame near the
+// start of a large stack opens at once (a damaged stream still fails where it is read).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,9 +29,13 @@ namespace orvanel {
 // (2, 2))", "x.npz: a: the array is 1-D (5,); ..." or "x.npz: a: it is damaged: CRC error".
 // cancelled is asked while a compressed member is inflated to its end.
 Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::string& variable,
-               LoadedField* out, const CancelCheck& cancelled = {}, const Viewport& viewport = {});
+               LoadedField* out, const CancelCheck& cancelled = {}, const Viewport& viewport = {},
+               std::uint64_t frame = 0);
 Status ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
-                   const CancelCheck& cancelled = {}, const Viewport& viewport = {});
+                   const CancelCheck& cancelled = {}, const Viewport& viewport = {},
+                   std::uint64_t frame = 0);
+
+inline constexpr std::uint64_t kWholeStackCheck = std::uint64_t(64) << 20;
 
 // The arrays of the archive in the order ReadNpz takes them, from their headers.
 Status ListNpz(ByteSource& source, const std::string& sourceName, std::vector<FieldEntry>* entries);

@@ -339,9 +339,9 @@ Status ReadTiff(ByteSource& source, const std::string& sourceName, LoadedField* 
                          TiffClose, TiffSize, TiffMap, TiffUnmap),
       TiffCloser{&lib});
   if (!tif) return Refuse(sourceName, TiffProblem("it is no TIFF picture that libtiff can read"));
+  // libtiff counts pages in 16 bits and walks the chain of directories to the one asked for.
+  const std::uint64_t pages = lib.TIFFNumberOfDirectories(tif.get());
   if (page != 0) {
-    // libtiff counts pages in 16 bits and walks the chain of directories to the one asked for.
-    const std::uint64_t pages = lib.TIFFNumberOfDirectories(tif.get());
     if (page >= pages)
       return Refuse(sourceName, "the picture holds " + std::to_string(pages) +
                                     (pages == 1 ? " page" : " pages") + "; there is no frame " +
@@ -349,7 +349,9 @@ Status ReadTiff(ByteSource& source, const std::string& sourceName, LoadedField* 
     if (lib.TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page)) != 1)
       return Refuse(sourceName, TiffProblem("libtiff could not read page " + std::to_string(page)));
   }
-  return ReadTiffPage(lib, tif.get(), sourceName, viewport, out);
+  if (Status read = ReadTiffPage(lib, tif.get(), sourceName, viewport, out); !read) return read;
+  out->stackFrames = pages > 1 ? pages : 0;
+  return {};
 }
 
 Status ReadTiffFile(const std::string& path, LoadedField* out, std::uint64_t page,

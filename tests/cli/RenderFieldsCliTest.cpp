@@ -264,7 +264,7 @@ TEST(RenderFields, Hdf5DatasetsAndFramesShowAsTheSameArrayDoes) {
   EXPECT_EQ(shown({dir.File("frame.tif")}), frame);
   EXPECT_EQ(shown({dir.File("frame.png")}), frame);
   // A viewport reads the same samples from every container, averaged alike.
-  const std::vector<std::string> viewport = {"--grid", "4x4", "--region", "1,1,6,4",
+  const std::vector<std::string> viewport = {"--grid", "4x4",    "--region", "1,1,6,4",
                                              "--fit",  "aspect", "--reduce", "mean"};
   const auto shownIn = [&](const std::string& file) {
     std::vector<std::string> args = {dir.File(file)};
@@ -359,6 +359,116 @@ TEST(RenderFields, AFrameOfAStackShowsAsItsArrayDoes) {
     EXPECT_EQ(o.status, 1) << r.error;
     EXPECT_EQ(o.err, "orvanel-render: " + r.error + "\n");
   }
+}
+
+// A stack in an .npz member (stored and deflated), a MATLAB H x W x N variable (frame k is
+// v(:, :, k + 1)) and a Fortran-order .npy array shows frame k as NumPy's own a[k] does.
+TEST(RenderFields, StacksInEveryContainerShowNumPysFrame) {
+  const std::string python = PythonWith("numpy, scipy.io");
+  if (python.empty()) GTEST_SKIP() << "no Python 3 with NumPy and SciPy";
+  ScratchDir dir;
+  WriteText(dir.File("make.py"),
+            "import numpy as np, scipy.io\n"
+            "k = np.arange(4 * 6 * 9).reshape(4, 6, 9)\n"
+            "z = ((k * 7) % 13 - 5) * np.exp(0.3j * k)\n"
+            "for f in range(4):\n"
+            "    np.save('z%d.npy' % f, z[f])\n"
+            "np.savez('stored.npz', label=np.arange(3.0), s=z)\n"
+            "np.savez_compressed('deflated.npz', s=z.astype(np.complex64))\n"
+            "np.save('single.npy', z.astype(np.complex64)[2])\n"
+            "np.save('fortran.npy', np.asfortranarray(z))\n"
+            "m = np.ascontiguousarray(np.moveaxis(z, 0, -1))\n"
+            "scipy.io.savemat('plain.mat', {'title': 'run', 's': m})\n"
+            "scipy.io.savemat('packed.mat', {'s': m.real}, do_compression=True)\n"
+            "np.save('real3.npy', z[3].real)\n");
+  ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
+  const auto shown = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--save-apm", dir.File("shown.apm")});
+    const Outcome o = Render(dir, all);
+    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
+    return ReadFileBytes(dir.File("shown.apm"));
+  };
+  const struct {
+    std::vector<std::string> args;
+    const char* same;  // NumPy's frame
+  } cases[] = {
+      {{"stored.npz", "--var", "s", "--frame", "1"}, "z1.npy"},
+      {{"stored.npz", "--var", "s"}, "z0.npy"},
+      {{"deflated.npz", "--var", "s", "--frame", "2"}, "single.npy"},
+      {{"fortran.npy", "--frame", "3"}, "z3.npy"},
+      {{"fortran.npy", "--frame", "1"}, "z1.npy"},
+      {{"plain.mat", "--var", "s", "--frame", "2"}, "z2.npy"},
+      {{"packed.mat", "--var", "s", "--frame", "3"}, "real3.npy"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args[0] = dir.File(args[0]);
+    EXPECT_EQ(shown(args), shown({dir.File(c.same)})) << c.args[0] << " " << c.args.back();
+    // A region reads part of each column: MATLAB's blocks of rows, NumPy's strided lines.
+    args.insert(args.end(), {"--region", "2,1,6,3"});
+    EXPECT_EQ(shown(args), shown({dir.File(c.same), "--region", "2,1,6,3"}))
+        << c.args[0] << " " << c.args.back() << " in a region";
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } refusals[] = {
+      {{"stored.npz", "--var", "s", "--frame", "4"},
+       "stored.npz: s: the stack holds 4 frames (0..3); there is no frame 4"},
+      {{"plain.mat", "--var", "s", "--frame", "4"},
+       "plain.mat: s: the stack holds 4 frames; there is no frame 4"},
+      {{"stored.npz", "--var", "label", "--frame", "1"},
+       "stored.npz: label: the array is 1-D (3,); Orvanel shows 2-D arrays"},
+  };
+  for (const auto& r : refusals) {
+    std::vector<std::string> args = r.args;
+    args[0] = dir.File(args[0]);
+    args.insert(args.end(), {"-o", dir.File("x.bmp")});
+    const Outcome o = Render(dir, args);
+    EXPECT_EQ(o.status, 1) << r.error;
+    EXPECT_EQ(o.err, "orvanel-render: " + dir.File(r.error) + "\n");
+  }
+}
+
+// --frames-all --vortices lists the vortices of each frame as --frame K lists them, with the
+// frame first: a vortex moving across a stack is followed frame by frame.
+TEST(RenderFields, FramesAllListsTheVorticesOfEveryFrame) {
+  const std::string python = PythonWith("numpy");
+  if (python.empty()) GTEST_SKIP() << "no Python 3 with NumPy";
+  ScratchDir dir;
+  WriteText(dir.File("make.py"),
+            "import numpy as np\n"
+            "y, x = np.mgrid[-20:20, -30:30]\n"
+            "s = [(x - 7 * k + 1j * (y - k)) * (x + 9 + 1j * y) for k in range(3)]\n"
+            "np.save('stack.npy', np.asfortranarray(np.stack(s)))\n"
+            "np.save('one.npy', s[1])\n");
+  ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
+  const Outcome all = Render(dir, {dir.File("stack.npy"), "--frames-all", "--vortices", "-"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  std::string want = "frame,x,y,charge,map_x,map_y\n";
+  for (int k = 0; k < 3; ++k) {
+    const Outcome one =
+        Render(dir, {dir.File("stack.npy"), "--frame", std::to_string(k), "--vortices", "-"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    std::istringstream lines(one.out);
+    std::string line;
+    std::getline(lines, line);
+    int count = 0;
+    while (std::getline(lines, line)) {
+      want += std::to_string(k) + "," + line + "\n";
+      ++count;
+    }
+    EXPECT_EQ(count, 2) << one.out;  // the moving vortex and the still one
+  }
+  EXPECT_EQ(all.out, want);
+  // A file of one field is frame 0.
+  const Outcome one = Render(dir, {dir.File("one.npy"), "--frames-all", "--vortices", "-"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out.substr(0, one.out.find('\n') + 3), "frame,x,y,charge,map_x,map_y\n0,");
+  const Outcome alone = Render(dir, {dir.File("stack.npy"), "--frames-all", "-o", "x.bmp"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--frames-all needs --vortices"), std::string::npos) << alone.err;
 }
 
 }  // namespace

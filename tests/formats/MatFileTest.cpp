@@ -180,13 +180,15 @@ TEST(MatRefusal, FilesThatHoldNoField) {
     const char* file;
     const char* variable;
     std::string message;  // after the path
+    std::uint64_t frame = 0;
   };
   const std::string cutField = ": the file is cut short: the variable at byte 128 needs ";
   const Case cases[] = {
       {"none.mat", "",
        " holds no field, no 2-D double or single variable of at least 2 x 2 samples (title: char 1 "
        "x 4, cube: double 2 x 3 x 4)"},
-      {"none.mat", "cube", ": cube: the variable is 3-D (2 x 3 x 4); Orvanel shows 2-D matrices"},
+      // A named 3-D variable is a stack of frames along its last dimension.
+      {"none.mat", "cube", ": cube: the stack holds 4 frames; there is no frame 4", 4},
       {"none.mat", "title",
        ": title: the variable is of class char; Orvanel shows double and "
        "single matrices"},
@@ -216,7 +218,8 @@ TEST(MatRefusal, FilesThatHoldNoField) {
     auto loaded = std::make_unique<LoadedField>();
     std::string error;
     const std::string path = dir.File(c.file);
-    EXPECT_FALSE(Done(ReadMatFile(path, c.variable, loaded.get()), &error)) << c.file;
+    EXPECT_FALSE(Done(ReadMatFile(path, c.variable, loaded.get(), {}, {}, c.frame), &error))
+        << c.file;
     if (c.message.empty())
       EXPECT_EQ(error.rfind("cannot open " + path + ": ", 0), 0u) << error;
     else

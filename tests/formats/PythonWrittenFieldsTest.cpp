@@ -76,8 +76,8 @@ const WrittenCase kRefusals[] = {
      " holds no field, no 2-D double or single variable of at least 2 x 2 samples (title: char 1 x "
      "4, cube: double 2 x 3 x 4, flags: logical "
      "2 x 2)"},
-    {"matNamedUnusable", "mat", "<f8", 'C', 2, 2, "cube",
-     ": cube: the variable is 3-D (2 x 3 x 4); Orvanel shows 2-D matrices"},
+    {"matNamedUnusable", "mat", "<f8", 'C', 2, 2, "title",
+     ": title: the variable is of class char; Orvanel shows double and single matrices"},
 };
 
 std::string Extension(const std::string& kind) {

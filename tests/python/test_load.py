@@ -6,6 +6,7 @@ Run by CTest with PYTHONPATH at the module's build folder.
 """
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -103,3 +104,27 @@ def test_ctrl_c_stops_a_long_load_at_once(tmp_path):
         program.wait()
     assert out == "interrupted\n"
     assert not Path(f"/proc/{reader}").exists()
+
+
+def test_render_and_vortices_take_a_frame_of_a_stack(tmp_path):
+    # frame= is the stack's frame, frames= the animation's frame count: both in one call.
+    y, x = np.mgrid[-20:20, -30:30]
+    stack = np.stack([(x - 5 * k + 1j * y) * np.exp(-(x * x + y * y) / 400.0) for k in range(3)])
+    np.save(tmp_path / "stack.npy", stack)
+    memmap = np.load(tmp_path / "stack.npy", mmap_mode="r")
+    for k in range(3):
+        np.testing.assert_array_equal(
+            orvanel.render(memmap, "dynamic", frame=k, frames=2),
+            orvanel.render(stack[k], "dynamic", frames=2),
+        )
+        np.testing.assert_array_equal(orvanel.vortices(stack, frame=k), orvanel.vortices(stack[k]))
+    assert orvanel.vortices(stack, frame=2)["map_x"][0] == pytest.approx(30 + 10, abs=0.01)
+    for field, frame, message in (
+        (stack, 3, "the stack holds 3 frames (0..2); there is no frame 3"),
+        (stack, -1, "there is no frame -1"),
+        (stack[0], 0, "the array is 2-D"),
+    ):
+        with pytest.raises(ValueError, match=re.escape(message)):
+            orvanel.render(field, frame=frame)
+        with pytest.raises(ValueError, match=re.escape(message)):
+            orvanel.vortices(field, frame=frame)

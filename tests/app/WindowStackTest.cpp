@@ -1,0 +1,145 @@
+// The frame bar, File, Reload and Options, Follow file: stepping through a stack shows each
+// frame as a viewer opening that frame shows it, and a reload or a follow takes the file's new
+// content, keeping the view and the phase offset.
+
+#include <QDockWidget>
+#include <QSpinBox>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+
+#include "WindowFixture.h"
+#include "app/StackControls.h"
+
+namespace orvanel::test {
+namespace {
+
+// A C-order complex128 stack of frames x rows x cols whose frames differ everywhere.
+Bytes StackNpy(int frames, int rows, int cols) {
+  std::string dict = "{'descr': '<c16', 'fortran_order': False, 'shape': (" +
+                     std::to_string(frames) + ", " + std::to_string(rows) + ", " +
+                     std::to_string(cols) + "), }";
+  const std::size_t unpadded = 10 + dict.size() + 1;
+  dict.append((unpadded + 63) / 64 * 64 - unpadded, ' ');
+  dict.push_back('\n');
+  const std::string head = std::string("\x93NUMPY\x01\x00", 8) + char(dict.size() & 0xFF) +
+                           char(dict.size() >> 8) + dict;
+  std::vector<double> parts;
+  for (int k = 0; k < frames; ++k)
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        const std::complex<double> z =
+            std::polar(1.0 + (c * 7 + r * 3 + k * 5) % 11, 0.37 * (c - r) + 1.1 * k);
+        parts.push_back(z.real());
+        parts.push_back(z.imag());
+      }
+  Bytes bytes(head.size() + parts.size() * sizeof(double));
+  std::memcpy(bytes.data(), head.data(), head.size());
+  std::memcpy(bytes.data() + head.size(), parts.data(), parts.size() * sizeof(double));
+  return bytes;
+}
+
+class WindowStackTest : public WindowTest {
+ protected:
+  // The same steps on the reference: the view, then the phase offset.
+  void Steps(Viewer& v) {
+    v.CheckView(View::RbPalette);
+    v.SetPhaseBoxText("40");
+    v.ApplyPhaseOffset();
+  }
+  StackControls& Stack() { return *form.Stack(); }
+};
+
+TEST_F(WindowStackTest, SteppingFramesShowsEachFrameKeepingViewAndOffset) {
+  const std::string path = dir.filePath("stack.npy").toStdString();
+  WriteFileBytes(path, StackNpy(4, 30, 40));
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(form.Start(path));
+  Steps(viewer);
+  EXPECT_TRUE(Stack().Dock()->isVisible());
+  auto* box = Stack().Bar()->findChild<QSpinBox*>("frameBox");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->maximum(), 3);
+
+  // Page Down twice, Page Up once, Page Down twice more (held keys gather into the last step),
+  // and one past the end, which stays on the last frame.
+  for (const auto key : {Qt::Key_PageDown, Qt::Key_PageDown}) QTest::keyClick(&form, key);
+  ASSERT_TRUE(ReadsEnded(form));
+  for (const auto key :
+       {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown})
+    QTest::keyClick(&form, key);
+  ASSERT_TRUE(ReadsEnded(form));
+  EXPECT_EQ(viewer.FieldFrame(), 3u);
+  EXPECT_EQ(box->value(), 3);
+  for (const std::uint64_t frame : {3, 1}) {
+    if (frame != viewer.FieldFrame()) {
+      box->setValue(int(frame));
+      ASSERT_TRUE(ReadsEnded(form));
+    }
+    Viewer one;
+    one.SetFieldFrame(frame);
+    ASSERT_TRUE(one.Start(path));
+    Steps(one);
+    EXPECT_TRUE(Shows("fieldPicture", one.FieldPicture())) << "frame " << frame;
+    EXPECT_EQ(viewer.CheckedView(), View::RbPalette);
+    EXPECT_EQ(viewer.Store().phaseOffset, one.Store().phaseOffset);
+  }
+  EXPECT_TRUE(messages.empty());
+
+  // Another file of one field hides the bar and opens at its own first field.
+  const std::string map = WriteFixtureMap();
+  form.openFieldDialog = [&] { return std::optional<std::string>(map); };
+  MenuItem("openAction")->trigger();
+  ASSERT_TRUE(ReadsEnded(form));
+  EXPECT_FALSE(Stack().Dock()->isVisible());
+  EXPECT_EQ(viewer.FieldFrame(), 0u);
+}
+
+TEST_F(WindowStackTest, ReloadAndFollowTakeTheFileAgainKeepingViewAndOffset) {
+  const std::string path = WriteMap("field.apm", 20, 12, [](int x, int y) {
+    return ApSample{std::uint8_t(x * 12 + y), std::uint8_t((x + y * 7) % 240)};
+  });
+  ASSERT_TRUE(form.Start(path));
+  Steps(viewer);
+
+  // The file rewritten: F5 shows the new content in the view and offset kept.
+  WriteMap("field.apm", 20, 12, [](int x, int y) {
+    return ApSample{std::uint8_t(250 - x * 9), std::uint8_t((x * 3 + y * 11) % 240)};
+  });
+  Viewer rewritten;
+  ASSERT_TRUE(rewritten.Start(path));
+  Steps(rewritten);
+  ASSERT_FALSE(Shows("fieldPicture", rewritten.FieldPicture()));
+  Stack().ReloadAction()->trigger();
+  ASSERT_TRUE(ReadsEnded(form));
+  EXPECT_TRUE(Shows("fieldPicture", rewritten.FieldPicture()));
+
+  // Following, a file replaced by a rename shows once it is quiet.
+  Stack().FollowAction()->setChecked(true);
+  const std::string next = WriteMap("next.apm", 16, 10, [](int x, int y) {
+    return ApSample{std::uint8_t(40 + x * 13), std::uint8_t((x * 5 + y * 2) % 240)};
+  });
+  Viewer followed;
+  ASSERT_TRUE(followed.Start(next));
+  Steps(followed);
+  ASSERT_EQ(std::rename(next.c_str(), path.c_str()), 0);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !form.Loader()->Busy() && viewer.Store().lastCol == 15 &&
+               Shows("fieldPicture", followed.FieldPicture());
+      },
+      5000));
+  // A change written in place is followed as well.
+  WriteMap("field.apm", 20, 12, [](int x, int y) {
+    return ApSample{std::uint8_t(250 - x * 9), std::uint8_t((x * 3 + y * 11) % 240)};
+  });
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !form.Loader()->Busy() && Shows("fieldPicture", rewritten.FieldPicture()); },
+      5000));
+  EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace orvanel::test
