@@ -35,6 +35,7 @@
 #include "app/PhaseSpinBox.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
+#include "app/ProfileTool.h"
 #include "app/SavePictureDialog.h"
 #include "app/UiText.h"
 #include "formats/FileKind.h"
@@ -132,6 +133,7 @@ MainWindow::MainWindow(Viewer& viewer, QWidget* parent) : QMainWindow(parent), v
   CreateMenu();
   CreateDialogs();
   CreateNoteLine();
+  profileTool_ = new ProfileTool(viewer_, this);
 
   animationTimer_ = new QTimer(this);
   animationTimer_->setObjectName("animationTimer");
@@ -543,6 +545,7 @@ void MainWindow::Sync() {
     spin->setValue(value);
   }
   if (displayOptions_) displayOptions_->Reflect();
+  if (profileTool_) profileTool_->Reflect();
   phaseBox_->ShowText(QString::fromStdString(viewer_.PhaseBoxText()));
   // The readout boxes show the viewer's texts.
   for (auto [edit, text] : {std::pair{amplitudeReadout_, &viewer_.AmplitudeReadout()},
@@ -562,6 +565,7 @@ void MainWindow::PictureShown(PictureControl control) {
   if (control == PictureControl::Field) {
     fieldPicture_->SetPicture(viewer_.FieldPictureShown() ? ToQImage(viewer_.FieldPicture())
                                                           : QImage());
+    if (profileTool_) profileTool_->PictureChanged();
   } else {
     legendPicture_->SetPicture(viewer_.LegendPictureShown() ? ToQImage(viewer_.LegendPicture())
                                                             : QImage());

@@ -30,6 +30,7 @@ class DisplayOptions;
 class FieldLoader;
 class PhaseSpinBox;
 class PictureBox;
+class ProfileTool;
 
 class MainWindow : public QMainWindow, private ViewerHost {
   Q_OBJECT
@@ -128,6 +129,7 @@ class MainWindow : public QMainWindow, private ViewerHost {
   QLabel* noteIcon_ = nullptr;                // a warning sign before a note about odd input
   QLabel* noteLine_ = nullptr;                // what the last load had to say, under the picture
   QMessageBox* legendHelp_ = nullptr;
+  ProfileTool* profileTool_ = nullptr;  // Options, Profile: a line on the picture and its panel
 };
 
 }  // namespace orvanel

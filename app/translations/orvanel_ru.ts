@@ -176,5 +176,81 @@ Do you want to replace it?</source>
         <source>&lt;p&gt;The legend below the field is one optical vortex of charge +1, drawn in the view chosen. Its phase is the angle around its centre: 0 straight below the centre, &amp;pi;/2 to the right, &amp;pi; above and 3&amp;pi;/2 to the left: the phase grows counter-clockwise on screen, which is what charge +1 means here (and in the fields that orvanel-field makes). Its amplitude grows from nothing at the centre to full at the rim.&lt;/p&gt;&lt;p&gt;&lt;b&gt;Intensity&lt;/b&gt;: grey, from black (no light) to white (full amplitude); Re&amp;sup2;+ and Im&amp;sup2; choose the parts that count.&lt;br&gt;&lt;b&gt;Hologram&lt;/b&gt;: the fringes of the field with a tilted plane wave (Band per X, Band per Y); at a vortex of charge &amp;plusmn;1 a fringe forks into two.&lt;br&gt;&lt;b&gt;Dynamic phase&lt;/b&gt;: a red band of equal phase moves towards growing phase, so it turns counter-clockwise around a vortex of charge +1.&lt;br&gt;&lt;b&gt;RB and UV phase palettes&lt;/b&gt;: the colour tells the phase alone.&lt;br&gt;&lt;b&gt;YUV amplitude-phase palette&lt;/b&gt;: the hue tells the phase, the brightness the amplitude.&lt;br&gt;&lt;b&gt;Re, Im zero lines&lt;/b&gt;: over the grey intensity, red where Im is zero (phase 0 and &amp;pi;) and blue where Re is zero (&amp;pi;/2 and 3&amp;pi;/2); they cross at a vortex.&lt;/p&gt;&lt;p&gt;Over the field the boxes read the amplitude, in percent of full, and the phase, in sixtieths of &amp;pi;, and the red marker on the legend points at the colour of the sample.&lt;/p&gt;</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Unwrapped phase, rad</source>
+        <translation>Развёрнутая фаза, рад</translation>
+    </message>
+    <message>
+        <source>distance along the line, samples</source>
+        <translation>расстояние вдоль линии, отсчёты</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Ширина</translation>
+    </message>
+    <message>
+        <source>Samples across the line whose complex values are averaged</source>
+        <translation>Отсчёты поперёк линии, комплексные значения которых усредняются</translation>
+    </message>
+    <message>
+        <source>Save profile…</source>
+        <translation>Сохранить профиль…</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>%1 samples over %2</source>
+        <translation>%1 отсчётов на длине %2</translation>
+    </message>
+    <message>
+        <source>s %1  x %2  y %3  amplitude %4  intensity %5  phase %6 rad (unwrapped %7)</source>
+        <translation>s %1  x %2  y %3  амплитуда %4  интенсивность %5  фаза %6 рад (развёрнутая %7)</translation>
+    </message>
+    <message>
+        <source>Intensity, dB below the peak</source>
+        <translation>Интенсивность, дБ ниже пика</translation>
+    </message>
+    <message>
+        <source>(Intensity / peak)^%1</source>
+        <translation>(Интенсивность / пик)^%1</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Профиль</translation>
+    </message>
+    <message>
+        <source>&amp;Profile</source>
+        <translation>&amp;Профиль</translation>
+    </message>
+    <message>
+        <source>Drag a line on the field to measure along it (the middle button always does)</source>
+        <translation>Протяните линию по полю, чтобы измерить вдоль неё (средняя кнопка делает это всегда)</translation>
+    </message>
+    <message>
+        <source>Save p&amp;rofile…</source>
+        <translation>Сохранить п&amp;рофиль…</translation>
+    </message>
+    <message>
+        <source>Save profile</source>
+        <translation>Сохранить профиль</translation>
+    </message>
+    <message>
+        <source>Comma-separated values (*.csv)</source>
+        <translation>Значения через запятую (*.csv)</translation>
+    </message>
+    <message>
+        <source>Measured in %1 at the precision of its samples.</source>
+        <translation>Измерено по файлу %1 с точностью его отсчётов.</translation>
+    </message>
+    <message>
+        <source>Measured on the samples the window holds: amplitude in 255 steps of the peak, phase in 240 steps of a turn.</source>
+        <translation>Измерено по отсчётам, которые хранит окно: амплитуда в 255 ступенях от пика, фаза в 240 ступенях на оборот.</translation>
+    </message>
+    <message>
+        <source>One sample per display pixel, %1 x %2 input samples each.</source>
+        <translation>Один отсчёт на пиксель экрана, по %1 x %2 отсчётов входа в каждом.</translation>
+    </message>
 </context>
 </TS>

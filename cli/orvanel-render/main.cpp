@@ -11,7 +11,7 @@
 #include "analysis/Profile.h"
 #include "analysis/Vortices.h"
 #include "cli/common/Arguments.h"
-#include "cli/orvanel-render/ProfileInput.h"
+#include "viewer/ProfileInput.h"
 #include "export/Bmp.h"
 #include "export/Picture.h"
 #include "formats/ByteSource.h"
