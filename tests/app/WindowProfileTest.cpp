@@ -151,7 +151,8 @@ TEST_F(WindowProfileTest, MiddleDragMeasuresTheFileAtFullPrecision) {
   panel->Plot()->resize(500, 200);  // as laid out in a window shown
   MoveOver(panel->Plot(), panel->PointAtDistance(samples[peak].s));
   EXPECT_EQ(panel->HoveredSample(), int(peak));
-  EXPECT_TRUE(panel->ValuesText().contains("x 100  y 60  amplitude 1 ")) << panel->ValuesText();
+  EXPECT_TRUE(panel->ValuesText().contains("x 100  y 60  amplitude 1 "))
+      << panel->ValuesText().toStdString();
   EXPECT_EQ(panel->findChild<QLabel*>("profileValues")->text(), panel->ValuesText());
 
   // A wider line averages across it, as the profile of the same band does.
@@ -233,6 +234,41 @@ TEST_F(WindowProfileTest, AMapIsMeasuredOnTheSamplesHeld) {
   ASSERT_TRUE(MeasureInputProfile(map, reference, *Tool()->Line(), &expected));
   ExpectSameSamples(Tool()->Samples(), expected, 0.0);
   EXPECT_TRUE(Tool()->Panel()->findChild<QLabel*>("profileNote")->text().contains("holds"));
+}
+
+// A map larger than the display holds only the samples it picked: the line is measured on them,
+// carried onto the display grid and back, its ends the held samples under them and its samples
+// evenly spaced along the line in the input's own positions.
+TEST_F(WindowProfileTest, APickedMapIsMeasuredOnTheDisplayGrid) {
+  const std::string map = WriteMap("large.apm", 600, 300, [](int x, int y) -> ApSample {
+    return {std::uint8_t(40 + (x + 2 * y) % 200), std::uint8_t((3 * x + y) % 240)};
+  });
+  ASSERT_TRUE(form.Start(map));
+  Drag(Qt::MiddleButton, QPoint(10, 20), QPoint(200, 100));
+  ASSERT_TRUE(Measured());
+  ASSERT_TRUE(Tool()->Line().has_value());
+  EXPECT_FALSE(Tool()->FromFile());
+  const ProfileLine line = *Tool()->Line();
+  const std::vector<ProfileSample>& samples = Tool()->Samples();
+  ASSERT_EQ(std::int64_t(samples.size()), ProfileSampleCount(line));
+  const double length = std::hypot(line.x1 - line.x0, line.y1 - line.y0);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double t = double(i) / double(samples.size() - 1);
+    EXPECT_NEAR(samples[i].x, line.x0 + t * (line.x1 - line.x0), 1e-9) << i;
+    EXPECT_NEAR(samples[i].y, line.y0 + t * (line.y1 - line.y0), 1e-9) << i;
+    EXPECT_NEAR(samples[i].s, t * length, 1e-9) << i;
+  }
+  const auto held = [this](int x, int y) {
+    const ApSample s = viewer.Store().fieldMap[std::size_t(x)][std::size_t(y)];
+    return std::polar(s.amplitude / 255.0, s.phase * kPi / 120);
+  };
+  for (const auto& [sample, pixel] :
+       {std::pair{samples.front(), QPoint(10, 20)}, std::pair{samples.back(), QPoint(200, 100)}}) {
+    const std::complex<double> z = held(pixel.x(), pixel.y());
+    EXPECT_NEAR(sample.amplitude, std::abs(z), 1e-12);
+    EXPECT_NEAR(sample.phase, std::arg(z), 1e-12);
+  }
+  EXPECT_TRUE(Tool()->Panel()->findChild<QLabel*>("profileNote")->text().contains("display pixel"));
 }
 
 }  // namespace
