@@ -132,12 +132,15 @@ class ProfilePlot : public QWidget {
 
     const Range d = Distances();
     const std::vector<double> sTicks = Ticks(d.lo, d.hi, 8);
-    DrawPlot(painter, Area(0), intensity, ProfilePanel::ShownName(scale), sTicks, false);
-    DrawPlot(painter, Area(1), phase, UiText::tr("Unwrapped phase, rad"), sTicks, true);
+    DrawPlot(painter, Area(0), intensity, sTicks, false);
+    DrawPlot(painter, Area(1), phase, sTicks, true);
     DrawCurve(painter, Area(0), intensity, shown, QColor(20, 20, 20));
     std::vector<double> unwrapped(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) unwrapped[i] = samples[i].phaseUnwrapped;
     DrawCurve(painter, Area(1), phase, unwrapped, QColor(30, 90, 200));
+    painter.setPen(palette().color(QPalette::Text));
+    DrawTitle(painter, Area(0), ProfilePanel::ShownName(scale));
+    DrawTitle(painter, Area(1), UiText::tr("Unwrapped phase, rad"));
 
     const int hovered = panel_->hovered_;
     if (hovered >= 0 && std::size_t(hovered) < samples.size()) {
@@ -157,7 +160,7 @@ class ProfilePlot : public QWidget {
     return area.bottom() - (v - r.lo) / (r.hi - r.lo) * area.height();
   }
 
-  void DrawPlot(QPainter& painter, const QRect& area, const Range& r, const QString& title,
+  void DrawPlot(QPainter& painter, const QRect& area, const Range& r,
                 const std::vector<double>& sTicks, bool withDistances) {
     const QPen grid(QColor(225, 225, 225));
     const QPen axis(palette().color(QPalette::Text));
@@ -182,11 +185,23 @@ class ProfilePlot : public QWidget {
     }
     painter.setPen(axis);
     painter.drawRect(area);
-    painter.drawText(area.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, title);
     if (withDistances)
       painter.drawText(
           QRect(area.left(), area.bottom() + 2 + metrics.height(), area.width(), metrics.height()),
           Qt::AlignRight | Qt::AlignTop, UiText::tr("distance along the line, samples"));
+  }
+
+  // The plot's name in its top-left corner, on a veil of the background over the curve.
+  void DrawTitle(QPainter& painter, const QRect& area, const QString& title) {
+    const QRect box =
+        painter.fontMetrics()
+            .boundingRect(title)
+            .translated(area.left() + 5, area.top() + 3 + painter.fontMetrics().ascent())
+            .adjusted(-2, 0, 2, 0);
+    QColor veil = palette().color(QPalette::Base);
+    veil.setAlpha(210);
+    painter.fillRect(box, veil);
+    painter.drawText(box, Qt::AlignCenter, title);
   }
 
   void DrawCurve(QPainter& painter, const QRect& area, const Range& r,
@@ -226,6 +241,7 @@ ProfilePanel::ProfilePanel(QWidget* parent) : QWidget(parent) {
   values_->setObjectName("profileValues");
   values_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   values_->setMinimumWidth(200);
+  values_->setWordWrap(true);
   values_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   note_ = new QLabel(this);
   note_->setObjectName("profileNote");
@@ -251,7 +267,7 @@ ProfilePanel::ProfilePanel(QWidget* parent) : QWidget(parent) {
   connect(width_, &QSpinBox::valueChanged, this, &ProfilePanel::WidthChanged);
 
   auto* controls = new QHBoxLayout;
-  controls->addWidget(values_, 1);
+  controls->addWidget(note_, 1);
   controls->addWidget(widthLabel);
   controls->addWidget(width_);
   controls->addWidget(save_);
@@ -260,8 +276,8 @@ ProfilePanel::ProfilePanel(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(4, 2, 4, 2);
   layout->setSpacing(2);
   layout->addWidget(plot_, 1);
+  layout->addWidget(values_);
   layout->addLayout(controls);
-  layout->addWidget(note_);
   save_->setEnabled(false);
 }
 
@@ -310,7 +326,7 @@ QString ProfilePanel::ValuesText() const {
     intensity += QString(" (%1 %2)")
                      .arg(Number(Shown(p.intensity, peak, scale_)))
                      .arg(QString::fromUtf8(scale_.kind == ScaleKind::kLog ? "dB" : "\u03B3"));
-  return UiText::tr("s %1  x %2  y %3  amplitude %4  intensity %5  phase %6 rad (unwrapped %7)")
+  return UiText::tr("s %1  x %2  y %3  amplitude %4  intensity %5  phase %6, unwrapped %7 rad")
       .arg(Number(p.s), Number(p.x), Number(p.y), Number(p.amplitude), intensity, Number(p.phase),
            Number(p.phaseUnwrapped));
 }

@@ -205,8 +205,8 @@ Do you want to replace it?</source>
         <translation>%1 отсчётов на длине %2</translation>
     </message>
     <message>
-        <source>s %1  x %2  y %3  amplitude %4  intensity %5  phase %6 rad (unwrapped %7)</source>
-        <translation>s %1  x %2  y %3  амплитуда %4  интенсивность %5  фаза %6 рад (развёрнутая %7)</translation>
+        <source>s %1  x %2  y %3  amplitude %4  intensity %5  phase %6, unwrapped %7 rad</source>
+        <translation>s %1  x %2  y %3  амплитуда %4  интенсивность %5  фаза %6, развёрнутая %7 рад</translation>
     </message>
     <message>
         <source>Intensity, dB below the peak</source>
