@@ -155,6 +155,14 @@ TEST_F(WindowProfileTest, MiddleDragMeasuresTheFileAtFullPrecision) {
       << panel->ValuesText().toStdString();
   EXPECT_EQ(panel->findChild<QLabel*>("profileValues")->text(), panel->ValuesText());
 
+  // The intensity follows the window's scale: on the log scale, in dB below the peak.
+  IntensityScale log;
+  log.kind = ScaleKind::kLog;
+  viewer.SetScale(log);
+  EXPECT_EQ(panel->Scale(), log);
+  EXPECT_TRUE(panel->ValuesText().contains("intensity 1 (0 dB)"))
+      << panel->ValuesText().toStdString();
+
   // A wider line averages across it, as the profile of the same band does.
   panel->findChild<QSpinBox*>("profileWidth")->setValue(5);
   ASSERT_TRUE(Measured());
