@@ -230,6 +230,21 @@ TEST_F(WindowProfileTest, ProfileModeOnAPickedFieldKeepsInputPositions) {
   EXPECT_FALSE(form.findChild<QAction*>("saveProfileAction")->isEnabled());
 }
 
+// A file that can no longer be read is measured on the samples the window holds, saying why.
+TEST_F(WindowProfileTest, AFileGoneIsMeasuredOnTheSamplesHeld) {
+  const std::string path = WriteNpy("beam.npy", 120, 200, TiltedGaussian);
+  ASSERT_TRUE(form.Start(path));
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+  Drag(Qt::MiddleButton, QPoint(20, 60), QPoint(180, 60));
+  ASSERT_TRUE(Measured());
+  EXPECT_FALSE(Tool()->FromFile());
+  std::vector<ProfileSample> held;
+  ASSERT_TRUE(MeasureShownProfile(viewer, *Tool()->Line(), &held));
+  ExpectSameSamples(Tool()->Samples(), held, 0.0);
+  const QString note = Tool()->Panel()->findChild<QLabel*>("profileNote")->text();
+  EXPECT_TRUE(note.contains("beam.npy") && note.contains("holds")) << note.toStdString();
+}
+
 // A map holds only its bytes: the profile is measured on them, as orvanel-render measures it.
 TEST_F(WindowProfileTest, AMapIsMeasuredOnTheSamplesHeld) {
   const std::string map = WriteFixtureMap();
