@@ -35,6 +35,7 @@
 #include "app/PhaseSpinBox.h"
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
+#include "app/ProfileTool.h"
 #include "app/SavePictureDialog.h"
 #include "app/StackControls.h"
 #include "app/UiText.h"
@@ -133,6 +134,7 @@ MainWindow::MainWindow(Viewer& viewer, QWidget* parent) : QMainWindow(parent), v
   CreateMenu();
   CreateDialogs();
   CreateNoteLine();
+  profileTool_ = new ProfileTool(viewer_, this);
 
   animationTimer_ = new QTimer(this);
   animationTimer_->setObjectName("animationTimer");
@@ -552,6 +554,7 @@ void MainWindow::Sync() {
     spin->setValue(value);
   }
   if (displayOptions_) displayOptions_->Reflect();
+  if (profileTool_) profileTool_->Reflect();
   phaseBox_->ShowText(QString::fromStdString(viewer_.PhaseBoxText()));
   // The readout boxes show the viewer's texts.
   for (auto [edit, text] : {std::pair{amplitudeReadout_, &viewer_.AmplitudeReadout()},
@@ -571,6 +574,7 @@ void MainWindow::PictureShown(PictureControl control) {
   if (control == PictureControl::Field) {
     fieldPicture_->SetPicture(viewer_.FieldPictureShown() ? ToQImage(viewer_.FieldPicture())
                                                           : QImage());
+    if (profileTool_) profileTool_->PictureChanged();
   } else {
     legendPicture_->SetPicture(viewer_.LegendPictureShown() ? ToQImage(viewer_.LegendPicture())
                                                             : QImage());

@@ -31,6 +31,7 @@ class FieldLoader;
 class PhaseSpinBox;
 class PictureBox;
 class StackControls;
+class ProfileTool;
 
 class MainWindow : public QMainWindow, private ViewerHost {
   Q_OBJECT
@@ -132,6 +133,7 @@ class MainWindow : public QMainWindow, private ViewerHost {
   QLabel* noteIcon_ = nullptr;                // a warning sign before a note about odd input
   QLabel* noteLine_ = nullptr;                // what the last load had to say, under the picture
   QMessageBox* legendHelp_ = nullptr;
+  ProfileTool* profileTool_ = nullptr;  // Options, Profile: a line on the picture and its panel
 };
 
 }  // namespace orvanel

@@ -195,7 +195,8 @@ bool Viewer::Start(const std::optional<std::string>& commandLineFile, UnknownCon
 
 bool Viewer::StartWithArray(const ArrayView& array, const std::string& name) {
   const bool loaded =
-      Load([&](LoadedField* out) { return ReadArrayView(array, name, out, viewport_); }, name);
+      Load([&](LoadedField* out) { return ReadArrayView(array, name, out, viewport_); }, name, {},
+           viewport_.reduce == Reduce::kMean);
   return loaded && ShowStartField();
 }
 
@@ -238,17 +239,21 @@ void Viewer::TurnNewFieldByOffset() {
     }
 }
 
-bool Viewer::Load(const std::function<Status(LoadedField*)>& read, const std::string& caption) {
+bool Viewer::Load(const std::function<Status(LoadedField*)>& read, const std::string& caption,
+                  const std::string& source, bool mean) {
   loading_.stackFrames = 0;
   if (Status done = read(&loading_); !done) {
     Report(done);
     return false;
   }
+  shownPath_ = source;
+  shownMean_ = mean;
   return CommitLoad(loading_, caption);
 }
 
 bool Viewer::LoadMapFile(const std::string& path) {
-  return Load([&](LoadedField* out) { return ReadMapFile(path, out, viewport_); }, path);
+  return Load([&](LoadedField* out) { return ReadMapFile(path, out, viewport_); }, path, path,
+              viewport_.reduce == Reduce::kMean);
 }
 
 bool Viewer::LoadFieldFile(const std::string& path) {
@@ -288,6 +293,8 @@ bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy
     return false;
   }
   if (result.outcome != OpenResult::Outcome::kLoaded || !result.field) return false;
+  shownPath_ = request.path;
+  shownMean_ = !request.tablesOnly && request.viewport.reduce == Reduce::kMean;
   CommitLoad(*result.field, request.shownName.empty() ? request.path : request.shownName);
   if (!result.chosen.empty()) chosenFields_[request.path] = result.chosen;
   lastOpen_ = request;
@@ -322,7 +329,7 @@ bool Viewer::OpenFile(OpenRequest request, OpenedBy by, const FieldChooser& choo
 
 bool Viewer::LoadTables(const std::string& pickedName) {
   return Load([&](LoadedField* out) { return ReadTablePair(pickedName, mathcadMode_, out); },
-              pickedName);
+              pickedName, pickedName);
 }
 
 bool Viewer::OpenField(const FileDialog& dialog, const FieldChooser& choose) {
@@ -666,6 +673,14 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Viewer::InputSampleAt(int
     return std::size_t(k) < input.size() ? input[std::size_t(k)] : std::uint64_t(k);
   };
   return std::pair{pick(store_.inputCols, x), pick(store_.inputRows, y)};
+}
+
+DisplayMapping Viewer::ShownMapping() const {
+  const auto first = [](const std::vector<std::uint64_t>& input) {
+    return input.empty() ? std::uint64_t(0) : input.front();
+  };
+  return {AxisOfShown(first(store_.inputCols), store_.lastCol + 1, fieldScaleX_, shownMean_),
+          AxisOfShown(first(store_.inputRows), store_.lastRow + 1, fieldScaleY_, shownMean_)};
 }
 
 void Viewer::PointerOverLegend(int x, int y) {

@@ -19,6 +19,7 @@
 #include "export/Picture.h"
 #include "formats/ArrayView.h"
 #include "formats/FieldFiles.h"
+#include "model/DisplayMapping.h"
 #include "model/FieldStore.h"
 #include "model/LoadedField.h"
 #include "model/SampleConversion.h"
@@ -146,6 +147,13 @@ class Viewer {
   const std::optional<OpenRequest>& LastOpen() const { return lastOpen_; }
   // That read again, for the frame and viewport in effect now; nothing before a file was read.
   std::optional<OpenRequest> RequestToReload() const;
+  // The file the field shown was read from ("" for an array handed over), for measuring on it
+  // at the file's own precision.
+  const std::string& ShownPath() const { return shownPath_; }
+  // Where the display pixels of the field shown lie in its input.
+  DisplayMapping ShownMapping() const;
+  // Counts the loads and Applies: whatever was measured on the field is measured again.
+  std::uint64_t FieldChanges() const { return fieldChanges_; }
 
   // --- Settings that the programs and the module make without a click ---
   // The Re2 and Im2 boxes as they were left before a field comes in; no handler runs.
@@ -283,7 +291,8 @@ class Viewer {
   void RedrawIntensityAfterBoxChange();
   // The phase box's value, once it changed, wrapped into one turn.
   void WrapPhaseBox();
-  bool Load(const std::function<Status(LoadedField*)>& read, const std::string& caption);
+  bool Load(const std::function<Status(LoadedField*)>& read, const std::string& caption,
+            const std::string& source = {}, bool mean = false);
   bool CommitLoad(const LoadedField& loaded, const std::string& caption);
   void TurnNewFieldByOffset();
   bool ShowStartField();
@@ -328,6 +337,8 @@ class Viewer {
   std::vector<Vortex> fieldVortices_;
   std::uint64_t stackFrames_ = 0;
   std::optional<OpenRequest> lastOpen_;
+  std::string shownPath_;   // ShownPath
+  bool shownMean_ = false;  // the field shown has means of samples on its pixels
 };
 
 // The marks of found vortices, to draw over a picture.

@@ -188,5 +188,81 @@ Do you want to replace it?</source>
         <source>&amp;Follow file</source>
         <translation>&amp;Следить за файлом</translation>
     </message>
+    <message>
+        <source>Unwrapped phase, rad</source>
+        <translation>Развёрнутая фаза, рад</translation>
+    </message>
+    <message>
+        <source>distance along the line, samples</source>
+        <translation>расстояние вдоль линии, отсчёты</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Ширина</translation>
+    </message>
+    <message>
+        <source>Samples across the line whose complex values are averaged</source>
+        <translation>Отсчёты поперёк линии, комплексные значения которых усредняются</translation>
+    </message>
+    <message>
+        <source>Save profile…</source>
+        <translation>Сохранить профиль…</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>%1 samples over %2</source>
+        <translation>%1 отсчётов на длине %2</translation>
+    </message>
+    <message>
+        <source>s %1  x %2  y %3  amplitude %4  intensity %5  phase %6, unwrapped %7 rad</source>
+        <translation>s %1  x %2  y %3  амплитуда %4  интенсивность %5  фаза %6, развёрнутая %7 рад</translation>
+    </message>
+    <message>
+        <source>Intensity, dB below the peak</source>
+        <translation>Интенсивность, дБ ниже пика</translation>
+    </message>
+    <message>
+        <source>(Intensity / peak)^%1</source>
+        <translation>(Интенсивность / пик)^%1</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Профиль</translation>
+    </message>
+    <message>
+        <source>&amp;Profile</source>
+        <translation>&amp;Профиль</translation>
+    </message>
+    <message>
+        <source>Drag a line on the field to measure along it (the middle button always does)</source>
+        <translation>Протяните линию по полю, чтобы измерить вдоль неё (средняя кнопка делает это всегда)</translation>
+    </message>
+    <message>
+        <source>Save p&amp;rofile…</source>
+        <translation>Сохранить п&amp;рофиль…</translation>
+    </message>
+    <message>
+        <source>Save profile</source>
+        <translation>Сохранить профиль</translation>
+    </message>
+    <message>
+        <source>Comma-separated values (*.csv)</source>
+        <translation>Значения через запятую (*.csv)</translation>
+    </message>
+    <message>
+        <source>Measured in %1 at the precision of its samples.</source>
+        <translation>Измерено по файлу %1 с точностью его отсчётов.</translation>
+    </message>
+    <message>
+        <source>Measured on the samples the window holds: amplitude in 255 steps of the peak, phase in 240 steps of a turn.</source>
+        <translation>Измерено по отсчётам, которые хранит окно: амплитуда в 255 ступенях от пика, фаза в 240 ступенях на оборот.</translation>
+    </message>
+    <message>
+        <source>One sample per display pixel, %1 x %2 input samples each.</source>
+        <translation>Один отсчёт на пиксель экрана, по %1 x %2 отсчётов входа в каждом.</translation>
+    </message>
 </context>
 </TS>

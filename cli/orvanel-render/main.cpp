@@ -12,7 +12,6 @@
 #include "analysis/Profile.h"
 #include "analysis/Vortices.h"
 #include "cli/common/Arguments.h"
-#include "cli/orvanel-render/ProfileInput.h"
 #include "export/Bmp.h"
 #include "export/Picture.h"
 #include "formats/ByteSource.h"
@@ -24,6 +23,7 @@
 #include "platform/InterruptCleanup.h"
 #include "platform/SafeWrite.h"
 #include "viewer/Batch.h"
+#include "viewer/ProfileInput.h"
 #include "viewer/Viewer.h"
 
 namespace {
