@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/AboutSplash.h"
+#include "app/ColourBarDock.h"
 #include "app/DisplayOptions.h"
 #include "app/FieldLoader.h"
 #include "app/PhaseSpinBox.h"
@@ -387,6 +388,7 @@ void MainWindow::CreateMenu() {
           [this](bool on) { viewer_.SetMarkVortices(on); });
   displayOptions_ = new DisplayOptions(optionsMenu, viewer_, phaseBox_,
                                        findChild<QLabel*>("phaseUnitLabel"), this);
+  colourBar_ = new ColourBarDock(this, optionsMenu, viewer_);
 
   QMenu* helpMenu = menuBar()->addMenu(UiText::tr("&Help"));
   helpMenu->setObjectName("helpMenu");
@@ -543,6 +545,7 @@ void MainWindow::Sync() {
     spin->setValue(value);
   }
   if (displayOptions_) displayOptions_->Reflect();
+  if (colourBar_) colourBar_->Reflect();
   phaseBox_->ShowText(QString::fromStdString(viewer_.PhaseBoxText()));
   // The readout boxes show the viewer's texts.
   for (auto [edit, text] : {std::pair{amplitudeReadout_, &viewer_.AmplitudeReadout()},

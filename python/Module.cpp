@@ -28,12 +28,14 @@
 
 #include "analysis/Profile.h"
 #include "analysis/Vortices.h"
+#include "export/Picture.h"
 #include "formats/ArrayView.h"
 #include "formats/ByteSource.h"
 #include "formats/numpy/NpyFile.h"
 #include "formats/tables/ReImImport.h"
 #include "model/SampleConversion.h"
 #include "platform/SafeWrite.h"
+#include "render/ColourBar.h"
 #include "render/Raster.h"
 #include "viewer/Batch.h"
 #include "viewer/Viewer.h"
@@ -382,6 +384,30 @@ py::object FieldPixels(const Viewer& viewer, const FieldRaster* marked) {
   return GreyPixels(viewer.Rasters().field, width, height);
 }
 
+// The picture with colour_bar= and scale_up=: the view's key on its right, each pixel a block.
+py::object PrintPixels(const Viewer& viewer, const FieldRaster* marked, bool colourBar,
+                       int scaleUp) {
+  const FieldRaster& shown = marked ? *marked : viewer.Rasters().field;
+  int width = viewer.Store().lastCol + 1;
+  const int height = viewer.Store().lastRow + 1;
+  FieldRaster withBar;
+  const Rgb* pixels = shown.pixels.data();
+  int rasterWidth = shown.Width();
+  if (colourBar) {
+    withBar =
+        WithColourBar(pixels, rasterWidth, width, height, viewer.CheckedView(), viewer.Scale());
+    pixels = withBar.pixels.data();
+    rasterWidth = width = withBar.Width();
+  }
+  FieldRaster scaled;
+  if (const Status made = ScaleUpPicture(pixels, rasterWidth, width, height, scaleUp, &scaled);
+      !made)
+    Raise(PyExc_ValueError, made.Message());
+  if (viewer.FieldPictureKind(marked != nullptr) == PictureKind::kColour)
+    return ColourPixels(scaled, scaled.Width(), scaled.Height());
+  return GreyPixels(scaled, scaled.Width(), scaled.Height());
+}
+
 // The scale of scale=, db_range=, gamma=, each checked against its limits.
 IntensityScale ToScale(const std::string& name, double dbRange, double gamma) {
   const std::optional<ScaleKind> kind = ScaleFromName(name);
@@ -427,7 +453,9 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
                   bool legend, bool markVortices, const py::object& dark,
                   const py::object& minAmplitude, const std::string& scale, double dbRange,
                   double gamma, const py::object& size, const py::object& region,
-                  const std::string& fit, const std::string& reduce) {
+                  const std::string& fit, const std::string& reduce, bool colourBar, int scaleUp) {
+  if (scaleUp < 1 || scaleUp > kMaxScaleUp)
+    Raise(PyExc_ValueError, "scale_up must be from 1 to " + std::to_string(kMaxScaleUp));
   BatchSteps steps = ToSteps(view, re2, im2, holx, holy, apply, frames);
   steps.scale = ToScale(scale, dbRange, gamma);
   const VortexThreshold rule = ToThreshold(minAmplitude, dark);
@@ -460,7 +488,9 @@ py::object Render(const py::object& field, const std::string& view, bool re2, bo
   }
   watch.RaiseIfInterrupted();
   if (!started) Raise(PyExc_ValueError, error);
-  py::object picture = FieldPixels(*viewer, marked.get());
+  py::object picture = colourBar || scaleUp > 1
+                           ? PrintPixels(*viewer, marked.get(), colourBar, scaleUp)
+                           : FieldPixels(*viewer, marked.get());
   if (!legend) return picture;
   return py::make_tuple(picture, ColourPixels(viewer->Rasters().legend, kLegendSize, kLegendSize));
 }
@@ -860,8 +890,8 @@ PYBIND11_MODULE(orvanel, m) {
         py::arg("legend") = false, py::arg("mark_vortices") = false, py::arg("dark") = py::none(),
         py::arg("min_amplitude") = py::none(), py::arg("scale") = "linear",
         py::arg("db_range") = kDbRangeDefault, py::arg("gamma") = kGammaDefault,
-        py::arg("size") = py::none(),
-        py::arg("region") = py::none(), py::arg("fit") = "fill", py::arg("reduce") = "pick",
+        py::arg("size") = py::none(), py::arg("region") = py::none(), py::arg("fit") = "fill",
+        py::arg("reduce") = "pick", py::arg("colour_bar") = false, py::arg("scale_up") = 1,
         R"(The picture of the field as orvanel-render -o saves it, as a uint8 array.
 
 view: intensity, hologram, dynamic, rb, zero, uv, yuv, phase or complex, in any case. The grey views
@@ -881,7 +911,10 @@ size=(H, W): the display grid (4..4096 each, default 256 x 256); region=(x, y, w
 rectangle of the field shown, in its own samples (default the whole field); fit="fill" (each
 direction on its own) or "aspect" (one scale for both); reduce="pick" (one sample per pixel) or
 "mean" (the complex mean of the samples under each pixel). The same as orvanel-render's --grid,
---region, --fit and --reduce; a float or complex field only.)");
+--region, --fit and --reduce; a float or complex field only.
+colour_bar=True: the view's colour bar with its labels on the picture's right, as
+orvanel-render --colour-bar draws it; scale_up=K (1..64): each pixel as K x K (nearest), as
+--scale-up K.)");
 
   m.def("vortices", &Vortices, py::arg("field"), py::arg("min_amplitude") = py::none(),
         py::arg("dark") = py::none(),

@@ -3,14 +3,18 @@
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <memory>
 
 #include "WindowFixture.h"
+#include "app/ColourBarDock.h"
+#include "render/ColourBar.h"
 
 namespace orvanel::test {
 
@@ -237,6 +241,31 @@ TEST_F(WindowTest, IntensityScaleItemsSetTheViewersScale) {
   EXPECT_TRUE(MenuItem("logScaleAction")->isChecked());
   viewer.SetScale({});
   EXPECT_TRUE(MenuItem("linearScaleAction")->isChecked());
+}
+
+// Options, Colour bar: the dock beside the picture, with the key of the checked view on the
+// viewer's scale, drawn again as either changes.
+TEST_F(WindowTest, ColourBarFollowsTheCheckedViewAndTheScale) {
+  auto* dock = form.findChild<QDockWidget*>("colourBarDock");
+  auto* bar = form.findChild<ColourBarWidget*>("colourBar");
+  ASSERT_TRUE(dock && bar);
+  EXPECT_TRUE(dock->isHidden());
+  MenuItem("colourBarAction")->trigger();
+  EXPECT_FALSE(dock->isHidden());
+  const auto key = [](View view, const IntensityScale& scale) {
+    FieldRaster raster(kColourBarWidth, kFieldSize);
+    DrawColourBar(raster, 0, kColourBarWidth, view, scale);
+    return ToQImage(raster);
+  };
+  EXPECT_EQ(bar->Picture(), key(View::Intensity, {}));
+  MenuItem("logScaleAction")->trigger();
+  EXPECT_EQ(bar->Picture(), key(View::Intensity, viewer.Scale()));
+  EXPECT_NE(bar->Picture(), key(View::Intensity, {}));
+  StartWith(WriteFixtureMap());
+  Click("complexViewButton");
+  EXPECT_EQ(bar->Picture(), key(View::Complex, viewer.Scale()));
+  MenuItem("colourBarAction")->trigger();
+  EXPECT_TRUE(dock->isHidden());
 }
 
 TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
