@@ -121,7 +121,7 @@
     </message>
     <message>
         <source>&amp;Options</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Параметры</translation>
     </message>
     <message>
         <source>Mark &amp;vortices</source>
@@ -175,6 +175,82 @@ Do you want to replace it?</source>
     <message>
         <source>&lt;p&gt;The legend below the field is one optical vortex of charge +1, drawn in the view chosen. Its phase is the angle around its centre: 0 straight below the centre, &amp;pi;/2 to the right, &amp;pi; above and 3&amp;pi;/2 to the left: the phase grows counter-clockwise on screen, which is what charge +1 means here (and in the fields that orvanel-field makes). Its amplitude grows from nothing at the centre to full at the rim.&lt;/p&gt;&lt;p&gt;&lt;b&gt;Intensity&lt;/b&gt;: grey, from black (no light) to white (full amplitude); Re&amp;sup2;+ and Im&amp;sup2; choose the parts that count.&lt;br&gt;&lt;b&gt;Hologram&lt;/b&gt;: the fringes of the field with a tilted plane wave (Band per X, Band per Y); at a vortex of charge &amp;plusmn;1 a fringe forks into two.&lt;br&gt;&lt;b&gt;Dynamic phase&lt;/b&gt;: a red band of equal phase moves towards growing phase, so it turns counter-clockwise around a vortex of charge +1.&lt;br&gt;&lt;b&gt;RB and UV phase palettes&lt;/b&gt;: the colour tells the phase alone.&lt;br&gt;&lt;b&gt;YUV amplitude-phase palette&lt;/b&gt;: the hue tells the phase, the brightness the amplitude.&lt;br&gt;&lt;b&gt;Re, Im zero lines&lt;/b&gt;: over the grey intensity, red where Im is zero (phase 0 and &amp;pi;) and blue where Re is zero (&amp;pi;/2 and 3&amp;pi;/2); they cross at a vortex.&lt;/p&gt;&lt;p&gt;Over the field the boxes read the amplitude, in percent of full, and the phase, in sixtieths of &amp;pi;, and the red marker on the legend points at the colour of the sample.&lt;/p&gt;</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Colour bar</source>
+        <translation>Цветовая шкала</translation>
+    </message>
+    <message>
+        <source>&amp;Colour bar</source>
+        <translation>&amp;Цветовая шкала</translation>
+    </message>
+    <message>
+        <source>Intensity &amp;scale</source>
+        <translation>&amp;Шкала интенсивности</translation>
+    </message>
+    <message>
+        <source>&amp;Linear</source>
+        <translation>&amp;Линейная</translation>
+    </message>
+    <message>
+        <source>L&amp;ogarithmic (dB)</source>
+        <translation>Лога&amp;рифмическая (дБ)</translation>
+    </message>
+    <message>
+        <source>&amp;Power law (gamma)</source>
+        <translation>&amp;Степенная (гамма)</translation>
+    </message>
+    <message>
+        <source>&amp;Range in dB…</source>
+        <translation>&amp;Диапазон в дБ…</translation>
+    </message>
+    <message>
+        <source>&amp;Gamma…</source>
+        <translation>&amp;Гамма…</translation>
+    </message>
+    <message>
+        <source>Phase &amp;units</source>
+        <translation>&amp;Единицы фазы</translation>
+    </message>
+    <message>
+        <source>&amp;Radians (-pi, pi]</source>
+        <translation>&amp;Радианы (-π, π]</translation>
+    </message>
+    <message>
+        <source>&amp;Degrees (-180, 180]</source>
+        <translation>&amp;Градусы (-180, 180]</translation>
+    </message>
+    <message>
+        <source>&amp;Legacy steps (pi/120)</source>
+        <translation>&amp;Прежние шаги (π/120)</translation>
+    </message>
+    <message>
+        <source>Intensity scale</source>
+        <translation>Шкала интенсивности</translation>
+    </message>
+    <message>
+        <source>Decibels below the peak:</source>
+        <translation>Децибел ниже пика:</translation>
+    </message>
+    <message>
+        <source>Power of the intensity:</source>
+        <translation>Показатель степени интенсивности:</translation>
+    </message>
+    <message>
+        <source>degrees</source>
+        <translation>градусы</translation>
+    </message>
+    <message>
+        <source>radians</source>
+        <translation>радианы</translation>
+    </message>
+    <message>
+        <source>Phase</source>
+        <translation>Фаза</translation>
+    </message>
+    <message>
+        <source>Complex</source>
+        <translation>Комплекс</translation>
     </message>
 </context>
 </TS>

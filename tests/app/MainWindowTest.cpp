@@ -10,10 +10,12 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTranslator>
 #include <memory>
 
 #include "WindowFixture.h"
 #include "app/ColourBarDock.h"
+#include "app/UiText.h"
 #include "render/ColourBar.h"
 
 namespace orvanel::test {
@@ -266,6 +268,29 @@ TEST_F(WindowTest, ColourBarFollowsTheCheckedViewAndTheScale) {
   EXPECT_EQ(bar->Picture(), key(View::Complex, viewer.Scale()));
   MenuItem("colourBarAction")->trigger();
   EXPECT_TRUE(dock->isHidden());
+}
+
+// With a Russian system language the scale, unit and colour bar items and the new views'
+// buttons speak Russian.
+TEST(WindowInRussian, TheDisplayOptionsAndNewViewsAreTranslated) {
+  const std::vector<QTranslator*> installed =
+      InstallTranslations(qApp, QLocale(QLocale::Russian, QLocale::Russia));
+  ASSERT_FALSE(installed.empty());
+  Viewer viewer;
+  auto form = std::make_unique<MainWindow>(viewer);
+  const std::pair<const char*, const char*> items[] = {{"logScaleAction", "Лога&рифмическая (дБ)"},
+                                                       {"radiansAction", "&Радианы (-π, π]"},
+                                                       {"colourBarAction", "&Цветовая шкала"}};
+  for (const auto& [name, text] : items)
+    EXPECT_EQ(form->findChild<QAction*>(name)->text(), QString::fromUtf8(text)) << name;
+  EXPECT_EQ(form->findChild<QRadioButton*>("phaseViewButton")->text(), QString::fromUtf8("Фаза"));
+  EXPECT_EQ(form->findChild<QDockWidget*>("colourBarDock")->windowTitle(),
+            QString::fromUtf8("Цветовая шкала"));
+  form.reset();
+  for (QTranslator* translator : installed) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
 }
 
 TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {
