@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/AboutSplash.h"
+#include "app/ColourBarDock.h"
 #include "app/DisplayOptions.h"
 #include "app/FieldLoader.h"
 #include "app/PhaseSpinBox.h"
@@ -391,6 +392,7 @@ void MainWindow::CreateMenu() {
           [this](bool on) { viewer_.SetMarkVortices(on); });
   displayOptions_ = new DisplayOptions(optionsMenu, viewer_, phaseBox_,
                                        findChild<QLabel*>("phaseUnitLabel"), this);
+  colourBar_ = new ColourBarDock(this, optionsMenu, viewer_);
 
   QMenu* helpMenu = menuBar()->addMenu(UiText::tr("&Help"));
   helpMenu->setObjectName("helpMenu");
@@ -555,6 +557,7 @@ void MainWindow::Sync() {
   }
   if (displayOptions_) displayOptions_->Reflect();
   if (profileTool_) profileTool_->Reflect();
+  if (colourBar_) colourBar_->Reflect();
   phaseBox_->ShowText(QString::fromStdString(viewer_.PhaseBoxText()));
   // The readout boxes show the viewer's texts.
   for (auto [edit, text] : {std::pair{amplitudeReadout_, &viewer_.AmplitudeReadout()},

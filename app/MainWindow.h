@@ -26,6 +26,7 @@ class QTimer;
 namespace orvanel {
 
 class AboutSplash;
+class ColourBarDock;
 class DisplayOptions;
 class FieldLoader;
 class PhaseSpinBox;
@@ -130,6 +131,7 @@ class MainWindow : public QMainWindow, private ViewerHost {
   QAction* saveAction_ = nullptr;
   QAction* markVorticesAction_ = nullptr;
   DisplayOptions* displayOptions_ = nullptr;  // Options, Intensity scale and Phase units
+  ColourBarDock* colourBar_ = nullptr;        // Options, Colour bar: the key beside the picture
   QLabel* noteIcon_ = nullptr;                // a warning sign before a note about odd input
   QLabel* noteLine_ = nullptr;                // what the last load had to say, under the picture
   QMessageBox* legendHelp_ = nullptr;

@@ -33,6 +33,28 @@ Status EncodeColourPicture(PictureFormat format, const Raster<W, H>& raster, int
                              height < raster.Height() ? height : raster.Height(), bytes);
 }
 
+// What a picture for print adds to File, Save's: the colour bar on its right (ColourBar.h), each
+// pixel written as a scaleUp x scaleUp block (nearest), and the resolution in dots per inch
+// written into the file (0: none, as File, Save writes). The defaults are File, Save's picture.
+struct PictureExtras {
+  bool colourBar = false;
+  int scaleUp = 1;
+  int dpi = 0;
+  friend bool operator==(const PictureExtras&, const PictureExtras&) = default;
+};
+inline constexpr int kMaxScaleUp = 64;
+inline constexpr int kMaxDpi = 100000;
+
+// Each of the top-left width x height pixels as a factor x factor block; refused, naming no
+// file, when the picture would be wider or higher than 65535 pixels or hold more than 2^28.
+Status ScaleUpPicture(const Rgb* pixels, int rasterWidth, int width, int height, int factor,
+                      FieldRaster* scaled);
+
+// The resolution of a picture file, dpi dots per inch (1..kMaxDpi), as pixels per metre
+// (Round(dpi / 0.0254)): PNG's pHYs chunk after the header, BMP's two pixels-per-metre fields.
+// Refused when the bytes are not a picture of that format.
+Status SetPictureDpi(PictureFormat format, int dpi, std::vector<std::uint8_t>* bytes);
+
 // The batch renderer's default extension: a name without one gets it, unless a file of that
 // name exists ("-", standard output, stays).
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);

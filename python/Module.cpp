@@ -28,12 +28,14 @@
 
 #include "analysis/Profile.h"
 #include "analysis/Vortices.h"
+#include "export/Picture.h"
 #include "formats/ArrayView.h"
 #include "formats/ByteSource.h"
 #include "formats/numpy/NpyFile.h"
 #include "formats/tables/ReImImport.h"
 #include "model/SampleConversion.h"
 #include "platform/SafeWrite.h"
+#include "render/ColourBar.h"
 #include "render/Raster.h"
 #include "viewer/Batch.h"
 #include "viewer/Viewer.h"
@@ -382,6 +384,30 @@ py::object FieldPixels(const Viewer& viewer, const FieldRaster* marked) {
   return GreyPixels(viewer.Rasters().field, width, height);
 }
 
+// The picture with colour_bar= and scale_up=: the view's key on its right, each pixel a block.
+py::object PrintPixels(const Viewer& viewer, const FieldRaster* marked, bool colourBar,
+                       int scaleUp) {
+  const FieldRaster& shown = marked ? *marked : viewer.Rasters().field;
+  int width = viewer.Store().lastCol + 1;
+  const int height = viewer.Store().lastRow + 1;
+  FieldRaster withBar;
+  const Rgb* pixels = shown.pixels.data();
+  int rasterWidth = shown.Width();
+  if (colourBar) {
+    withBar =
+        WithColourBar(pixels, rasterWidth, width, height, viewer.CheckedView(), viewer.Scale());
+    pixels = withBar.pixels.data();
+    rasterWidth = width = withBar.Width();
+  }
+  FieldRaster scaled;
+  if (const Status made = ScaleUpPicture(pixels, rasterWidth, width, height, scaleUp, &scaled);
+      !made)
+    Raise(PyExc_ValueError, made.Message());
+  if (viewer.FieldPictureKind(marked != nullptr) == PictureKind::kColour)
+    return ColourPixels(scaled, scaled.Width(), scaled.Height());
+  return GreyPixels(scaled, scaled.Width(), scaled.Height());
+}
+
 // The scale of scale=, db_range=, gamma=, each checked against its limits.
 IntensityScale ToScale(const std::string& name, double dbRange, double gamma) {
   const std::optional<ScaleKind> kind = ScaleFromName(name);
@@ -446,8 +472,10 @@ py::object Render(const py::object& stackOrField, const std::string& view, bool 
                   bool legend, bool markVortices, const py::object& dark,
                   const py::object& minAmplitude, const std::string& scale, double dbRange,
                   double gamma, const py::object& size, const py::object& region,
-                  const std::string& fit, const std::string& reduce,
+                  const std::string& fit, const std::string& reduce, bool colourBar, int scaleUp,
                   const std::optional<std::int64_t>& frame) {
+  if (scaleUp < 1 || scaleUp > kMaxScaleUp)
+    Raise(PyExc_ValueError, "scale_up must be from 1 to " + std::to_string(kMaxScaleUp));
   const py::object field = FrameOf(stackOrField, frame);
   BatchSteps steps = ToSteps(view, re2, im2, holx, holy, apply, frames);
   steps.scale = ToScale(scale, dbRange, gamma);
@@ -481,7 +509,9 @@ py::object Render(const py::object& stackOrField, const std::string& view, bool 
   }
   watch.RaiseIfInterrupted();
   if (!started) Raise(PyExc_ValueError, error);
-  py::object picture = FieldPixels(*viewer, marked.get());
+  py::object picture = colourBar || scaleUp > 1
+                           ? PrintPixels(*viewer, marked.get(), colourBar, scaleUp)
+                           : FieldPixels(*viewer, marked.get());
   if (!legend) return picture;
   return py::make_tuple(picture, ColourPixels(viewer->Rasters().legend, kLegendSize, kLegendSize));
 }
@@ -883,7 +913,8 @@ PYBIND11_MODULE(orvanel, m) {
         py::arg("min_amplitude") = py::none(), py::arg("scale") = "linear",
         py::arg("db_range") = kDbRangeDefault, py::arg("gamma") = kGammaDefault,
         py::arg("size") = py::none(), py::arg("region") = py::none(), py::arg("fit") = "fill",
-        py::arg("reduce") = "pick", py::arg("frame") = py::none(),
+        py::arg("reduce") = "pick", py::arg("colour_bar") = false, py::arg("scale_up") = 1,
+        py::arg("frame") = py::none(),
         R"(The picture of the field as orvanel-render -o saves it, as a uint8 array.
 
 view: intensity, hologram, dynamic, rb, zero, uv, yuv, phase or complex, in any case. The grey views
@@ -906,7 +937,10 @@ direction on its own) or "aspect" (one scale for both); reduce="pick" (one sampl
 --region, --fit and --reduce; a float or complex field only.
 frame=k: field is a stack of fields, a 3-D array (frames x rows x columns), and frame k of it,
 field[k], is shown (only its shown samples are read); not to be confused with frames, the
-animation's frame count.)");
+animation's frame count.
+colour_bar=True: the view's colour bar with its labels on the picture's right, as
+orvanel-render --colour-bar draws it; scale_up=K (1..64): each pixel as K x K (nearest), as
+--scale-up K.)");
 
   m.def("vortices", &Vortices, py::arg("field"), py::arg("min_amplitude") = py::none(),
         py::arg("dark") = py::none(), py::kw_only(), py::arg("frame") = py::none(),

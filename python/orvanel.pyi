@@ -43,6 +43,8 @@ def render(
     fit: Literal["fill", "aspect"] = "fill",
     reduce: Literal["pick", "mean"] = "pick",
     frame: Optional[int] = None,
+    colour_bar: bool = False,
+    scale_up: int = 1,
 ) -> npt.NDArray[np.uint8]:
     """The picture of the field as orvanel-render -o saves it: H x W grey levels for the
     intensity and hologram views, H x W x 3 RGB for the others and for any view with
@@ -72,6 +74,8 @@ def render(
     fit: Literal["fill", "aspect"] = "fill",
     reduce: Literal["pick", "mean"] = "pick",
     frame: Optional[int] = None,
+    colour_bar: bool = False,
+    scale_up: int = 1,
 ) -> Tuple[npt.NDArray[np.uint8], npt.NDArray[np.uint8]]:
     """The field picture and the 65 x 65 x 3 legend picture."""
 

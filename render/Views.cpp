@@ -12,6 +12,7 @@
 #include "render/BuiltTables.h"
 #include "render/FastFringes.h"
 #include "render/PerceptualPalette.h"
+#include "render/ScaleLevels.h"
 
 // The hologram's kernel and the transposition of its greys are written in SSE2, which every
 // x86-64 processor has; elsewhere the same operations run one sample at a time. Where the
@@ -161,36 +162,61 @@ void DrawField(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
   });
 }
 
-// The largest of a function of the shown samples' magnitude and phase byte.
+// The largest of a function of the shown samples' magnitude and phase byte (a NaN is passed
+// over). Four running maxima down each column, so that a comparison need not wait for the one
+// before it.
 template <typename Value>
 double LargestOverField(const FieldStore& store, Value value) {
-  double largest = 0.0;
-  for (int x = 0; x <= store.lastCol; ++x)
-    for (int y = 0; y <= store.lastRow; ++y)
-      largest = std::max(largest, value(store.magnitudes[x][y], store.fieldMap[x][y].phase));
-  return largest;
+  std::array<double, 4> largest{};
+  const auto rows = std::size_t(store.magnitudes.Height());
+  for (int x = 0; x <= store.lastCol; ++x) {
+    const float* m = store.magnitudes.Data() + std::size_t(x) * rows;
+    const ApSample* s = &store.fieldMap[std::size_t(x)][0];
+    int y = 0;
+    for (; y + 3 <= store.lastRow; y += 4)
+      for (std::size_t k = 0; k < 4; ++k)
+        largest[k] =
+            std::max(largest[k], value(m[std::size_t(y) + k], s[std::size_t(y) + k].phase));
+    for (; y <= store.lastRow; ++y) largest[0] = std::max(largest[0], value(m[y], s[y].phase));
+  }
+  return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
 }
 
-// The grey of the intensity on a log or power-law scale, from the magnitudes.
+// The weight of the intensity of each phase byte: the Re2 and Im2 boxes' terms of cos^2 and
+// sin^2, so that a sample's intensity is m m weight.
+std::array<double, kByteValues> PhaseWeights(const ByteTables& bytes, bool re2, bool im2) {
+  const double re = re2 ? 1.0 : 0.0;
+  const double im = im2 ? 1.0 : 0.0;
+  std::array<double, kByteValues> weights;
+  for (int p = 0; p < kByteValues; ++p) {
+    const ByteTables::Pair c = bytes.phase[std::size_t(p)];
+    weights[std::size_t(p)] = re * c.first * c.first + im * c.second * c.second;
+  }
+  return weights;
+}
+
+// The grey of the intensity on a log or power-law scale, from the magnitudes: IntensityGrey of
+// each intensity over the peak, looked up from the intensity's bits.
 void DrawScaledIntensity(const FieldStore& store, RasterSet& rasters,
                          const ViewSettings& settings) {
-  const ByteTables& bytes = SharedByteTables();
-  const double re = settings.re2 ? 1.0 : 0.0;
-  const double im = settings.im2 ? 1.0 : 0.0;
-  const auto intensity = [&bytes, re, im](double m, std::uint8_t phase) {
-    const ByteTables::Pair p = bytes.phase[phase];
-    return m * m * (re * p.first * p.first + im * p.second * p.second);
+  const auto weights = PhaseWeights(SharedByteTables(), settings.re2, settings.im2);
+  const auto intensity = [&weights](double m, std::uint8_t phase) {
+    return m * m * weights[phase];
   };
   // A field of no intensity is black: 0 / 1.
   const double peak = std::max(LargestOverField(store, intensity), 0.0);
   const double divisor = peak > 0.0 ? peak : 1.0;
+  const LevelTable& levels = IntensityLevelsOver(divisor, settings.scale);
+  const float* magnitudes = store.magnitudes.Data();
+  const auto rows = std::size_t(store.magnitudes.Height());
   WalkColumns(store, 0, store.lastCol, [&](int x, int y, ApSample s) {
-    rasters.field.SetPixel(
-        x, y,
-        Grey(IntensityGrey(intensity(store.magnitudes[x][y], s.phase) / divisor, settings.scale)));
+    const double m = magnitudes[std::size_t(x) * rows + std::size_t(y)];
+    rasters.field.SetPixel(x, y, Grey(levels.Level(DoubleKey(intensity(m, s.phase)))));
   });
+  // The legend as a field of peak 1: its fractions are its intensities.
+  const LevelTable& fractions = FractionLevelsOf(settings.scale, false).table;
   DrawLegendSquare(store, rasters, [&](ApSample s) {
-    return Grey(IntensityGrey(intensity(s.amplitude / 255.0, s.phase), settings.scale));
+    return Grey(fractions.Level(DoubleKey(intensity(s.amplitude / 255.0, s.phase))));
   });
 }
 
@@ -408,18 +434,24 @@ void DrawUvPalette(const FieldStore& store, RasterSet& rasters, const ViewSettin
 }
 
 // A table of rows of amplitude levels and columns of phases, the row of each sample the
-// AmplitudeGrey of its magnitude over the field's largest; the legend's of its amplitude byte.
+// AmplitudeGrey of its magnitude over the field's largest, looked up from the magnitude's bits;
+// the legend's of its amplitude byte.
 template <typename Table>
 void DrawScaledAmplitude(const FieldStore& store, RasterSet& rasters, const IntensityScale& scale,
                          const Table& table) {
   const double peak = LargestOverField(store, [](double m, std::uint8_t) { return m; });
   const double divisor = peak > 0.0 ? peak : 1.0;  // no amplitude anywhere: black
+  const LevelTable& levels = AmplitudeLevelsOver(divisor, scale);
+  const float* magnitudes = store.magnitudes.Data();
+  const auto rows = std::size_t(store.magnitudes.Height());
   WalkColumns(store, 0, store.lastCol, [&](int x, int y, ApSample s) {
-    const std::uint8_t level = AmplitudeGrey(store.magnitudes[x][y] / divisor, scale);
+    const std::uint8_t level =
+        levels.Level(FloatKey(magnitudes[std::size_t(x) * rows + std::size_t(y)]));
     rasters.field.SetPixel(x, y, table[level][TableColumn(s.phase)]);
   });
+  const LevelTable& fractions = FractionLevelsOf(scale, true).table;
   DrawLegendDisc(store, rasters, [&](ApSample s) {
-    return table[AmplitudeGrey(s.amplitude / 255.0, scale)][TableColumn(s.phase)];
+    return table[fractions.Level(DoubleKey(s.amplitude / 255.0))][TableColumn(s.phase)];
   });
 }
 

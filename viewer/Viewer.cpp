@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "export/PrintPicture.h"
 #include "formats/map/MapFile.h"
 #include "formats/matlab/MatFile.h"
 #include "formats/numpy/NpyFile.h"
@@ -375,14 +376,22 @@ PictureKind Viewer::FieldPictureKind(bool withVortexMarks) const {
 }
 
 Status Viewer::EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
-                                  bool withVortexMarks) {
+                                  bool withVortexMarks, const PictureExtras& extras) {
   const int width = store_.lastCol + 1;
   const int height = store_.lastRow + 1;
+  std::unique_ptr<FieldRaster> marked;
   if (withVortexMarks) {
-    auto marked = std::make_unique<FieldRaster>(rasters_.field);
+    marked = std::make_unique<FieldRaster>(rasters_.field);
     DrawVortexMarks(*marked, MarksOf(FieldVortices()), store_.lastCol, store_.lastRow);
-    return EncodeColourPicture(format, *marked, width, height, bytes);
   }
+  if (!(extras == PictureExtras{})) {
+    const FieldRaster& shown = marked ? *marked : rasters_.field;
+    return EncodePrintPicture(format, shown.pixels.data(), shown.Width(),
+                              std::min(width, shown.Width()), std::min(height, shown.Height()),
+                              FieldPictureKind(withVortexMarks), checkedView_, scale_, extras,
+                              bytes);
+  }
+  if (marked) return EncodeColourPicture(format, *marked, width, height, bytes);
   if (FieldPictureKind(withVortexMarks) == PictureKind::kGrey) {
     // The grey views paint red, green and blue alike: the red byte is the grey level.
     greyLevels_.Resize(rasters_.field.Width(), rasters_.field.Height());

@@ -199,8 +199,9 @@ class Viewer {
   // the vortex marks drawn on (while they are marked, or --mark-vortices).
   PictureKind FieldPictureKind(bool withVortexMarks) const;
   // The bytes File, Save writes, of the kind FieldPictureKind says. A refusal names no file.
+  // With extras: the picture for print (colour bar, enlargement, resolution; PrintPicture.h).
   Status EncodeFieldPicture(PictureFormat format, std::vector<std::uint8_t>* bytes,
-                            bool withVortexMarks = false);
+                            bool withVortexMarks = false, const PictureExtras& extras = {});
 
   // --- Options, Mark vortices ---
   // When on, every picture of the field shown carries the marks of its vortices.

@@ -121,7 +121,7 @@
     </message>
     <message>
         <source>&amp;Options</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Параметры</translation>
     </message>
     <message>
         <source>Mark &amp;vortices</source>
@@ -263,6 +263,82 @@ Do you want to replace it?</source>
     <message>
         <source>One sample per display pixel, %1 x %2 input samples each.</source>
         <translation>Один отсчёт на пиксель экрана, по %1 x %2 отсчётов входа в каждом.</translation>
+    </message>
+    <message>
+        <source>Colour bar</source>
+        <translation>Цветовая шкала</translation>
+    </message>
+    <message>
+        <source>&amp;Colour bar</source>
+        <translation>&amp;Цветовая шкала</translation>
+    </message>
+    <message>
+        <source>Intensity &amp;scale</source>
+        <translation>&amp;Шкала интенсивности</translation>
+    </message>
+    <message>
+        <source>&amp;Linear</source>
+        <translation>&amp;Линейная</translation>
+    </message>
+    <message>
+        <source>L&amp;ogarithmic (dB)</source>
+        <translation>Лога&amp;рифмическая (дБ)</translation>
+    </message>
+    <message>
+        <source>&amp;Power law (gamma)</source>
+        <translation>&amp;Степенная (гамма)</translation>
+    </message>
+    <message>
+        <source>&amp;Range in dB…</source>
+        <translation>&amp;Диапазон в дБ…</translation>
+    </message>
+    <message>
+        <source>&amp;Gamma…</source>
+        <translation>&amp;Гамма…</translation>
+    </message>
+    <message>
+        <source>Phase &amp;units</source>
+        <translation>&amp;Единицы фазы</translation>
+    </message>
+    <message>
+        <source>&amp;Radians (-pi, pi]</source>
+        <translation>&amp;Радианы (-π, π]</translation>
+    </message>
+    <message>
+        <source>&amp;Degrees (-180, 180]</source>
+        <translation>&amp;Градусы (-180, 180]</translation>
+    </message>
+    <message>
+        <source>&amp;Legacy steps (pi/120)</source>
+        <translation>&amp;Прежние шаги (π/120)</translation>
+    </message>
+    <message>
+        <source>Intensity scale</source>
+        <translation>Шкала интенсивности</translation>
+    </message>
+    <message>
+        <source>Decibels below the peak:</source>
+        <translation>Децибел ниже пика:</translation>
+    </message>
+    <message>
+        <source>Power of the intensity:</source>
+        <translation>Показатель степени интенсивности:</translation>
+    </message>
+    <message>
+        <source>degrees</source>
+        <translation>градусы</translation>
+    </message>
+    <message>
+        <source>radians</source>
+        <translation>радианы</translation>
+    </message>
+    <message>
+        <source>Phase</source>
+        <translation>Фаза</translation>
+    </message>
+    <message>
+        <source>Complex</source>
+        <translation>Комплекс</translation>
     </message>
 </context>
 </TS>

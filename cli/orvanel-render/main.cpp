@@ -58,6 +58,7 @@ struct Options {
   bool profileNearest = false;
   Viewport viewport;
   bool list = false;
+  PictureExtras extras;
 };
 
 void Declare(CLI::App& app, Options& o) {
@@ -104,6 +105,16 @@ void Declare(CLI::App& app, Options& o) {
   app.add_option("-o", o.output, "save the field picture as File, Save does (- : stdout)")
       ->check(cli::OutputName())
       ->type_name("FILE");
+  app.add_flag("--colour-bar", o.extras.colourBar,
+               "append the view's colour bar, with its labels, to the right of the -o picture");
+  app.add_option("--scale-up", o.extras.scaleUp,
+                 "write each pixel of the -o picture as K x K pixels, 1..64 (1)")
+      ->check(cli::WholeNumberIn(1, kMaxScaleUp))
+      ->type_name("K");
+  app.add_option("--dpi", o.extras.dpi,
+                 "write the -o picture's resolution, N dots per inch (1..100000), into the file")
+      ->check(cli::WholeNumberIn(1, kMaxDpi))
+      ->type_name("N");
   app.add_option("--legend", o.legend, "write the 65 x 65 legend picture in colour")
       ->check(cli::OutputName())
       ->type_name("FILE");
@@ -234,6 +245,12 @@ void Declare(CLI::App& app, Options& o) {
       "separated by tabs: the name (a dataset's path from /), the size (rows x columns ..., or\n"
       "scalar), the type, and \"field\" for an array --var can show (2-D, of a shown type, at\n"
       "least 2 x 2), else \"-\".\n"
+      "--colour-bar appends the key of the view to the right of the -o picture: for the\n"
+      "intensity, hologram, zero-line and dynamic views the grey ramp labelled with the\n"
+      "intensity's fraction of the peak (the decibels below it with --scale log), for the rb, uv,\n"
+      "yuv, phase and complex views the phase ramp of the palette from -pi to pi. --scale-up K\n"
+      "enlarges the -o picture (and its bar) K times, each pixel a block; --dpi N writes its\n"
+      "resolution (PNG's pHYs chunk, BMP's pixels per metre).\n"
       "--frame K shows frame K (from 0) of a stack of fields: a 3-D .npy array in C or Fortran\n"
       "order (frames x rows x columns, frame K is NumPy's a[K]), an .npz member or 3-D HDF5\n"
       "dataset named with --var, a MATLAB H x W x N variable named with --var (frame K is its\n"
@@ -356,8 +373,8 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
   if (options.output) {
     const std::string name = WithDefaultExtension(*options.output, "bmp");
     Pending p{name, {}};
-    if (Status encoded =
-            viewer.EncodeFieldPicture(PictureFormatFor(name), &p.bytes, options.markVortices);
+    if (Status encoded = viewer.EncodeFieldPicture(PictureFormatFor(name), &p.bytes,
+                                                   options.markVortices, options.extras);
         !encoded)
       return Fail(encoded.About(name).Message());
     pending.push_back(std::move(p));
@@ -424,6 +441,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "orvanel-render: --frames-all needs --vortices and writes nothing else; it "
                  "takes no --frame\n%s\n",
+                 cli::UsageLine(app).c_str());
+    return cli::kExitUsage;
+  }
+  if (!options.output && !(options.extras == PictureExtras{})) {
+    std::fprintf(stderr, "orvanel-render: --colour-bar, --scale-up and --dpi need -o\n%s\n",
                  cli::UsageLine(app).c_str());
     return cli::kExitUsage;
   }

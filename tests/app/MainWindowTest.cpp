@@ -3,14 +3,20 @@
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTranslator>
+#include <memory>
 
 #include "WindowFixture.h"
+#include "app/ColourBarDock.h"
+#include "app/UiText.h"
+#include "render/ColourBar.h"
 
 namespace orvanel::test {
 
@@ -237,6 +243,54 @@ TEST_F(WindowTest, IntensityScaleItemsSetTheViewersScale) {
   EXPECT_TRUE(MenuItem("logScaleAction")->isChecked());
   viewer.SetScale({});
   EXPECT_TRUE(MenuItem("linearScaleAction")->isChecked());
+}
+
+// Options, Colour bar: the dock beside the picture, with the key of the checked view on the
+// viewer's scale, drawn again as either changes.
+TEST_F(WindowTest, ColourBarFollowsTheCheckedViewAndTheScale) {
+  auto* dock = form.findChild<QDockWidget*>("colourBarDock");
+  auto* bar = form.findChild<ColourBarWidget*>("colourBar");
+  ASSERT_TRUE(dock && bar);
+  EXPECT_TRUE(dock->isHidden());
+  MenuItem("colourBarAction")->trigger();
+  EXPECT_FALSE(dock->isHidden());
+  const auto key = [](View view, const IntensityScale& scale) {
+    FieldRaster raster(kColourBarWidth, kFieldSize);
+    DrawColourBar(raster, 0, kColourBarWidth, view, scale);
+    return ToQImage(raster);
+  };
+  EXPECT_EQ(bar->Picture(), key(View::Intensity, {}));
+  MenuItem("logScaleAction")->trigger();
+  EXPECT_EQ(bar->Picture(), key(View::Intensity, viewer.Scale()));
+  EXPECT_NE(bar->Picture(), key(View::Intensity, {}));
+  StartWith(WriteFixtureMap());
+  Click("complexViewButton");
+  EXPECT_EQ(bar->Picture(), key(View::Complex, viewer.Scale()));
+  MenuItem("colourBarAction")->trigger();
+  EXPECT_TRUE(dock->isHidden());
+}
+
+// With a Russian system language the scale, unit and colour bar items and the new views'
+// buttons speak Russian.
+TEST(WindowInRussian, TheDisplayOptionsAndNewViewsAreTranslated) {
+  const std::vector<QTranslator*> installed =
+      InstallTranslations(qApp, QLocale(QLocale::Russian, QLocale::Russia));
+  ASSERT_FALSE(installed.empty());
+  Viewer viewer;
+  auto form = std::make_unique<MainWindow>(viewer);
+  const std::pair<const char*, const char*> items[] = {{"logScaleAction", "Лога&рифмическая (дБ)"},
+                                                       {"radiansAction", "&Радианы (-π, π]"},
+                                                       {"colourBarAction", "&Цветовая шкала"}};
+  for (const auto& [name, text] : items)
+    EXPECT_EQ(form->findChild<QAction*>(name)->text(), QString::fromUtf8(text)) << name;
+  EXPECT_EQ(form->findChild<QRadioButton*>("phaseViewButton")->text(), QString::fromUtf8("Фаза"));
+  EXPECT_EQ(form->findChild<QDockWidget*>("colourBarDock")->windowTitle(),
+            QString::fromUtf8("Цветовая шкала"));
+  form.reset();
+  for (QTranslator* translator : installed) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
 }
 
 TEST_F(WindowTest, ApplyTurnsTheFieldAndRedrawsTheCheckedView) {

@@ -60,6 +60,10 @@ TEST(RenderCli, UsageErrorsExitTwoWithTheUsageAndWriteNothing) {
       {map, "--scale", "db"},
       {map, "--scale", "log", "--range", "5"},
       {map, "--scale", "gamma", "--gamma", "0"},
+      {map, "--scale-up", "0"},
+      {map, "--scale-up", "65"},
+      {map, "--dpi", "0"},
+      {map, "--dpi", "300.5"},
   };
   for (std::vector<std::string> args : cases) {
     args.insert(args.begin(), {"-o", out});

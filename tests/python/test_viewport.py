@@ -78,3 +78,28 @@ def test_the_classic_viewport_is_the_default():
 def test_bad_viewports_are_refused(kwargs, message):
     with pytest.raises(ValueError, match=message):
         orvanel.render(tilted_beam(300, 512), **kwargs)
+
+
+# colour_bar and scale_up against orvanel-render's --colour-bar and --scale-up of the same
+# array: the same picture, bar and blocks.
+@needs_render
+@needs_pillow
+@pytest.mark.parametrize("view,scale", [("intensity", "log"), ("complex", "gamma")])
+def test_colour_bar_and_scale_up_as_the_program_saves_them(tmp_path, view, scale):
+    field = tilted_beam(200, 256)
+    path = tmp_path / "field.npy"
+    np.save(path, field)
+    out = tmp_path / "out.bmp"
+    result = subprocess.run([RENDER, str(path), "--view", view, "--scale", scale, "--colour-bar",
+                             "--scale-up", "3", "-o", str(out)], capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    picture = orvanel.render(field, view, scale=scale, colour_bar=True, scale_up=3)
+    plain = orvanel.render(field, view, scale=scale)
+    assert picture.shape[:2] == (200 * 3, (256 + 64) * 3)
+    blocks = np.repeat(np.repeat(plain, 3, axis=0), 3, axis=1)
+    np.testing.assert_array_equal(picture[:, :256 * 3], blocks)
+    with Image.open(out) as image:
+        saved = np.asarray(image.convert("L" if image.mode in ("L", "P") else "RGB"))
+    np.testing.assert_array_equal(picture, saved)
+    with pytest.raises(ValueError):
+        orvanel.render(field, view, scale_up=0)
