@@ -211,6 +211,7 @@ bool Viewer::CommitLoad(const LoadedField& loaded, const std::string& caption) {
   CommitLoadedField(store_, rasters_, loaded);
   TurnNewFieldByOffset();
   ++fieldChanges_;
+  shownSource_ = {};
   fieldScaleX_ = loaded.scaleX;
   fieldScaleY_ = loaded.scaleY;
   caption_ = "Orvanel " + caption;
@@ -279,6 +280,9 @@ bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy
   if (result.outcome != OpenResult::Outcome::kLoaded || !result.field) return false;
   CommitLoad(*result.field, request.shownName.empty() ? request.path : request.shownName);
   if (!result.chosen.empty()) chosenFields_[request.path] = result.chosen;
+  if (!request.tablesOnly)
+    shownSource_ = {request.path, result.chosen.empty() ? request.variable : result.chosen,
+                    request.frame, request.viewport.region};
   switch (by) {
     case OpenedBy::kStart:
       return ShowStartField();

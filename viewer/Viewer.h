@@ -119,6 +119,8 @@ class Viewer {
   const std::string& LastNote() const { return lastNote_; }
   // The array or variable of an .npz or .mat file to show ("": the first field).
   const std::string& FieldVariable() const { return fieldVariable_; }
+  // The frame of a stack that an open reads.
+  std::uint64_t FieldFrame() const { return fieldFrame_; }
   bool MarkVortices() const { return markVortices_; }  // Options, Mark vortices
   // How faint the surroundings of a vortex may be.
   const VortexThreshold& VortexRule() const { return vortexRule_; }
@@ -135,6 +137,17 @@ class Viewer {
   const Viewport& ViewportOfLoads() const { return viewport_; }
   // The input column and row that display pixel (x, y) shows, or nothing outside the field.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> InputSampleAt(int x, int y) const;
+  // The file the field shown was read from, to be read again at full precision: its path (empty
+  // for an array, a map load or Re/Im tables), the array or frame read, the region shown.
+  struct FieldSource {
+    std::string path;
+    std::string variable;
+    std::uint64_t frame = 0;
+    Region region;
+  };
+  const FieldSource& ShownFieldSource() const { return shownSource_; }
+  // Counts the loads and Applies that changed the field shown.
+  std::uint64_t FieldChanges() const { return fieldChanges_; }
   // The field chosen for each file of several fields, by path: a reload shows it again.
   const std::map<std::string, std::string>& ChosenFields() const { return chosenFields_; }
 
@@ -317,6 +330,7 @@ class Viewer {
   std::uint64_t vorticesOfChange_ = ~std::uint64_t(0);
   VortexThreshold vorticesRule_;
   std::vector<Vortex> fieldVortices_;
+  FieldSource shownSource_;
 };
 
 // The marks of found vortices, to draw over a picture.

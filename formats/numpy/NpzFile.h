@@ -6,6 +6,7 @@
 // goes on to the end of the member, where its CRC-32 and size must match the archive's.
 // Two members of one name are one array, as NumPy takes them: the last one holds it.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::str
                LoadedField* out, const CancelCheck& cancelled = {}, const Viewport& viewport = {});
 Status ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,
                    const CancelCheck& cancelled = {}, const Viewport& viewport = {});
+
+// The member ReadNpz reads for variable, as a byte source of its .npy bytes that owns the archive
+// and source, so that its array can be read where it lies. Only a stored member is given
+// (*stored true); a compressed one leaves *member empty, as it can only be inflated forward. A
+// refusal is ReadNpz's.
+Status OpenStoredNpzMember(std::unique_ptr<ByteSource> source, const std::string& sourceName,
+                           const std::string& variable, std::unique_ptr<ByteSource>* member,
+                           bool* stored);
 
 // The arrays of the archive in the order ReadNpz takes them, from their headers.
 Status ListNpz(ByteSource& source, const std::string& sourceName, std::vector<FieldEntry>* entries);
