@@ -37,6 +37,7 @@
 #include "app/Pictures.h"
 #include "app/SavePictureDialog.h"
 #include "app/UiText.h"
+#include "app/VortexPanel.h"
 #include "formats/FileKind.h"
 #include "formats/tables/ReImImport.h"
 
@@ -387,6 +388,8 @@ void MainWindow::CreateMenu() {
           [this](bool on) { viewer_.SetMarkVortices(on); });
   displayOptions_ = new DisplayOptions(optionsMenu, viewer_, phaseBox_,
                                        findChild<QLabel*>("phaseUnitLabel"), this);
+  vortexPanel_ = new VortexPanel(viewer_, this, optionsMenu);
+  connect(vortexPanel_, &VortexPanel::ListChanged, this, &MainWindow::Sync);
 
   QMenu* helpMenu = menuBar()->addMenu(UiText::tr("&Help"));
   helpMenu->setObjectName("helpMenu");
@@ -519,7 +522,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::Sync() {
   // While marking, the title also tells what the marks count; the specified controls stay put.
   std::string title = viewer_.Caption();
-  if (viewer_.MarkVortices()) title += " \u2014 " + viewer_.VortexSummary();
+  if (vortexPanel_) vortexPanel_->Reflect();
+  if (viewer_.MarkVortices())
+    title += " \u2014 " + (vortexPanel_ ? vortexPanel_->Summary() : viewer_.VortexSummary());
   setWindowTitle(QString::fromStdString(title));
   saveAction_->setEnabled(viewer_.Store().mapLoaded);
   if (markVorticesAction_->isChecked() != viewer_.MarkVortices()) {

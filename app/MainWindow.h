@@ -30,6 +30,7 @@ class DisplayOptions;
 class FieldLoader;
 class PhaseSpinBox;
 class PictureBox;
+class VortexPanel;
 
 class MainWindow : public QMainWindow, private ViewerHost {
   Q_OBJECT
@@ -47,6 +48,8 @@ class MainWindow : public QMainWindow, private ViewerHost {
              bool inBackground = false);
   // What reads the files that File, Open, a drop and Open Re, Im name, off the window's thread.
   FieldLoader* Loader() const { return loader_; }
+  // Options, Vortex list and Vortex settings….
+  VortexPanel* Vortices() const { return vortexPanel_; }
   // The About splash, created hidden when About is first chosen (or by a test that needs it).
   void CreateAboutSplash();
   AboutSplash* Splash() const { return splash_; }
@@ -128,6 +131,7 @@ class MainWindow : public QMainWindow, private ViewerHost {
   QLabel* noteIcon_ = nullptr;                // a warning sign before a note about odd input
   QLabel* noteLine_ = nullptr;                // what the last load had to say, under the picture
   QMessageBox* legendHelp_ = nullptr;
+  VortexPanel* vortexPanel_ = nullptr;
 };
 
 }  // namespace orvanel

@@ -167,6 +167,18 @@ void Viewer::SetMarkVortices(bool on) {
   Changed();
 }
 
+void Viewer::SetFoundVortices(std::optional<std::vector<Vortex>> onDisplay) {
+  if (onDisplay) {
+    fieldVortices_ = std::move(*onDisplay);
+    vorticesOfChange_ = fieldChanges_;
+    vorticesRule_ = vortexRule_;
+  } else {
+    vorticesOfChange_ = ~std::uint64_t(0);
+  }
+  if (markVortices_ && fieldPictureShown_) ShowMain();
+  Changed();
+}
+
 std::string Viewer::VortexSummary() const {
   int net = 0;
   for (const Vortex& v : markedVortices_) net += v.charge;

@@ -203,6 +203,10 @@ class Viewer {
   void SetMarkVortices(bool on);
   // "3 vortices, net +3": the vortices of the field picture shown.
   std::string VortexSummary() const;
+  // Vortices of the field shown found elsewhere (over every sample of its file), placed on the
+  // display grid: FieldVortices and the marks are these until the field or the rule changes.
+  // Nothing: they are searched for on the display's samples again.
+  void SetFoundVortices(std::optional<std::vector<Vortex>> onDisplay);
   // The loads without the redraw. A refused file changes nothing and reports an error; a field
   // that loads comes in turned by the phase offset in effect.
   bool LoadMapFile(const std::string& path);
