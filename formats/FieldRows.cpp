@@ -53,15 +53,21 @@ Status FieldRows::Open(const std::string& path, const std::string& variable, std
     }
     source = std::move(member);
   }
+  return FromNpy(std::move(source), path,
+                 *reading == Reading::kNpy ? std::optional<std::uint64_t>(frame) : std::nullopt,
+                 rows);
+}
+
+Status FieldRows::FromNpy(std::unique_ptr<ByteSource> source, const std::string& name,
+                          std::optional<std::uint64_t> frame, std::unique_ptr<FieldRows>* rows) {
+  rows->reset();
   NpyHeader header;
-  if (Status read = ReadNpyHeader(*source, &header); !read) return read.About(path);
+  if (Status read = ReadNpyHeader(*source, &header); !read) return read.About(name);
   NpyLayout layout;
-  const std::optional<std::uint64_t> ofStack =
-      *reading == Reading::kNpy ? std::optional<std::uint64_t>(frame) : std::nullopt;
-  if (Status shown = CheckNpyArray(header, source->Size(), &layout, ofStack); !shown)
-    return shown.About(path);
+  if (Status shown = CheckNpyArray(header, source->Size(), &layout, frame); !shown)
+    return shown.About(name);
   auto made = std::unique_ptr<FieldRows>(new FieldRows);
-  made->path_ = path;
+  made->path_ = name;
   made->source_ = std::move(source);
   made->type_ = layout.type;
   made->byteSwapped_ = layout.byteSwapped;

@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ class FieldRows {
   // reason.
   static Status Open(const std::string& path, const std::string& variable, std::uint64_t frame,
                      std::unique_ptr<FieldRows>* rows, std::string* why = nullptr);
+
+  // The rows of the .npy bytes of source (of frame K of a 3-D stack, where frame is given); a
+  // refusal names name.
+  static Status FromNpy(std::unique_ptr<ByteSource> source, const std::string& name,
+                        std::optional<std::uint64_t> frame, std::unique_ptr<FieldRows>* rows);
 
   std::uint64_t Rows() const { return rows_; }
   std::uint64_t Cols() const { return cols_; }
