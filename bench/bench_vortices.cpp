@@ -289,7 +289,7 @@ bool WriteComplexNpy(const std::string& path, std::uint64_t side,
 // the median wall time of 3 runs and the largest peak resident size. Argument 0: the 4096 x 4096
 // speckle of 6 samples a grain, against NumPy's plaquette count of the array in memory at its best
 // (numpy_over_render: reading the file, drawing the picture and writing the list included);
-// argument 1: a sparse 32768 x 32768 array, 8 GiB, for the memory (goal < 64 MiB).
+// argument 1: a sparse 32768 x 32768 array, 8 GiB, for the memory (goal < 64 MiB), measured first.
 void BM_VorticesOfNpyProcess(benchmark::State& state) {
   if (kRenderProgram == nullptr) {
     state.SkipWithError("built without orvanel-render");
@@ -325,7 +325,10 @@ void BM_VorticesOfNpyProcess(benchmark::State& state) {
   std::sort(walls.begin(), walls.end());
   const double median = walls[walls.size() / 2];
   state.counters["render_ms"] = median * 1e3;
-  state.counters["peak_mib"] = peak;
+  // A child's peak counts the memory it shared with this process before it ran the program: the
+  // speckle held here (128 MiB) would be counted, so only the big array's run, made before any
+  // speckle is, gives it.
+  if (big) state.counters["peak_mib"] = peak;
   std::ifstream listed(csv);
   double lines = -1.0;
   for (std::string line; std::getline(listed, line);) lines += 1.0;
@@ -341,7 +344,7 @@ BENCHMARK(BM_FindVorticesInNoise)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntensityRedraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindVorticesInSpeckle)->Arg(6)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FindVorticesInRows)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_VorticesOfNpyProcess)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_VorticesOfNpyProcess)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace orvanel
