@@ -40,6 +40,7 @@
 #include "app/SavePictureDialog.h"
 #include "app/StackControls.h"
 #include "app/UiText.h"
+#include "app/VortexPanel.h"
 #include "formats/FileKind.h"
 #include "formats/tables/ReImImport.h"
 
@@ -393,6 +394,8 @@ void MainWindow::CreateMenu() {
   displayOptions_ = new DisplayOptions(optionsMenu, viewer_, phaseBox_,
                                        findChild<QLabel*>("phaseUnitLabel"), this);
   colourBar_ = new ColourBarDock(this, optionsMenu, viewer_);
+  vortexPanel_ = new VortexPanel(viewer_, this, optionsMenu);
+  connect(vortexPanel_, &VortexPanel::ListChanged, this, &MainWindow::Sync);
 
   QMenu* helpMenu = menuBar()->addMenu(UiText::tr("&Help"));
   helpMenu->setObjectName("helpMenu");
@@ -532,7 +535,9 @@ void MainWindow::Sync() {
   if (stackControls_) stackControls_->Sync();
   // While marking, the title also tells what the marks count; the specified controls stay put.
   std::string title = viewer_.Caption();
-  if (viewer_.MarkVortices()) title += " \u2014 " + viewer_.VortexSummary();
+  if (vortexPanel_) vortexPanel_->Reflect();
+  if (viewer_.MarkVortices())
+    title += " \u2014 " + (vortexPanel_ ? vortexPanel_->Summary() : viewer_.VortexSummary());
   setWindowTitle(QString::fromStdString(title));
   saveAction_->setEnabled(viewer_.Store().mapLoaded);
   if (markVorticesAction_->isChecked() != viewer_.MarkVortices()) {

@@ -33,6 +33,7 @@ class PhaseSpinBox;
 class PictureBox;
 class StackControls;
 class ProfileTool;
+class VortexPanel;
 
 class MainWindow : public QMainWindow, private ViewerHost {
   Q_OBJECT
@@ -52,6 +53,8 @@ class MainWindow : public QMainWindow, private ViewerHost {
   FieldLoader* Loader() const { return loader_; }
   // The frame bar, File, Reload and Options, Follow file.
   StackControls* Stack() const { return stackControls_; }
+  // Options, Vortex list and Vortex settings….
+  VortexPanel* Vortices() const { return vortexPanel_; }
   // The About splash, created hidden when About is first chosen (or by a test that needs it).
   void CreateAboutSplash();
   AboutSplash* Splash() const { return splash_; }
@@ -136,6 +139,7 @@ class MainWindow : public QMainWindow, private ViewerHost {
   QLabel* noteLine_ = nullptr;                // what the last load had to say, under the picture
   QMessageBox* legendHelp_ = nullptr;
   ProfileTool* profileTool_ = nullptr;  // Options, Profile: a line on the picture and its panel
+  VortexPanel* vortexPanel_ = nullptr;
 };
 
 }  // namespace orvanel

@@ -297,8 +297,9 @@ void ProfileTool::StartFileMeasure(const std::string& path, const ProfileLine& l
     Status status;
   };
   auto outcome = std::make_shared<Outcome>();
-  worker_ = QThread::create([outcome, path, line] {
-    outcome->status = MeasureNpyProfile(path, line, &outcome->samples);
+  const std::uint64_t frame = viewer_.FieldFrame();
+  worker_ = QThread::create([outcome, path, line, frame] {
+    outcome->status = MeasureNpyProfile(path, line, &outcome->samples, frame);
   });
   connect(worker_, &QThread::finished, this, [this, outcome, path, line] {
     worker_->deleteLater();

@@ -1,9 +1,15 @@
 // The vortex finder: on the display grid against one intensity redraw (it runs beside the
 // pictures and should cost less than drawing one), over a 4096 x 4096 complex64 speckle field
 // against NumPy's plaquette count of the same array, and over an 8 GiB field read row by row,
-// for the memory it takes.
+// for the memory it takes; and orvanel-render --vortices as a whole process over .npy files of
+// both, for its time and peak resident size.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,10 +22,13 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 #include "analysis/Vortices.h"
 #include "bench/BenchSupport.h"
 #include "cli/orvanel-field/FieldModel.h"
 #include "formats/ArrayView.h"
+#include "formats/numpy/NpyFile.h"
 #include "model/FieldStore.h"
 #include "model/Legend.h"
 #include "model/SampleConversion.h"
@@ -228,11 +237,114 @@ void BM_FindVorticesInRows(benchmark::State& state) {
   }
 }
 
+#ifdef ORVANEL_RENDER_EXE
+constexpr const char* kRenderProgram = ORVANEL_RENDER_EXE;
+#else
+constexpr const char* kRenderProgram = nullptr;
+#endif
+
+struct ProcessRun {
+  double wall = -1.0;    // seconds; negative when the run failed
+  double peakMiB = 0.0;  // the largest resident size it reached
+};
+
+ProcessRun RunRender(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {kRenderProgram};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {};
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          double(usage.ru_maxrss) / 1024};
+}
+
+// Writes the values as a side x side complex64 .npy; with sparse, only the header and a hole of
+// zeros the file system keeps no blocks for, with one bright sample at the centre.
+bool WriteComplexNpy(const std::string& path, std::uint64_t side,
+                     const std::vector<std::complex<float>>* values) {
+  const std::vector<std::uint8_t> header = EncodeNpyHeader(side, side, "<c8", false);
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, header.data(), header.size()) == ssize_t(header.size());
+  if (values == nullptr) {
+    const float sample[2] = {1.0f, 0.5f};
+    const off_t at = off_t(header.size() + 8 * ((side / 2) * side + side / 2));
+    ok = ok && ::pwrite(fd, sample, sizeof sample, at) == sizeof sample &&
+         ::ftruncate(fd, off_t(header.size() + 8 * side * side)) == 0;
+  } else {
+    const std::size_t bytes = values->size() * sizeof(std::complex<float>);
+    ok = ok && ::write(fd, values->data(), bytes) == ssize_t(bytes);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+// orvanel-render --vortices over every sample of a .npy file, the file warm in the page cache:
+// the median wall time of 3 runs and the largest peak resident size. Argument 0: the 4096 x 4096
+// speckle of 6 samples a grain, against NumPy's plaquette count of the array in memory at its best
+// (numpy_over_render: reading the file, drawing the picture and writing the list included);
+// argument 1: a sparse 32768 x 32768 array, 8 GiB, for the memory (goal < 64 MiB), measured first.
+void BM_VorticesOfNpyProcess(benchmark::State& state) {
+  if (kRenderProgram == nullptr) {
+    state.SkipWithError("built without orvanel-render");
+    return;
+  }
+  const bool big = state.range(0) == 1;
+  const Speckle* speckle = big ? nullptr : &NumpySpeckle(6);
+  if (speckle != nullptr && speckle->values.empty()) {
+    state.SkipWithError("NumPy not available: no speckle field");
+    return;
+  }
+  const TempFolder folder;
+  const std::string npy = folder.File("field.npy");
+  if (!WriteComplexNpy(npy, big ? 32768 : 4096, big ? nullptr : &speckle->values)) {
+    state.SkipWithError("cannot write the array");
+    return;
+  }
+  const std::string csv = folder.File("v.csv");
+  std::vector<double> walls;
+  double peak = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < 4; ++i) {
+      const ProcessRun run = RunRender({npy, "--vortices", csv});
+      if (run.wall < 0) {
+        state.SkipWithError("orvanel-render --vortices failed");
+        return;
+      }
+      // The first run brings the file into the page cache.
+      if (i > 0) walls.push_back(run.wall);
+      peak = std::max(peak, run.peakMiB);
+    }
+  }
+  std::sort(walls.begin(), walls.end());
+  const double median = walls[walls.size() / 2];
+  state.counters["render_ms"] = median * 1e3;
+  // A child's peak counts the memory it shared with this process before it ran the program: the
+  // speckle held here (128 MiB) would be counted, so only the big array's run, made before any
+  // speckle is, gives it.
+  if (big) state.counters["peak_mib"] = peak;
+  std::ifstream listed(csv);
+  double lines = -1.0;
+  for (std::string line; std::getline(listed, line);) lines += 1.0;
+  state.counters["vortices"] = lines;
+  if (speckle != nullptr) {
+    state.counters["numpy_ms"] = speckle->numpySeconds * 1e3;
+    state.counters["numpy_over_render"] = speckle->numpySeconds / median;
+  }
+}
+
 BENCHMARK(BM_FindVortices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindVorticesInNoise)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntensityRedraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindVorticesInSpeckle)->Arg(6)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FindVorticesInRows)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_VorticesOfNpyProcess)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace orvanel

@@ -1,15 +1,20 @@
 // NumPy .npy files: the header's dict parser on its own, and the whole read from memory (also of
 // a frame of a stack), also from a source that claims the full size but fails part-way. A refused
 // read must say why; a read that succeeds must give an extent inside the grid and phases 0..239.
+// The rows of the array read where they lie, as --vortices reads them, stay inside the bytes.
 
 #include <algorithm>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/ArrayView.h"
+#include "formats/FieldRows.h"
 #include "formats/numpy/NpyFile.h"
 #include "fuzz/FuzzSupport.h"
 #include "support/Outcome.h"
@@ -51,6 +56,31 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckRead(ByteSource& source, const std::uint8_t* 
   ORVANEL_FUZZ_CHECK(!any || full);
 }
 
+// The rows read where they lie (orvanel-render --vortices and --profile): every row of a small
+// array whole and from its middle column on, in either order; the two agree. A refusal says why.
+ORVANEL_FUZZ_NO_COVERAGE void CheckRows(const std::uint8_t* data, std::size_t size) {
+  std::unique_ptr<FieldRows> rows;
+  std::string error;
+  if (!Done(FieldRows::FromNpy(std::make_unique<MemorySource>(data, size), "fuzz.npy", std::nullopt,
+                               &rows),
+            &error)) {
+    ORVANEL_FUZZ_CHECK(error.rfind("fuzz.npy: ", 0) == 0 && error.size() > 10);
+    return;
+  }
+  ORVANEL_FUZZ_CHECK(rows && rows->Rows() > 0 && rows->Cols() > 0);
+  if (rows->Rows() > (1u << 16) / rows->Cols()) return;
+  const std::uint64_t cols = rows->Cols();
+  const std::uint64_t middle = cols / 2;
+  std::vector<std::complex<double>> whole(cols), part(cols);
+  for (std::uint64_t r = 0; r < rows->Rows(); ++r) {
+    ORVANEL_FUZZ_CHECK(rows->Read(std::int64_t(r), 0, std::int64_t(cols), whole.data()));
+    ORVANEL_FUZZ_CHECK(rows->Read(std::int64_t(r), std::int64_t(middle),
+                                  std::int64_t(cols - middle), part.data()));
+    ORVANEL_FUZZ_CHECK(std::memcmp(whole.data() + middle, part.data(),
+                                   (cols - middle) * sizeof(std::complex<double>)) == 0);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemorySource source(data, size);
   CheckRead(source, data, size);
+  CheckRows(data, size);
   // A frame of a stack (the input's last byte picks it): a refusal says why, a read keeps the
   // display rule.
   {

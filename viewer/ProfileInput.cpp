@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "formats/ArrayView.h"
-#include "formats/ByteSource.h"
-#include "formats/FieldFiles.h"
-#include "formats/numpy/NpyFile.h"
+#include "formats/FieldRows.h"
 #include "model/Types.h"
 
 namespace orvanel {
@@ -23,54 +20,26 @@ Status Measured(const std::string& path, bool measured, const std::string& lineE
   return {};
 }
 
-Status MeasureNpy(const std::string& path, const ProfileLine& line,
-                  std::vector<ProfileSample>* samples) {
-  auto opened = FileSource::Open(path);
-  if (!opened) return opened.Failure();
-  FileSource& file = **opened;
-  NpyHeader header;
-  if (Status read = ReadNpyHeader(file, &header); !read) return read.About(path);
-  NpyLayout layout;
-  if (Status shown = CheckNpyArray(header, file.Size(), &layout); !shown) return shown.About(path);
-
-  // The header's check holds every element inside the file, so no offset below overflows.
-  const std::uint64_t bytes = ElementBytes(layout.type);
-  std::vector<std::uint8_t> buffer;
-  Status failure;
+Status MeasureRows(FieldRows& rows, const std::string& path, const ProfileLine& line,
+                   std::vector<ProfileSample>* samples) {
+  Status refusal;
   const ComplexSpanReader read = [&](std::int64_t row, std::int64_t firstCol, std::int64_t count,
                                      std::complex<double>* out) {
-    const std::uint64_t r = std::uint64_t(row);
-    const std::uint64_t c0 = std::uint64_t(firstCol);
-    const std::uint64_t n = std::uint64_t(count);
-    // A row of a C-order array is one piece of the file; of a Fortran-order array, one element
-    // every `rows` elements.
-    const std::uint64_t pieces = layout.fortranOrder ? n : 1;
-    const std::uint64_t pieceBytes = layout.fortranOrder ? bytes : n * bytes;
-    buffer.resize(std::size_t(n * bytes));
-    for (std::uint64_t i = 0; i < pieces; ++i) {
-      const std::uint64_t element =
-          layout.fortranOrder ? (c0 + i) * layout.rows + r : r * layout.cols + c0;
-      std::uint8_t* to = buffer.data() + i * pieceBytes;
-      if (file.ReadAt(layout.dataOffset + element * bytes, to, std::size_t(pieceBytes)) !=
-          pieceBytes) {
-        failure = Refuse(path, "the file ended before row " + std::to_string(r) + " of the array");
-        return false;
-      }
-    }
-    for (std::uint64_t i = 0; i < n; ++i) {
-      out[i] = DecodeElement(buffer.data() + i * bytes, layout.type, layout.byteSwapped);
+    if (!rows.Read(row, firstCol, count, out)) return false;
+    for (std::int64_t i = 0; i < count; ++i) {
       if (std::isfinite(out[i].real()) && std::isfinite(out[i].imag())) continue;
       const bool nan = std::isnan(out[i].real()) || std::isnan(out[i].imag());
-      failure = Refuse(path, "the sample at row " + std::to_string(r) + ", column " +
-                                 std::to_string(c0 + i) + " is " + (nan ? "NaN" : "infinite"));
+      refusal =
+          Refuse(path, "the sample at row " + std::to_string(row) + ", column " +
+                           std::to_string(firstCol + i) + " is " + (nan ? "NaN" : "infinite"));
       return false;
     }
     return true;
   };
   std::string error;
-  const bool measured = MeasureProfile(std::int64_t(layout.cols), std::int64_t(layout.rows), line,
+  const bool measured = MeasureProfile(std::int64_t(rows.Cols()), std::int64_t(rows.Rows()), line,
                                        read, samples, &error);
-  return Measured(path, measured, error, failure);
+  return Measured(path, measured, error, refusal.Ok() ? rows.Failure() : refusal);
 }
 
 // The samples the display holds: amplitude bytes over 255, phase steps of a turn.
@@ -108,8 +77,11 @@ double PixelsPerSample(const DisplayAxis& axis) {
 
 Status MeasureInputProfile(const std::string& path, const Viewer& viewer, const ProfileLine& line,
                            std::vector<ProfileSample>* samples) {
-  const Result<Reading> reading = ReadingFor(path, UnknownContent::kTables);
-  if (reading && *reading == Reading::kNpy) return MeasureNpy(path, line, samples);
+  std::unique_ptr<FieldRows> rows;
+  if (Status opened = FieldRows::Open(path, viewer.FieldVariable(), viewer.FieldFrame(), &rows);
+      !opened)
+    return opened;
+  if (rows) return MeasureRows(*rows, path, line, samples);
   return MeasureShown(path, viewer, line, samples);
 }
 
@@ -120,8 +92,11 @@ bool ReadsNpyFile(const std::string& path) {
 }
 
 Status MeasureNpyProfile(const std::string& path, const ProfileLine& line,
-                         std::vector<ProfileSample>* samples) {
-  return MeasureNpy(path, line, samples);
+                         std::vector<ProfileSample>* samples, std::uint64_t frame) {
+  std::unique_ptr<FieldRows> rows;
+  if (Status opened = FieldRows::Open(path, {}, frame, &rows); !opened) return opened;
+  if (!rows) return Refuse(path, "its field is not read row by row");
+  return MeasureRows(*rows, path, line, samples);
 }
 
 Status MeasureShownProfile(const Viewer& viewer, const ProfileLine& line,

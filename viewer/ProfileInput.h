@@ -27,7 +27,7 @@ Status MeasureInputProfile(const std::string& path, const Viewer& viewer, const 
 // as span that many input samples across the line.
 bool ReadsNpyFile(const std::string& path);
 Status MeasureNpyProfile(const std::string& path, const ProfileLine& line,
-                         std::vector<ProfileSample>* samples);
+                         std::vector<ProfileSample>* samples, std::uint64_t frame = 0);
 Status MeasureShownProfile(const Viewer& viewer, const ProfileLine& line,
                            std::vector<ProfileSample>* samples);
 

@@ -168,6 +168,18 @@ void Viewer::SetMarkVortices(bool on) {
   Changed();
 }
 
+void Viewer::SetFoundVortices(std::optional<std::vector<Vortex>> onDisplay) {
+  if (onDisplay) {
+    fieldVortices_ = std::move(*onDisplay);
+    vorticesOfChange_ = fieldChanges_;
+    vorticesRule_ = vortexRule_;
+  } else {
+    vorticesOfChange_ = ~std::uint64_t(0);
+  }
+  if (markVortices_ && fieldPictureShown_) ShowMain();
+  Changed();
+}
+
 std::string Viewer::VortexSummary() const {
   int net = 0;
   for (const Vortex& v : markedVortices_) net += v.charge;
@@ -213,6 +225,7 @@ bool Viewer::CommitLoad(const LoadedField& loaded, const std::string& caption) {
   CommitLoadedField(store_, rasters_, loaded);
   TurnNewFieldByOffset();
   ++fieldChanges_;
+  shownSource_ = {};
   fieldScaleX_ = loaded.scaleX;
   fieldScaleY_ = loaded.scaleY;
   stackFrames_ = loaded.stackFrames;
@@ -301,6 +314,9 @@ bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy
   lastOpen_ = request;
   lastOpen_->askWhenSeveral = false;
   if (!result.chosen.empty()) lastOpen_->variable = result.chosen;
+  if (!request.tablesOnly)
+    shownSource_ = {request.path, result.chosen.empty() ? request.variable : result.chosen,
+                    request.frame, request.viewport.region};
   switch (by) {
     case OpenedBy::kStart:
       return ShowStartField();

@@ -136,6 +136,18 @@ class Viewer {
   const Viewport& ViewportOfLoads() const { return viewport_; }
   // The input column and row that display pixel (x, y) shows, or nothing outside the field.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> InputSampleAt(int x, int y) const;
+  // The file the field shown was read from, to be read again at full precision: its path (empty
+  // for an array, a map load or Re/Im tables), the array or frame read, the region shown.
+  struct FieldSource {
+    std::string path;
+    std::string variable;
+    std::uint64_t frame = 0;
+    Region region;
+  };
+  const FieldSource& ShownFieldSource() const { return shownSource_; }
+  // Counts the loads and Applies that changed the field shown: whatever was measured on the
+  // field is measured again.
+  std::uint64_t FieldChanges() const { return fieldChanges_; }
   // The field chosen for each file of several fields, by path: a reload shows it again.
   const std::map<std::string, std::string>& ChosenFields() const { return chosenFields_; }
   // The frame of a stack that the next open reads (SetFieldFrame).
@@ -152,8 +164,6 @@ class Viewer {
   const std::string& ShownPath() const { return shownPath_; }
   // Where the display pixels of the field shown lie in its input.
   DisplayMapping ShownMapping() const;
-  // Counts the loads and Applies: whatever was measured on the field is measured again.
-  std::uint64_t FieldChanges() const { return fieldChanges_; }
 
   // --- Settings that the programs and the module make without a click ---
   // The Re2 and Im2 boxes as they were left before a field comes in; no handler runs.
@@ -208,6 +218,10 @@ class Viewer {
   void SetMarkVortices(bool on);
   // "3 vortices, net +3": the vortices of the field picture shown.
   std::string VortexSummary() const;
+  // Vortices of the field shown found elsewhere (over every sample of its file), placed on the
+  // display grid: FieldVortices and the marks are these until the field or the rule changes.
+  // Nothing: they are searched for on the display's samples again.
+  void SetFoundVortices(std::optional<std::vector<Vortex>> onDisplay);
   // The loads without the redraw. A refused file changes nothing and reports an error; a field
   // that loads comes in turned by the phase offset in effect.
   bool LoadMapFile(const std::string& path);
@@ -340,6 +354,7 @@ class Viewer {
   std::optional<OpenRequest> lastOpen_;
   std::string shownPath_;   // ShownPath
   bool shownMean_ = false;  // the field shown has means of samples on its pixels
+  FieldSource shownSource_;
 };
 
 // The marks of found vortices, to draw over a picture.

@@ -340,5 +340,85 @@ Do you want to replace it?</source>
         <source>Complex</source>
         <translation>Комплекс</translation>
     </message>
+    <message>
+        <source>Vortices</source>
+        <translation>Вихри</translation>
+    </message>
+    <message>
+        <source>&amp;Save list…</source>
+        <translation>&amp;Сохранить список…</translation>
+    </message>
+    <message>
+        <source>Vortex se&amp;ttings…</source>
+        <translation>&amp;Настройки вихрей…</translation>
+    </message>
+    <message>
+        <source>Vortex &amp;list</source>
+        <translation>Спис&amp;ок вихрей</translation>
+    </message>
+    <message>
+        <source>Save the vortex list</source>
+        <translation>Сохранить список вихрей</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>No field</source>
+        <translation>Нет поля</translation>
+    </message>
+    <message>
+        <source>Searching every sample of the field…</source>
+        <translation>Поиск по всем отсчётам поля…</translation>
+    </message>
+    <message>
+        <source>Vortices at full resolution: %1, net %2</source>
+        <translation>Вихрей при полном разрешении: %1, суммарный заряд %2</translation>
+    </message>
+    <message>
+        <source>Vortices of the display&apos;s samples: %1, net %2</source>
+        <translation>Вихрей на отсчётах экрана: %1, суммарный заряд %2</translation>
+    </message>
+    <message>
+        <source>x</source>
+        <translation>x</translation>
+    </message>
+    <message>
+        <source>y</source>
+        <translation>y</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Заряд</translation>
+    </message>
+    <message>
+        <source>Vortex settings</source>
+        <translation>Настройки вихрей</translation>
+    </message>
+    <message>
+        <source>Search every sample at &amp;full resolution</source>
+        <translation>Искать по всем отсчётам при &amp;полном разрешении</translation>
+    </message>
+    <message>
+        <source>A vortex counts when the brightest corner of its cell reaches this fraction of the largest amplitude in the window around it (0: every vortex counts)</source>
+        <translation>Вихрь учитывается, когда самый яркий угол его ячейки достигает этой доли наибольшей амплитуды в окне вокруг неё (0: учитываются все вихри)</translation>
+    </message>
+    <message>
+        <source> samples</source>
+        <translation> отсчётов</translation>
+    </message>
+    <message>
+        <source>A NumPy file is searched at full precision, a few rows at a time; other files on the samples the display holds</source>
+        <translation>Файл NumPy просматривается с полной точностью, по нескольку строк; остальные файлы — по отсчётам экрана</translation>
+    </message>
+    <message>
+        <source>&amp;Minimum amplitude:</source>
+        <translation>&amp;Минимальная амплитуда:</translation>
+    </message>
+    <message>
+        <source>&amp;Window:</source>
+        <translation>&amp;Окно:</translation>
+    </message>
 </context>
 </TS>

@@ -23,6 +23,7 @@
 #include "platform/InterruptCleanup.h"
 #include "platform/SafeWrite.h"
 #include "viewer/Batch.h"
+#include "viewer/InputVortices.h"
 #include "viewer/ProfileInput.h"
 #include "viewer/Viewer.h"
 
@@ -221,7 +222,10 @@ void Declare(CLI::App& app, Options& o) {
       "the input's own samples, to 0.001 of a sample, sorted by y then x. Each cell of four\n"
       "samples counts the phase winding around it; cells are summed only where the samples do\n"
       "not resolve the phase: around samples of amplitude 0, along lines of zeros (dark rings),\n"
-      "and in high-order cores, which count as one vortex of their charge.\n"
+      "and in high-order cores, which count as one vortex of their charge. A .npy file and a\n"
+      "stored array of an .npz archive are searched at full precision over every sample of the\n"
+      "region shown, a few rows at a time; other inputs over the samples the display holds (a\n"
+      "note on standard error says so where that is not all of them at full precision).\n"
       "--mark-vortices saves the picture in colour, with green (+) and magenta (-) rings.\n"
       "--profile writes s,x,y,amplitude,intensity,phase,phase_unwrapped: samples evenly spaced\n"
       "from (X0,Y0) to (X1,Y1), both ends included, one per sample step of the input unless\n"
@@ -362,6 +366,32 @@ Status AllFramesVortexCsv(Viewer& viewer, std::string* csv) {
   return {};
 }
 
+// --vortices: every sample of the region shown, at full precision, where the input is read row
+// by row; else the samples the display holds, with a note when they are not all of the input's
+// or hold it less precisely than its file.
+Status InputVortexCsv(const std::string& input, Viewer& viewer, std::string* csv) {
+  std::vector<ListedVortex> found;
+  bool full = false;
+  std::string why;
+  if (Status searched = FindInputVortices(InputVortexSearchOf(viewer), {}, &found, &full, &why);
+      !searched)
+    return searched;
+  if (full) {
+    *csv = VortexCsv(found);
+    return {};
+  }
+  const Result<Reading> reading = ReadingFor(input, UnknownContent::kTables);
+  const bool eightBit = reading && (*reading == Reading::kMap || *reading == Reading::kTables);
+  if (!eightBit || viewer.FieldScaleX() != 1.0f || viewer.FieldScaleY() != 1.0f)
+    std::fprintf(stderr,
+                 "orvanel-render: note: %s: the vortices are of the %d x %d samples the display "
+                 "holds; the field is %s, which is not read row by row\n",
+                 input.c_str(), viewer.Store().lastCol + 1, viewer.Store().lastRow + 1,
+                 why.c_str());
+  *csv = VortexCsv(viewer);
+  return {};
+}
+
 // Every output goes to its temporary first; they replace their files only when all are complete.
 int WriteOutputs(const Options& options, Viewer& viewer) {
   OutputSet outputs;
@@ -390,10 +420,11 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
   if (options.saveApm) pending.push_back({*options.saveApm, EncodeMap(viewer.Store())});
   if (options.vortices) {
     std::string csv;
-    if (!options.framesAll)
-      csv = VortexCsv(viewer);
-    else if (Status listed = AllFramesVortexCsv(viewer, &csv); !listed)
-      return Fail(listed.Message());
+    if (options.framesAll) {
+      if (Status listed = AllFramesVortexCsv(viewer, &csv); !listed) return Fail(listed.Message());
+    } else if (Status found = InputVortexCsv(options.input, viewer, &csv); !found) {
+      return Fail(found.Message());
+    }
     pending.push_back({*options.vortices, std::vector<std::uint8_t>(csv.begin(), csv.end())});
   }
   if (options.profile) {

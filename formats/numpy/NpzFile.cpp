@@ -300,6 +300,97 @@ Status MemberRefusal(const std::string& sourceName, const Member& m, const Statu
   return Refuse(sourceName, Printable(m.name) + ": " + refusal.Message());
 }
 
+// The member that holds the array named variable, or when variable is empty the first field in
+// archive order; a refusal names sourceName.
+Status ChooseMember(zip_t* archive, const std::vector<Member>& members,
+                    const std::string& sourceName, const std::string& variable,
+                    const Member** chosen, std::uint64_t frame = 0) {
+  if (!variable.empty()) {
+    const auto named = std::find_if(members.begin(), members.end(), [&](const Member& m) {
+      return m.memberName == variable || m.name == variable;
+    });
+    if (named == members.end()) {
+      std::string list;
+      for (const Member& m : members) list += (list.empty() ? "" : ", ") + Printable(m.name);
+      return Refuse(sourceName, "no array named '" + Printable(variable) + "' (it holds " +
+                                    (list.empty() ? std::string("no arrays") : list) + ")");
+    }
+    // The member's own reason is clearer than a description of what it holds.
+    MemberSource member(archive, named->index, named->stat);
+    NpyHeader header;
+    NpyLayout layout;
+    if (Status read = MemberHeader(member, &header); !read)
+      return MemberRefusal(sourceName, *named, read);
+    if (Status shown = CheckNpyArray(header, member.Size(), &layout, frame); !shown)
+      return MemberRefusal(sourceName, *named, shown);
+    *chosen = &*named;
+    return {};
+  }
+
+  std::string list;
+  for (const Member& m : members) {
+    if (DescribeMember(archive, m).isField) {
+      *chosen = &m;
+      return {};
+    }
+    list += (list.empty() ? "" : ", ") + Printable(m.name) + ": " + NotAField(archive, m);
+  }
+  return Refuse(sourceName,
+                "holds no field, no 2-D numeric array of at least 2 x 2 samples (" +
+                    (list.empty() ? std::string("it holds no members") : list) + ")",
+                Status::Wording::kFileThenReason);
+}
+
+// A stored member of an archive it owns, read in place.
+class StoredMember final : public ByteSource {
+ public:
+  explicit StoredMember(std::unique_ptr<ByteSource> file)
+      : file_(std::move(file)), input_(std::make_unique<ZipInput>(*file_)) {}
+  ~StoredMember() override {
+    member_.reset();
+    archive_.reset();
+  }
+  StoredMember(const StoredMember&) = delete;
+  StoredMember& operator=(const StoredMember&) = delete;
+
+  std::uint64_t Size() const override { return member_->Size(); }
+  std::size_t ReadAt(std::uint64_t offset, void* dest, std::size_t count) override {
+    return member_->ReadAt(offset, dest, count);
+  }
+
+  std::unique_ptr<ByteSource> file_;
+  std::unique_ptr<ZipInput> input_;
+  Archive archive_;
+  std::unique_ptr<MemberSource> member_;
+};
+
+}  // namespace
+
+Status OpenStoredNpzMember(std::unique_ptr<ByteSource> source, const std::string& sourceName,
+                           const std::string& variable, std::unique_ptr<ByteSource>* member,
+                           bool* stored) {
+  *stored = false;
+  if (const Result<const ZipLibrary*> zip = Zip(); !zip) return zip.Failure().About(sourceName);
+  auto owned = std::make_unique<StoredMember>(std::move(source));
+  ArchiveOpen opened = OpenArchive(*owned->input_);
+  if (!opened.archive) return opened.failure.About(sourceName);
+  owned->archive_ = std::move(opened.archive);
+  zip_t* archive = owned->archive_.get();
+  const std::vector<Member> members = Members(archive);
+  const Member* chosen = nullptr;
+  if (Status found = ChooseMember(archive, members, sourceName, variable, &chosen); !found)
+    return found;
+  owned->member_ = std::make_unique<MemberSource>(archive, chosen->index, chosen->stat);
+  if (owned->member_->Compressed()) return {};
+  if (Status opened = owned->member_->Open(); !opened)
+    return MemberRefusal(sourceName, *chosen, opened);
+  *stored = true;
+  *member = std::move(owned);
+  return {};
+}
+
+namespace {
+
 Status ReadMember(zip_t* archive, const Member& m, const std::string& sourceName, LoadedField* out,
                   const CancelCheck& cancelled, const Viewport& viewport, std::uint64_t frame) {
   MemberSource member(archive, m.index, m.stat);
@@ -341,37 +432,10 @@ Status ReadNpz(ByteSource& source, const std::string& sourceName, const std::str
   zip_t* archive = opened.archive.get();
   const std::vector<Member> members = Members(archive);
 
-  if (!variable.empty()) {
-    const auto named = std::find_if(members.begin(), members.end(), [&](const Member& m) {
-      return m.memberName == variable || m.name == variable;
-    });
-    if (named == members.end()) {
-      std::string list;
-      for (const Member& m : members) list += (list.empty() ? "" : ", ") + Printable(m.name);
-      return Refuse(sourceName, "no array named '" + Printable(variable) + "' (it holds " +
-                                    (list.empty() ? std::string("no arrays") : list) + ")");
-    }
-    // The member's own reason is clearer than a description of what it holds.
-    MemberSource member(archive, named->index, named->stat);
-    NpyHeader header;
-    NpyLayout layout;
-    if (Status read = MemberHeader(member, &header); !read)
-      return MemberRefusal(sourceName, *named, read);
-    if (Status shown = CheckNpyArray(header, member.Size(), &layout, frame); !shown)
-      return MemberRefusal(sourceName, *named, shown);
-    return ReadMember(archive, *named, sourceName, out, cancelled, viewport, frame);
-  }
-
-  std::string list;
-  for (const Member& m : members) {
-    if (DescribeMember(archive, m).isField)
-      return ReadMember(archive, m, sourceName, out, cancelled, viewport, frame);
-    list += (list.empty() ? "" : ", ") + Printable(m.name) + ": " + NotAField(archive, m);
-  }
-  return Refuse(sourceName,
-                "holds no field, no 2-D numeric array of at least 2 x 2 samples (" +
-                    (list.empty() ? std::string("it holds no members") : list) + ")",
-                Status::Wording::kFileThenReason);
+  const Member* chosen = nullptr;
+  if (Status found = ChooseMember(archive, members, sourceName, variable, &chosen, frame); !found)
+    return found;
+  return ReadMember(archive, *chosen, sourceName, out, cancelled, viewport, frame);
 }
 
 Status ReadNpzFile(const std::string& path, const std::string& variable, LoadedField* out,

@@ -11,6 +11,7 @@
 // start of a large stack opens at once (a damaged stream still fails where it is read).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ Status ReadNpzFile(const std::string& path, const std::string& variable, LoadedF
                    std::uint64_t frame = 0);
 
 inline constexpr std::uint64_t kWholeStackCheck = std::uint64_t(64) << 20;
+
+// The member ReadNpz reads for variable, as a byte source of its .npy bytes that owns the archive
+// and source, so that its array can be read where it lies. Only a stored member is given
+// (*stored true); a compressed one leaves *member empty, as it can only be inflated forward. A
+// refusal is ReadNpz's.
+Status OpenStoredNpzMember(std::unique_ptr<ByteSource> source, const std::string& sourceName,
+                           const std::string& variable, std::unique_ptr<ByteSource>* member,
+                           bool* stored);
 
 // The arrays of the archive in the order ReadNpz takes them, from their headers.
 Status ListNpz(ByteSource& source, const std::string& sourceName, std::vector<FieldEntry>* entries);
