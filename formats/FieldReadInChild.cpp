@@ -35,6 +35,8 @@ std::string EncodeField(const LoadedField& field) {
   const std::uint64_t magnitudes = field.magnitudes.size();
   w.Put(&magnitudes, sizeof magnitudes);
   w.Put(field.magnitudes.data(), magnitudes * sizeof(float));
+  w.Put(&field.inputWidth, sizeof field.inputWidth);
+  w.Put(&field.inputHeight, sizeof field.inputHeight);
   return std::string(w.bytes.begin(), w.bytes.end());
 }
 
@@ -68,11 +70,12 @@ bool DecodeField(const std::string& bytes, LoadedField* out) {
   std::uint64_t magnitudes = 0;
   if (!r.Get(&magnitudes, sizeof magnitudes) ||
       (magnitudes != 0 && magnitudes != std::uint64_t(field->samples.Width()) *
-                                                std::uint64_t(field->samples.Height())))
+                                            std::uint64_t(field->samples.Height())))
     return false;
   field->magnitudes.resize(magnitudes);
   if ((magnitudes != 0 && !r.Get(field->magnitudes.data(), magnitudes * sizeof(float))) ||
-      !r.AtEnd())
+      !r.Get(&field->inputWidth, sizeof field->inputWidth) ||
+      !r.Get(&field->inputHeight, sizeof field->inputHeight) || !r.AtEnd())
     return false;
   if (hasMap == 1) field->mapHeader = map;
   *out = *field;
