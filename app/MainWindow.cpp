@@ -675,7 +675,8 @@ QString MainWindow::PointerStatusText() const {
   if (!sample || p.x() >= width || p.y() >= height)
     return UiText::tr("outside the field") + "    " + shown;
   const ApSample s = store.fieldMap[std::size_t(p.x())][std::size_t(p.y())];
-  const double amplitude = store.magnitudes[std::size_t(p.x())][std::size_t(p.y())] / 255.0;
+  // The amplitude as the pictures take it: of the brightest sample shown, 1.
+  const double amplitude = s.amplitude / 255.0;
   const double phase = double(s.phase % kPhaseSteps) * std::numbers::pi / 120.0;
   const QString phaseText =
       amplitude > 0.0 ? QString::fromStdString(PhaseReadoutText(s.phase, viewer_.PhaseUnits()))
