@@ -657,13 +657,15 @@ QString MainWindow::PointerStatusText() const {
     ShownPixels(viewport, r.width, r.height, &shownCols, &shownRows);
     const double zoom =
         std::min(double(shownCols) / double(r.width), double(shownRows) / double(r.height));
-    shown = UiText::tr("region %1,%2 %3 x %4 of %5 x %6, zoom %7%")
+    shown = UiText::tr("region %1,%2 %3 x %4 of %5 x %6 on %7 x %8 pixels, zoom %9%")
                 .arg(r.x)
                 .arg(r.y)
                 .arg(r.width)
                 .arg(r.height)
                 .arg(store.inputWidth)
                 .arg(store.inputHeight)
+                .arg(viewport.gridWidth)
+                .arg(viewport.gridHeight)
                 .arg(zoom * 100.0, 0, 'f', zoom < 0.1 ? 2 : 0);
   }
   if (!fieldPicture_->PointerInside()) return shown;

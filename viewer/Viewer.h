@@ -217,6 +217,9 @@ class Viewer {
   // field, frame and the Mathcad box); nothing when it cannot be read again so (no field, a field
   // of Re/Im tables or one handed over in memory, which are always shown on the classic grid).
   std::optional<OpenRequest> RequestToReread(const Viewport& viewport) const;
+  // The file of the field shown has gone (a field handed over and removed once read): it is
+  // not read again for another viewport.
+  void ForgetShownFile() { shownOpen_.reset(); }
   // The redraw after a load: the checked view's own handler.
   void RedrawCheckedView();
 

@@ -197,8 +197,8 @@ Do you want to replace it?</source>
         <translation>&amp;Вписать</translation>
     </message>
     <message>
-        <source>region %1,%2 %3 x %4 of %5 x %6, zoom %7%</source>
-        <translation>область %1,%2 %3 x %4 из %5 x %6, масштаб %7%</translation>
+        <source>region %1,%2 %3 x %4 of %5 x %6 on %7 x %8 pixels, zoom %9%</source>
+        <translation>область %1,%2 %3 x %4 из %5 x %6 на %7 x %8 пикселях, масштаб %9%</translation>
     </message>
     <message>
         <source>outside the field</source>

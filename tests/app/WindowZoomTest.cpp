@@ -155,6 +155,15 @@ TEST_F(ZoomTest, OneToOneShowsEachSampleOnOnePixelAndTheStatusLineReadsIt) {
     MoveOver(picture, c.at);
     const QString status = form.findChild<QLabel*>("pointerStatus")->text();
     EXPECT_TRUE(status.startsWith(c.says)) << status.toStdString();
+    // The line says how orvanel-render replays the picture.
+    EXPECT_TRUE(status.contains(QString("region %1,%2 %3 x %4 of 300 x 200 on %5 x %6 pixels")
+                                    .arg(v.region.x)
+                                    .arg(v.region.y)
+                                    .arg(v.region.width)
+                                    .arg(v.region.height)
+                                    .arg(v.gridWidth)
+                                    .arg(v.gridHeight)))
+        << status.toStdString();
     EXPECT_TRUE(status.contains("zoom 100%")) << status.toStdString();
   }
   if (v.gridHeight < picture->height()) {
