@@ -70,17 +70,21 @@ void FieldLoader::Start(OpenRequest request, OpenedBy by) {
   read->request = std::move(request);
   read->by = by;
   current_ = read;
-  if (!busyCursor_) {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    busyCursor_ = true;
+  // A read for another viewport is quick and frequent (a pan reads at every step): it takes
+  // neither the pointer nor a dialog.
+  if (by != OpenedBy::kViewport) {
+    if (!busyCursor_) {
+      QApplication::setOverrideCursor(Qt::BusyCursor);
+      busyCursor_ = true;
+    }
+    // A read that follows one already shown names its own file at once.
+    if (progress_ && progress_->isVisible())
+      ShowProgress(read);
+    else
+      QTimer::singleShot(kProgressDelayMs, this, [this, read] {
+        if (current_ == read) ShowProgress(read);
+      });
   }
-  // A read that follows one already shown names its own file at once.
-  if (progress_ && progress_->isVisible())
-    ShowProgress(read);
-  else
-    QTimer::singleShot(kProgressDelayMs, this, [this, read] {
-      if (current_ == read) ShowProgress(read);
-    });
   // The thread owns a reference to its read; the answer comes back through the event loop.
   read->thread = std::thread([this, read] {
     read->result =

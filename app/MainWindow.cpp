@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -27,6 +28,8 @@
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "app/AboutSplash.h"
@@ -55,6 +58,19 @@ const char* const kSquareCaptionRe = "Re\u00B2+";
 const char* const kSquareCaptionIm = "Im\u00B2";
 // The view buttons' common left edge.
 constexpr int kViewButtonLeft = 292;
+// The groups of controls, in the classic places of the window's surface: right of the picture the
+// sunken panel of the views with the buttons below it; below the picture's column the legend with
+// the readout boxes, and the Mathcad box under the panel.
+constexpr QRect kControlPanel(280, 0, 265, 312);
+constexpr int kBottomRowTop = 312;
+constexpr int kBottomRowHeight = MainWindow::kClientHeight - kBottomRowTop;
+constexpr int kOptionsLeft = 392;
+constexpr int kRightMargin = MainWindow::kClientWidth - 545;
+// An arrow key pans by this many screen pixels (with Shift, by a quarter of the area).
+constexpr int kArrowStep = 32;
+
+// What marks a group of controls: background where it holds no control.
+const char* const kGroupProperty = "controlGroup";
 
 // The window's own surface. Pointer moves reach it from its bare background and, untracked,
 // from the controls on it; only the first are the window's own.
@@ -67,7 +83,9 @@ class FormSurface : public QWidget {
 
  protected:
   void mouseMoveEvent(QMouseEvent* event) override {
-    if (!childAt(event->position().toPoint())) onBareMove_();
+    // The groups of controls are the surface too, where no control lies.
+    const QWidget* under = childAt(event->position().toPoint());
+    if (!under || under->property(kGroupProperty).toBool()) onBareMove_();
     event->accept();
   }
 
@@ -145,28 +163,59 @@ MainWindow::MainWindow(Viewer& viewer, QWidget* parent) : QMainWindow(parent), v
 
   // The icon is the application's (main() sets it once); the window takes it from there.
   setAcceptDrops(true);
-  // A fixed frame: the client area keeps its size, and so does the window around it.
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  adjustSize();
+  // The window opens at its classic size (the picture area 256 x 256) and may grow.
+  resize(sizeHint());
+  // The controls take their places now, before the window first shows.
+  for (QWidget* w :
+       {static_cast<QWidget*>(this), centralWidget(), findChild<QWidget*>("windowSurface")})
+    w->layout()->activate();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
 
   loader_ = new FieldLoader(viewer_, this);
   stackControls_ = new StackControls(this, viewer_, *loader_);
+  connect(loader_, &FieldLoader::Finished, this, [this] {
+    const bool newField = newField_;
+    NewFieldShown();
+    // The readout goes on reading what is under the pointer in the field as read again (a new
+    // field clears it, as ever).
+    if (!newField && fieldPicture_->PointerInside()) {
+      viewer_.PointerOverField(fieldPicture_->LastPointer().x(), fieldPicture_->LastPointer().y());
+    }
+    ShowPointerStatus();
+  });
   viewer_.SetHost(this);
   Sync();
 }
 
 MainWindow::~MainWindow() { viewer_.SetHost(nullptr); }
 
+// A control goes into the group that holds its classic place, at the same place within it.
 void MainWindow::Place(QWidget* control, const char* name, QRect place) {
   control->setObjectName(name);
-  control->setGeometry(place);
+  QWidget* group = nullptr;
+  QPoint origin;
+  if (place.top() >= kBottomRowTop) {
+    group = place.left() >= kOptionsLeft ? optionsBlock_ : legendBlock_;
+    origin = QPoint(place.left() >= kOptionsLeft ? kOptionsLeft : 0, kBottomRowTop);
+  } else if (place.left() >= kControlPanel.left()) {
+    group = controlPanel_;
+    origin = kControlPanel.topLeft();
+  }
+  if (group && control != group) control->setParent(group);
+  control->setGeometry(group && control != group ? place.translated(-origin) : place);
 }
 
 void MainWindow::CreateControls() {
   QWidget* surface = CreateSurface();
+  for (auto [group, name] :
+       {std::pair{&controlPanel_, "controlPanel"}, std::pair{&legendBlock_, "legendBlock"},
+        std::pair{&optionsBlock_, "optionsBlock"}}) {
+    *group = new QWidget(surface);
+    (*group)->setObjectName(name);
+    (*group)->setProperty(kGroupProperty, true);
+  }
   CreatePictures(surface);
   CreateLabels(surface);
   CreateViewButtons(surface);
@@ -176,17 +225,74 @@ void MainWindow::CreateControls() {
   CreateReadouts(surface);
   CreateCheckBoxes(surface);
   FitCaptions(surface);
+  LayOut(surface);
   SetTabOrder();
+}
+
+void MainWindow::LayOut(QWidget* surface) {
+  controlPanel_->setFixedSize(kControlPanel.size());
+  legendBlock_->setFixedSize(std::max(kOptionsLeft, legendBlock_->childrenRect().right() + 1),
+                             kBottomRowHeight);
+  optionsBlock_->setFixedSize(kClientWidth - kOptionsLeft, kBottomRowHeight);
+
+  auto* rows = new QVBoxLayout(surface);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(0);
+  // The picture area under its title, the rest of the window's room its own.
+  auto* pictureColumn = new QVBoxLayout;
+  pictureColumn->setSpacing(0);
+  pictureColumn->setContentsMargins(
+      fieldPicture_->x(), 0, kControlPanel.left() - fieldPicture_->geometry().right() - 1, 0);
+  auto* title = findChild<QLabel*>("fieldTitle");
+  title->setFixedHeight(fieldPicture_->y());
+  pictureColumn->addWidget(title, 0, Qt::AlignHCenter | Qt::AlignTop);
+  fieldPicture_->setMinimumSize(fieldPicture_->size());
+  fieldPicture_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  pictureColumn->addWidget(fieldPicture_, 1);
+  // The legend's title under the picture, where the legend begins.
+  auto* legendTitle = findChild<QLabel*>("legendTitle");
+  pictureColumn->addSpacing(legendTitle->y() - fieldPicture_->geometry().bottom() - 1);
+  legendTitle->setFixedHeight(kBottomRowTop - legendTitle->y());
+  pictureColumn->addWidget(legendTitle, 0, Qt::AlignLeft | Qt::AlignTop);
+  top->addLayout(pictureColumn, 1);
+  auto* panelColumn = new QVBoxLayout;
+  panelColumn->setContentsMargins(0, 0, kRightMargin, 0);
+  panelColumn->addWidget(controlPanel_);
+  panelColumn->addStretch(1);
+  top->addLayout(panelColumn);
+  rows->addLayout(top, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->setSpacing(0);
+  bottom->addWidget(legendBlock_);
+  bottom->addStretch(1);
+  bottom->addWidget(optionsBlock_);
+  rows->addLayout(bottom);
 }
 
 QWidget* MainWindow::CreateSurface() {
   auto* surface = new FormSurface([this] { viewer_.PointerOverBackground(); }, this);
   surface->setObjectName("windowSurface");
-  surface->setFixedSize(kClientWidth, kClientHeight);
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPixelSize(kFontPixels);
   surface->setFont(font);
-  setCentralWidget(surface);
+  // Under the surface, the line that tells the sample under the pointer.
+  auto* body = new QWidget(this);
+  body->setObjectName("windowBody");
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  surface->setParent(body);
+  column->addWidget(surface, 1);
+  pointerStatus_ = new QLabel(body);
+  pointerStatus_->setObjectName("pointerStatus");
+  pointerStatus_->setFont(font);
+  pointerStatus_->setContentsMargins(8, 2, 8, 2);
+  pointerStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  pointerStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(pointerStatus_);
+  setCentralWidget(body);
   return surface;
 }
 
@@ -199,8 +305,22 @@ void MainWindow::CreatePictures(QWidget* surface) {
     return p;
   };
   fieldPicture_ = picture("fieldPicture", 8, 24, kFieldSize);
-  connect(fieldPicture_, &PictureBox::MouseMoved, this,
-          [this](int x, int y) { viewer_.PointerOverField(x, y); });
+  fieldPicture_->ReportZoomAndPan(true);
+  connect(fieldPicture_, &PictureBox::MouseMoved, this, [this](int x, int y) {
+    viewer_.PointerOverField(x, y);
+    ShowPointerStatus();
+  });
+  connect(fieldPicture_, &PictureBox::PointerLeft, this, [this] { ShowPointerStatus(); });
+  connect(fieldPicture_, &PictureBox::WheelTurned, this,
+          [this](double notches, QPointF at) { ZoomBy(std::pow(kZoomStep, notches), at); });
+  connect(fieldPicture_, &PictureBox::Dragged, this, [this](double dx, double dy) { Pan(dx, dy); });
+  connect(fieldPicture_, &PictureBox::ArrowPressed, this, [this](int dx, int dy, bool large) {
+    const int stepX = large ? std::max(1, fieldPicture_->width() / 4) : kArrowStep;
+    const int stepY = large ? std::max(1, fieldPicture_->height() / 4) : kArrowStep;
+    // The arrow shows more of the input that way: the picture moves the other way.
+    Pan(-dx * stepX, -dy * stepY);
+  });
+  connect(fieldPicture_, &PictureBox::Resized, this, [this] { PictureAreaResized(); });
   legendPicture_ = picture("legendPicture", 64, 312, kLegendSize);
   connect(legendPicture_, &PictureBox::MouseMoved, this,
           [this](int x, int y) { viewer_.PointerOverLegend(x, y); });
@@ -315,7 +435,7 @@ void MainWindow::CreateCheckBoxes(QWidget* surface) {
 
 void MainWindow::FitCaptions(QWidget* surface) {
   surface->setFont(FittingFont(surface->font()));
-  for (QLabel* l : surface->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+  for (QLabel* l : surface->findChildren<QLabel*>()) {
     l->resize(std::max(l->minimumWidth(), l->sizeHint().width()), l->height());
   }
 }
@@ -397,6 +517,8 @@ void MainWindow::CreateMenu() {
   vortexPanel_ = new VortexPanel(viewer_, this, optionsMenu);
   connect(vortexPanel_, &VortexPanel::ListChanged, this, &MainWindow::Sync);
 
+  CreateViewMenu();
+
   QMenu* helpMenu = menuBar()->addMenu(UiText::tr("&Help"));
   helpMenu->setObjectName("helpMenu");
   connect(item(helpMenu, "legendHelpAction", UiText::tr("&Legend…")), &QAction::triggered, this,
@@ -404,6 +526,187 @@ void MainWindow::CreateMenu() {
   helpMenu->addSeparator()->setObjectName("aboutSeparator");
   connect(item(helpMenu, "aboutAction", UiText::tr("&About")), &QAction::triggered, this,
           &MainWindow::ShowAbout);
+}
+
+// View: zoom around the pointer (the middle of the picture area when the pointer is elsewhere),
+// 1:1 and fit. The pan has no item: a drag, or the arrow keys with the focus on the picture.
+void MainWindow::CreateViewMenu() {
+  QMenu* viewMenu = menuBar()->addMenu(UiText::tr("&View"));
+  viewMenu->setObjectName("viewMenu");
+  const auto pointer = [this] {
+    return fieldPicture_->PointerInside() ? QPointF(fieldPicture_->LastPointer())
+                                          : QPointF(fieldPicture_->rect().center());
+  };
+  const auto item = [this, viewMenu](const char* name, const QString& caption,
+                                     const QList<QKeySequence>& keys, auto handler) {
+    QAction* action = viewMenu->addAction(caption);
+    action->setObjectName(name);
+    action->setShortcuts(keys);
+    connect(action, &QAction::triggered, this, handler);
+  };
+  item("zoomInAction", UiText::tr("Zoom &in"),
+       {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+       [this, pointer] { ZoomBy(kZoomStep, pointer()); });
+  item("zoomOutAction", UiText::tr("Zoom &out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+       [this, pointer] { ZoomBy(1.0 / kZoomStep, pointer()); });
+  item("oneToOneAction", UiText::tr("&1:1"), {QKeySequence(Qt::CTRL | Qt::Key_1)},
+       [this, pointer] { ZoomOneToOne(pointer()); });
+  item("fitAction", UiText::tr("&Fit"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+       [this] { ZoomToFit(); });
+}
+
+bool MainWindow::ZoomAreaNow(ZoomArea* area) const {
+  const FieldStore& store = viewer_.Store();
+  if (!store.mapLoaded || store.inputWidth == 0 || store.inputHeight == 0) return false;
+  if (!viewer_.RequestToReread(Viewport{})) return false;
+  *area = {fieldPicture_->width(), fieldPicture_->height(), store.inputWidth, store.inputHeight};
+  return true;
+}
+
+void MainWindow::ZoomBy(double factor, QPointF at) {
+  ZoomArea area;
+  if (!ZoomAreaNow(&area)) return;
+  if (!zoomed_) zoom_ = Fitted(area);
+  zoomed_ = true;
+  fitting_ = false;
+  zoom_ = ZoomedAround(zoom_, factor, at.x(), at.y(), area);
+  FollowZoom();
+}
+
+void MainWindow::ZoomOneToOne(QPointF at) {
+  ZoomArea area;
+  if (!ZoomAreaNow(&area)) return;
+  if (!zoomed_) zoom_ = Fitted(area);
+  zoomed_ = true;
+  fitting_ = false;
+  zoom_ = OneToOne(zoom_, at.x(), at.y(), area);
+  FollowZoom();
+}
+
+void MainWindow::ZoomToFit() {
+  ZoomArea area;
+  if (!ZoomAreaNow(&area)) return;
+  zoomed_ = true;
+  fitting_ = true;
+  zoom_ = Fitted(area);
+  FollowZoom();
+}
+
+void MainWindow::Pan(double dx, double dy) {
+  ZoomArea area;
+  if (!ZoomAreaNow(&area)) return;
+  if (!zoomed_) zoom_ = Fitted(area);
+  zoomed_ = true;
+  fitting_ = false;
+  zoom_ = Panned(zoom_, dx, dy, area);
+  FollowZoom();
+}
+
+void MainWindow::PictureAreaResized() {
+  ZoomArea area;
+  // Until the area differs from the classic one, the field stays as the window opened.
+  if (!zoomed_ && fieldPicture_->size() == QSize(kFieldSize, kFieldSize)) return;
+  if (!ZoomAreaNow(&area)) {
+    zoomed_ = true;
+    fitting_ = true;
+    return;
+  }
+  if (!zoomed_) fitting_ = true;
+  zoomed_ = true;
+  zoom_ = fitting_ ? Fitted(area) : Clamped(zoom_, area);
+  FollowZoom();
+}
+
+void MainWindow::FollowZoom() {
+  ShowPointerStatus();
+  ZoomArea area;
+  if (!zoomed_ || newField_ || !ZoomAreaNow(&area)) return;
+  const Viewport viewport = ViewportOf(zoom_, area);
+  // Asked for once: a read that is refused (the file has gone) is not asked for again.
+  if (viewport == requestedViewport_) return;
+  requestedViewport_ = viewport;
+  if (std::optional<OpenRequest> request = viewer_.RequestToReread(viewport))
+    loader_->Open(std::move(*request), OpenedBy::kViewport);
+}
+
+OpenRequest MainWindow::PrepareOpen(const std::string& path) {
+  Viewport viewport;
+  if (zoomed_) {
+    // The whole of the new field, fitted to the area; its own zoom follows once it is in.
+    viewport.gridWidth = std::clamp(fieldPicture_->width(), kMinGrid, kMaxGrid);
+    viewport.gridHeight = std::clamp(fieldPicture_->height(), kMinGrid, kMaxGrid);
+    viewport.fit = Fit::kAspect;
+  }
+  viewer_.SetViewport(viewport);
+  viewer_.SetFieldFrame(0);  // another file shows its first frame
+  requestedViewport_ = viewport;
+  newField_ = true;
+  return viewer_.RequestToOpen(path);
+}
+
+void MainWindow::NewFieldShown() {
+  if (!newField_ || loader_->Busy()) return;
+  newField_ = false;
+  ZoomArea area;
+  if (zoomed_ && ZoomAreaNow(&area)) {
+    fitting_ = true;
+    zoom_ = Fitted(area);
+    FollowZoom();
+  }
+  ShowPointerStatus();
+}
+
+QString MainWindow::PointerStatusText() const {
+  const FieldStore& store = viewer_.Store();
+  if (!store.mapLoaded) return {};
+  const Viewport& viewport = viewer_.ViewportOfLoads();
+  QString shown;
+  if (store.inputWidth > 0 && store.inputHeight > 0) {
+    const Region r = ShownRegion(viewport, store.inputHeight, store.inputWidth);
+    int shownCols = 0, shownRows = 0;
+    ShownPixels(viewport, r.width, r.height, &shownCols, &shownRows);
+    const double zoom =
+        std::min(double(shownCols) / double(r.width), double(shownRows) / double(r.height));
+    shown = UiText::tr("region %1,%2 %3 x %4 of %5 x %6 on %7 x %8 pixels, zoom %9%")
+                .arg(r.x)
+                .arg(r.y)
+                .arg(r.width)
+                .arg(r.height)
+                .arg(store.inputWidth)
+                .arg(store.inputHeight)
+                .arg(viewport.gridWidth)
+                .arg(viewport.gridHeight)
+                .arg(zoom * 100.0, 0, 'f', zoom < 0.1 ? 2 : 0);
+  }
+  if (!fieldPicture_->PointerInside()) return shown;
+  const QPoint p = fieldPicture_->LastPointer();
+  const auto sample = viewer_.InputSampleAt(p.x(), p.y());
+  const bool classic = viewport == Viewport{};
+  const int width = classic ? store.fieldMap.Width() : store.lastCol + 1;
+  const int height = classic ? store.fieldMap.Height() : store.lastRow + 1;
+  if (!sample || p.x() >= width || p.y() >= height)
+    return UiText::tr("outside the field") + "    " + shown;
+  const ApSample s = store.fieldMap[std::size_t(p.x())][std::size_t(p.y())];
+  // The amplitude as the pictures take it: of the brightest sample shown, 1.
+  const double amplitude = s.amplitude / 255.0;
+  const double phase = double(s.phase % kPhaseSteps) * std::numbers::pi / 120.0;
+  const QString phaseText =
+      amplitude > 0.0 ? QString::fromStdString(PhaseReadoutText(s.phase, viewer_.PhaseUnits()))
+                      : UiText::tr("undefined");
+  return UiText::tr("column %1, row %2: amplitude %3, intensity %4, phase %5, Re %6, Im %7")
+             .arg(sample->first)
+             .arg(sample->second)
+             .arg(amplitude, 0, 'f', 3)
+             .arg(amplitude * amplitude, 0, 'f', 3)
+             .arg(phaseText)
+             .arg(amplitude * std::cos(phase), 0, 'f', 3)
+             .arg(amplitude * std::sin(phase), 0, 'f', 3) +
+         "    " + shown;
+}
+
+void MainWindow::ShowPointerStatus() {
+  const QString text = PointerStatusText();
+  if (pointerStatus_->text() != text) pointerStatus_->setText(text);
 }
 
 void MainWindow::CreateDialogs() {
@@ -446,12 +749,15 @@ void MainWindow::CreateNoteLine() {
 bool MainWindow::Start(const std::optional<std::string>& commandLineFile,
                        const std::string& shownName, bool inBackground) {
   if (inBackground && commandLineFile) {
-    OpenRequest request = viewer_.RequestToOpen(*commandLineFile);
+    OpenRequest request = PrepareOpen(*commandLineFile);
     request.shownName = shownName;
     loader_->Open(request, OpenedBy::kStart);
     return true;
   }
-  return viewer_.Start(commandLineFile, UnknownContent::kMap, shownName);
+  if (commandLineFile) PrepareOpen(*commandLineFile);
+  const bool started = viewer_.Start(commandLineFile, UnknownContent::kMap, shownName);
+  NewFieldShown();
+  return started;
 }
 
 void MainWindow::CreateAboutSplash() {
@@ -459,16 +765,14 @@ void MainWindow::CreateAboutSplash() {
 }
 
 void MainWindow::OpenField() {
-  if (const std::optional<std::string> path = openFieldDialog ? openFieldDialog() : std::nullopt) {
-    viewer_.SetFieldFrame(0);  // another file shows its first frame
-    loader_->Open(viewer_.RequestToOpen(*path), OpenedBy::kMenu);
-  }
+  if (const std::optional<std::string> path = openFieldDialog ? openFieldDialog() : std::nullopt)
+    loader_->Open(PrepareOpen(*path), OpenedBy::kMenu);
 }
 
 void MainWindow::OpenTables() {
   if (const std::optional<std::string> picked =
           openTablesDialog ? openTablesDialog() : std::nullopt) {
-    viewer_.SetFieldFrame(0);
+    PrepareOpen(*picked);
     loader_->Open(viewer_.RequestToOpenTables(*picked), OpenedBy::kMenu);
   }
 }
@@ -525,10 +829,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
   const QString path = DroppedField(event->mimeData());
   if (path.isEmpty()) return;
   event->acceptProposedAction();
-  if (const std::optional<std::string> name = ChosenPath(path)) {
-    viewer_.SetFieldFrame(0);
-    loader_->Open(viewer_.RequestToOpen(*name), OpenedBy::kMenu);
-  }
+  if (const std::optional<std::string> name = ChosenPath(path))
+    loader_->Open(PrepareOpen(*name), OpenedBy::kMenu);
 }
 
 void MainWindow::Sync() {
@@ -606,7 +908,8 @@ void MainWindow::ShowNote(const std::string& note) {
   noteLine_->setPalette(palette);
   noteLine_->setToolTip(text);
   const QString line = QString(text).replace('\n', "   ");
-  noteLine_->setText(noteLine_->fontMetrics().elidedText(line, Qt::ElideRight, kClientWidth - 40));
+  noteLine_->setText(noteLine_->fontMetrics().elidedText(line, Qt::ElideRight,
+                                                         std::max(kClientWidth, width()) - 40));
 }
 
 }  // namespace orvanel

@@ -1,7 +1,8 @@
 #pragma once
-// The main window: the widgets of every control at their fixed places (the view buttons as the
-// table of views places them), each event forwarded to the viewer's handler for it, and whatever
-// the viewer changed reflected back.
+// The main window: the controls in groups that keep their classic places inside (the view
+// buttons as the table of views places them), the groups in layouts around a picture area that
+// takes whatever room the window gains; each event forwarded to the viewer's handler for it, and
+// whatever the viewer changed reflected back. The picture area zooms and pans over the field.
 
 #include <QMainWindow>
 #include <QRect>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/ViewZoom.h"
 #include "viewer/Viewer.h"
 
 class QAction;
@@ -38,6 +40,7 @@ class VortexPanel;
 class MainWindow : public QMainWindow, private ViewerHost {
   Q_OBJECT
  public:
+  // The controls' surface as the window opens (the picture area 256 x 256).
   static constexpr int kClientWidth = 550;
   static constexpr int kClientHeight = 388;
 
@@ -66,6 +69,18 @@ class MainWindow : public QMainWindow, private ViewerHost {
   FileDialog savePictureDialog;
   std::function<void(const QString&)> showErrorBox;
 
+  // View, Zoom in / Zoom out around area pixel (x, y) (the pointer), 1:1 and Fit; a pan by
+  // (dx, dy) screen pixels. Until the first zoom or resize the field is shown the classic way.
+  void ZoomBy(double factor, QPointF at);
+  void ZoomOneToOne(QPointF at);
+  void ZoomToFit();
+  void Pan(double dx, double dy);
+  // The zoom and pan now (meaningful once Zoomed()).
+  const ZoomView& Zoom() const { return zoom_; }
+  bool Zoomed() const { return zoomed_; }
+  // The line under the picture: the input sample under the pointer, the region and the zoom.
+  QString PointerStatusText() const;
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -86,6 +101,20 @@ class MainWindow : public QMainWindow, private ViewerHost {
   void SetTabOrder();
   QPushButton* AddButton(QWidget* surface, const char* name, const QString& text, QRect place,
                          std::function<void()> handler);
+  void LayOut(QWidget* surface);
+  void CreateViewMenu();
+  // The area, the input shown and what the zoom works on; false when the field shown cannot be
+  // zoomed (none, or one that is always shown on the classic grid).
+  bool ZoomAreaNow(ZoomArea* area) const;
+  // The field read again for the viewport of the zoom, beside the window (nothing when the
+  // field already shows it, or a new field is being read).
+  void FollowZoom();
+  void PictureAreaResized();
+  // Before a new field is read: the whole of it, fitted to the area once the window has grown or
+  // zoomed; after it came in, the zoom is fitted to it.
+  OpenRequest PrepareOpen(const std::string& path);
+  void NewFieldShown();
+  void ShowPointerStatus();
   void CreateMenu();
   void CreateDialogs();
   void CreateNoteLine();
@@ -137,6 +166,15 @@ class MainWindow : public QMainWindow, private ViewerHost {
   ColourBarDock* colourBar_ = nullptr;        // Options, Colour bar: the key beside the picture
   QLabel* noteIcon_ = nullptr;                // a warning sign before a note about odd input
   QLabel* noteLine_ = nullptr;                // what the last load had to say, under the picture
+  QLabel* pointerStatus_ = nullptr;           // the sample under the pointer, region and zoom
+  QWidget* controlPanel_ = nullptr;           // the sunken panel of the views and its controls
+  QWidget* legendBlock_ = nullptr;            // the legend, its title and the readout boxes
+  QWidget* optionsBlock_ = nullptr;           // the Mathcad box
+  bool zoomed_ = false;    // the user has resized or zoomed: the grid follows the picture area
+  bool fitting_ = false;   // the zoom fits the field to the area, whatever its size
+  bool newField_ = false;  // a new field is being read: the zoom is fitted to it once it is in
+  ZoomView zoom_;
+  Viewport requestedViewport_;  // of the last read asked for
   QMessageBox* legendHelp_ = nullptr;
   ProfileTool* profileTool_ = nullptr;  // Options, Profile: a line on the picture and its panel
   VortexPanel* vortexPanel_ = nullptr;

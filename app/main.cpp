@@ -229,7 +229,11 @@ int main(int argc, char** argv) {
   // of the window and a handed-over file need the field at once.
   const bool loaded =
       form.Start(arguments.file, arguments.name, !arguments.grab && !arguments.take);
-  if (arguments.take) RemoveHandedOver(*arguments.file);
+  if (arguments.take) {
+    RemoveHandedOver(*arguments.file);
+    // The file is gone: the field handed over (its shown samples alone) stays as it came.
+    viewer->ForgetShownFile();
+  }
   if (handOverReport >= 0) {
     if (!loaded) {
       ReportHandOver(orvanel::kHandOverRefused, viewer->LastError());

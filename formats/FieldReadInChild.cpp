@@ -36,6 +36,8 @@ std::string EncodeField(const LoadedField& field) {
   w.Put(&magnitudes, sizeof magnitudes);
   w.Put(field.magnitudes.data(), magnitudes * sizeof(float));
   w.Put(&field.stackFrames, sizeof field.stackFrames);
+  w.Put(&field.inputWidth, sizeof field.inputWidth);
+  w.Put(&field.inputHeight, sizeof field.inputHeight);
   return std::string(w.bytes.begin(), w.bytes.end());
 }
 
@@ -73,7 +75,9 @@ bool DecodeField(const std::string& bytes, LoadedField* out) {
     return false;
   field->magnitudes.resize(magnitudes);
   if ((magnitudes != 0 && !r.Get(field->magnitudes.data(), magnitudes * sizeof(float))) ||
-      !r.Get(&field->stackFrames, sizeof field->stackFrames) || !r.AtEnd())
+      !r.Get(&field->stackFrames, sizeof field->stackFrames) ||
+      !r.Get(&field->inputWidth, sizeof field->inputWidth) ||
+      !r.Get(&field->inputHeight, sizeof field->inputHeight) || !r.AtEnd())
     return false;
   if (hasMap == 1) field->mapHeader = map;
   *out = *field;

@@ -122,6 +122,9 @@ struct FieldStore {
   std::uint8_t animStep = 0;  // 0..29
   std::int32_t markerX = 0;
   std::int32_t markerY = 0;
+  // The whole input's columns and rows, of which the display shows a region (0: not known).
+  std::uint64_t inputWidth = 0;
+  std::uint64_t inputHeight = 0;
 };
 
 }  // namespace orvanel

@@ -28,6 +28,9 @@ struct LoadedField {
   // The picking factors from display to the input's own samples (1 where the input fits).
   float scaleX = 1.0f;
   float scaleY = 1.0f;
+  // The whole input's columns and rows (0 where not known: the Re/Im tables).
+  std::uint64_t inputWidth = 0;
+  std::uint64_t inputHeight = 0;
   // The size of an amplitude-phase map file; a map load alone sets mapHeader, scaleX, scaleY.
   std::optional<MapSize> mapHeader;
   // What the user should know about how the input was read (empty when nothing is odd).

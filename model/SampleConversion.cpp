@@ -96,6 +96,8 @@ void FillExtent(const DisplayPicking& picking, LoadedField* out) {
   out->scaleY = picking.rows.scale;
   out->inputCols = picking.cols.index;
   out->inputRows = picking.rows.index;
+  out->inputWidth = picking.inputWidth;
+  out->inputHeight = picking.inputHeight;
   out->mapHeader.reset();
   out->note.clear();
   out->stackFrames = 0;
@@ -432,6 +434,8 @@ DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols, const Viewpor
   p.rowIndex = std::move(p.rows.read);
   p.gridWidth = viewport.gridWidth;
   p.gridHeight = viewport.gridHeight;
+  p.inputWidth = cols;
+  p.inputHeight = rows;
   p.mean = p.ShownCols() != shownCols || p.ShownRows() != shownRows;
   return p;
 }

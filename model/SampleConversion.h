@@ -32,6 +32,9 @@ struct DisplayPicking {
   std::vector<std::uint64_t> rowIndex;
   int gridWidth = kFieldSize;
   int gridHeight = kFieldSize;
+  // The whole input's size, of which the region is a part.
+  std::uint64_t inputWidth = 0;
+  std::uint64_t inputHeight = 0;
   bool mean = false;  // some display pixel is the mean of more than one sample
   int ShownCols() const { return int(colIndex.size()); }
   int ShownRows() const { return int(rowIndex.size()); }

@@ -30,6 +30,8 @@ void CommitLoadedField(FieldStore& store, RasterSet& rasters, const LoadedField&
   store.lastRow = loaded.lastRow;
   store.inputCols = loaded.inputCols;
   store.inputRows = loaded.inputRows;
+  store.inputWidth = loaded.inputWidth;
+  store.inputHeight = loaded.inputHeight;
   FillMargins(rasters.field, store.lastCol, store.lastRow);
   // Outside the field the amplitude is 0 and the phase byte stays as it was.
   const std::size_t rows = std::size_t(store.lastRow) + 1;
@@ -45,16 +47,16 @@ void CommitLoadedField(FieldStore& store, RasterSet& rasters, const LoadedField&
   }
   // The magnitudes the scales read: the input's own, or a map's amplitude bytes.
   // They lie [x * height + y], like the samples.
-  const bool precise =
-      loaded.magnitudes.size() == std::size_t(width) * std::size_t(height);
+  const bool precise = loaded.magnitudes.size() == std::size_t(width) * std::size_t(height);
   store.magnitudes.Resize(width, height);
   for (int x = 0; x < width; ++x) {
     const auto magnitudes = store.magnitudes[std::size_t(x)];
     magnitudes.fill(0.0f);
     if (x > store.lastCol) continue;
     for (std::size_t y = 0; y < rows; ++y)
-      magnitudes[y] = precise ? loaded.magnitudes[std::size_t(x) * std::size_t(height) + y]
-                              : float(store.fieldMap[std::size_t(x)][y].amplitude) * (1.0f / 255.0f);
+      magnitudes[y] = precise
+                          ? loaded.magnitudes[std::size_t(x) * std::size_t(height) + y]
+                          : float(store.fieldMap[std::size_t(x)][y].amplitude) * (1.0f / 255.0f);
   }
 }
 

@@ -262,6 +262,7 @@ bool Viewer::Load(const std::function<Status(LoadedField*)>& read, const std::st
   }
   shownPath_ = source;
   shownMean_ = mean;
+  shownOpen_.reset();
   return CommitLoad(loading_, caption);
 }
 
@@ -309,6 +310,8 @@ bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy
   if (result.outcome != OpenResult::Outcome::kLoaded || !result.field) return false;
   shownPath_ = request.path;
   shownMean_ = !request.tablesOnly && request.viewport.reduce == Reduce::kMean;
+  const bool wasAnimating = animating_;
+  const std::string readout[2] = {amplitudeReadout_, phaseReadout_};
   CommitLoad(*result.field, request.shownName.empty() ? request.path : request.shownName);
   if (!result.chosen.empty()) chosenFields_[request.path] = result.chosen;
   lastOpen_ = request;
@@ -317,7 +320,27 @@ bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy
   if (!request.tablesOnly)
     shownSource_ = {request.path, result.chosen.empty() ? request.variable : result.chosen,
                     request.frame, request.viewport.region};
+  shownOpen_ = request;
+  if (!result.chosen.empty()) shownOpen_->variable = result.chosen;
+  shownOpen_->askWhenSeveral = false;
+  if (request.tablesOnly || result.field->inputWidth == 0) shownOpen_.reset();
   switch (by) {
+    case OpenedBy::kViewport:
+      viewport_ = request.viewport;
+      amplitudeReadout_ = readout[0];
+      phaseReadout_ = readout[1];
+      if (checkedView_ == View::Dynamic) {
+        // The frame reached is drawn again at once, and an animation goes on from it.
+        Draw(View::Dynamic);
+        ShowMain();
+        ShowLegend();
+        if (wasAnimating) SetTimer(true);
+      } else {
+        RedrawCheckedView();
+      }
+      store_.mapLoaded = true;
+      Changed();
+      return true;
     case OpenedBy::kStart:
       return ShowStartField();
     case OpenedBy::kMenu:
@@ -359,6 +382,14 @@ bool Viewer::OpenTables(const FileDialog& dialog) {
   const std::optional<std::string> picked = dialog ? dialog() : std::nullopt;
   if (!picked) return false;
   return OpenFile(RequestToOpenTables(*picked), OpenedBy::kMenu);
+}
+
+std::optional<OpenRequest> Viewer::RequestToReread(const Viewport& viewport) const {
+  if (!shownOpen_ || !store_.mapLoaded) return std::nullopt;
+  if (!CheckViewport(viewport, store_.inputHeight, store_.inputWidth).empty()) return std::nullopt;
+  OpenRequest request = *shownOpen_;
+  request.viewport = viewport;
+  return request;
 }
 
 void Viewer::RedrawCheckedView() {

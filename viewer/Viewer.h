@@ -62,7 +62,9 @@ using FieldChooser = std::function<std::optional<std::string>(
 
 // What a finished read goes on with: the start-up load shows the intensity view, File, Open (and
 // a drop) the checked view, a load alone (Python) nothing.
-enum class OpenedBy { kStart, kMenu, kLoadOnly };
+// A read of the field shown again for a new viewport (the window zoomed, panned or resized) keeps
+// the view, the animation and the readout's words and takes the viewport as the loads' own.
+enum class OpenedBy { kStart, kMenu, kLoadOnly, kViewport };
 
 inline constexpr const char* kOutOfZone = "out of zone";
 // The readout's words; the window shows them in the user's language.
@@ -243,6 +245,13 @@ class Viewer {
   // and the file holds several, the commit.
   bool OpenFile(OpenRequest request, OpenedBy by, const FieldChooser& choose = {},
                 const CancelCheck& cancelled = {});
+  // The read of the field shown again with another viewport, as it was opened (the file, its
+  // field, frame and the Mathcad box); nothing when it cannot be read again so (no field, a field
+  // of Re/Im tables or one handed over in memory, which are always shown on the classic grid).
+  std::optional<OpenRequest> RequestToReread(const Viewport& viewport) const;
+  // The file of the field shown has gone (a field handed over and removed once read): it is
+  // not read again for another viewport.
+  void ForgetShownFile() { shownOpen_.reset(); }
   // The redraw after a load: the checked view's own handler.
   void RedrawCheckedView();
 
@@ -355,6 +364,7 @@ class Viewer {
   std::string shownPath_;   // ShownPath
   bool shownMean_ = false;  // the field shown has means of samples on its pixels
   FieldSource shownSource_;
+  std::optional<OpenRequest> shownOpen_;  // how the field shown was read, when from a file
 };
 
 // The marks of found vortices, to draw over a picture.

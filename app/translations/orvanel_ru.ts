@@ -420,5 +420,37 @@ Do you want to replace it?</source>
         <source>&amp;Window:</source>
         <translation>&amp;Окно:</translation>
     </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Вид</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;in</source>
+        <translation>&amp;Крупнее</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;out</source>
+        <translation>&amp;Мельче</translation>
+    </message>
+    <message>
+        <source>&amp;1:1</source>
+        <translation>&amp;1:1</translation>
+    </message>
+    <message>
+        <source>&amp;Fit</source>
+        <translation>&amp;Вписать</translation>
+    </message>
+    <message>
+        <source>region %1,%2 %3 x %4 of %5 x %6 on %7 x %8 pixels, zoom %9%</source>
+        <translation>область %1,%2 %3 x %4 из %5 x %6 на %7 x %8 пикселях, масштаб %9%</translation>
+    </message>
+    <message>
+        <source>outside the field</source>
+        <translation>вне поля</translation>
+    </message>
+    <message>
+        <source>column %1, row %2: amplitude %3, intensity %4, phase %5, Re %6, Im %7</source>
+        <translation>столбец %1, строка %2: амплитуда %3, интенсивность %4, фаза %5, Re %6, Im %7</translation>
+    </message>
 </context>
 </TS>

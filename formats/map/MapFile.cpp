@@ -117,6 +117,8 @@ Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* o
   out->scaleY = picking.rows.scale;
   out->inputCols = picking.cols.index;
   out->inputRows = picking.rows.index;
+  out->inputWidth = picking.inputWidth;
+  out->inputHeight = picking.inputHeight;
   out->mapHeader = size;
   out->magnitudes.clear();  // a map holds its amplitude bytes only
   out->note.clear();

@@ -34,19 +34,26 @@ std::vector<ViewEntry> ViewsToClick() {
 
 void PrintTo(const ViewEntry& entry, std::ostream* os) { *os << entry.name; }
 
-TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
+TEST_F(WindowTest, OpensInTheStartStateWithTheClassicClientArea) {
   form.Start(std::nullopt);
   EXPECT_EQ(form.windowTitle(), " Orvanel");
-  EXPECT_EQ(form.centralWidget()->size(),
-            QSize(MainWindow::kClientWidth, MainWindow::kClientHeight));
-  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  // The controls' surface opens at its classic size, every control at its classic place on it;
+  // the window may grow from there, but not shrink.
+  QWidget* surface = Control("windowSurface");
+  const auto placed = [surface](const QWidget* control) {
+    return QRect(control->mapTo(surface, QPoint(0, 0)), control->size());
+  };
+  EXPECT_EQ(surface->size(), QSize(MainWindow::kClientWidth, MainWindow::kClientHeight));
+  EXPECT_EQ(surface->minimumSizeHint(), surface->size());
+  EXPECT_GT(form.maximumSize().width(), form.minimumSize().width());
+  EXPECT_GT(form.maximumSize().height(), form.minimumSize().height());
   // A radio button for every view, as its row of the table says.
   for (const ViewEntry& entry : Views()) {
     const auto* button = Control<QRadioButton>(entry.objectName);
     EXPECT_EQ(button->isChecked(), entry.view == View::Intensity) << entry.name;
     EXPECT_EQ(button->text(), entry.caption);
-    EXPECT_EQ(button->geometry(), QRect(292 + entry.button.indent, entry.button.top,
-                                        entry.button.width, entry.button.height))
+    EXPECT_EQ(placed(button), QRect(292 + entry.button.indent, entry.button.top, entry.button.width,
+                                    entry.button.height))
         << entry.name;
   }
   EXPECT_TRUE(Control<QCheckBox>("re2Box")->isChecked());
@@ -64,8 +71,13 @@ TEST_F(WindowTest, OpensInTheStartStateWithTheFixedClientArea) {
   EXPECT_EQ(AnimationTimer()->interval(), 100);
   EXPECT_TRUE(Control<PictureBox>("fieldPicture")->Picture().isNull());
   EXPECT_TRUE(Control<PictureBox>("legendPicture")->Picture().isNull());
-  EXPECT_EQ(Control<QWidget>("fieldPicture")->geometry(), QRect(8, 24, 256, 256));
-  EXPECT_EQ(Control<QWidget>("legendPicture")->geometry(), QRect(64, 312, 65, 65));
+  EXPECT_EQ(placed(Control<QWidget>("fieldPicture")), QRect(8, 24, 256, 256));
+  EXPECT_EQ(placed(Control<QWidget>("legendPicture")), QRect(64, 312, 65, 65));
+  for (const auto& [name, place] :
+       {std::pair{"phaseBox", QRect(288, 8, 41, 22)}, std::pair{"holYBox", QRect(440, 112, 41, 22)},
+        std::pair{"amplitudeReadout", QRect(168, 352, 65, 21)},
+        std::pair{"mathcadBox", QRect(392, 328, 153, 17)}})
+    EXPECT_EQ(placed(Control(name)), place) << name;
 
   // Clicking the checked button runs nothing: still no picture.
   Click("intensityButton");

@@ -102,7 +102,7 @@ TEST_F(ReadoutTest, OnlyTheBareBackgroundIsOutOfZone) {
   MoveOver(Control("amplitudeReadoutLabel"), {2, 2});
   MoveOver(Control("viewPanel"), {200, 270});
   EXPECT_EQ(AmplitudeText(), "100%");
-  MoveOver(form.centralWidget(), {300, 300});
+  MoveOver(Control("windowSurface"), {300, 300});
   EXPECT_EQ(AmplitudeText(), "out of zone");
   EXPECT_EQ(PhaseText(), "out of zone");
 }
