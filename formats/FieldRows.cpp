@@ -71,7 +71,8 @@ Status FieldRows::FromNpy(std::unique_ptr<ByteSource> source, const std::string&
   made->source_ = std::move(source);
   made->type_ = layout.type;
   made->byteSwapped_ = layout.byteSwapped;
-  made->fortranOrder_ = layout.fortranOrder;
+  made->rowStride_ = layout.rowStride;
+  made->colStride_ = layout.colStride;
   made->rows_ = layout.rows;
   made->cols_ = layout.cols;
   made->dataOffset_ = layout.dataOffset;
@@ -97,10 +98,10 @@ bool FieldRows::Read(std::int64_t row, std::int64_t firstCol, std::int64_t count
   const std::uint64_t n = std::uint64_t(count);
   const std::uint8_t* from = nullptr;
   std::uint64_t step = bytes;  // from one element of the row to the next
-  if (!fortranOrder_) {
+  if (colStride_ == 1) {
     // A row of a C-order array is one piece of the file.
     buffer_.resize(std::size_t(n * bytes));
-    if (source_->ReadAt(dataOffset_ + (r * cols_ + c0) * bytes, buffer_.data(),
+    if (source_->ReadAt(dataOffset_ + (r * rowStride_ + c0) * bytes, buffer_.data(),
                         std::size_t(n * bytes)) != n * bytes) {
       failure_ = Refuse(path_, "the file ended before row " + std::to_string(r) + " of the array");
       return false;
@@ -108,19 +109,21 @@ bool FieldRows::Read(std::int64_t row, std::int64_t firstCol, std::int64_t count
     from = buffer_.data();
   } else {
     // In Fortran order a row is one element of each column: the band of rows from this one on
-    // is read column by column, and the rows after it come from the band.
+    // is read column by column, and the rows after it come from the band. A column's piece of
+    // the band runs from its first row to its last (in a stack, with the other frames' elements
+    // between them).
     const bool inBand = bandRows_ > 0 && r >= bandFirstRow_ && r < bandFirstRow_ + bandRows_ &&
                         c0 >= bandFirstCol_ && c0 + n <= bandFirstCol_ + bandCols_;
     if (!inBand) {
       bandFirstRow_ = r;
       bandFirstCol_ = c0;
       bandCols_ = n;
-      bandRows_ =
-          std::min({rows_ - r, kBandRows, std::max<std::uint64_t>(1, kBandBytes / (n * bytes))});
-      const std::uint64_t pieceBytes = bandRows_ * bytes;
+      const std::uint64_t budget = std::max<std::uint64_t>(1, kBandBytes / (n * bytes));
+      bandRows_ = std::min({rows_ - r, kBandRows, (budget - 1) / rowStride_ + 1});
+      const std::uint64_t pieceBytes = ((bandRows_ - 1) * rowStride_ + 1) * bytes;
       buffer_.resize(std::size_t(n * pieceBytes));
       for (std::uint64_t i = 0; i < n; ++i) {
-        if (source_->ReadAt(dataOffset_ + ((c0 + i) * rows_ + r) * bytes,
+        if (source_->ReadAt(dataOffset_ + ((c0 + i) * colStride_ + r * rowStride_) * bytes,
                             buffer_.data() + i * pieceBytes,
                             std::size_t(pieceBytes)) != pieceBytes) {
           bandRows_ = 0;
@@ -130,8 +133,10 @@ bool FieldRows::Read(std::int64_t row, std::int64_t firstCol, std::int64_t count
         }
       }
     }
-    step = bandRows_ * bytes;
-    from = buffer_.data() + ((c0 - bandFirstCol_) * bandRows_ + (r - bandFirstRow_)) * bytes;
+    const std::uint64_t pieceBytes = ((bandRows_ - 1) * rowStride_ + 1) * bytes;
+    step = pieceBytes;
+    from = buffer_.data() + (c0 - bandFirstCol_) * pieceBytes +
+           (r - bandFirstRow_) * rowStride_ * bytes;
   }
   if (type_ == ElementType::kC8 && !byteSwapped_) {
     // The common case, complex64 in this machine's order, without a call per element.

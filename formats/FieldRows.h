@@ -47,9 +47,13 @@ class FieldRows {
   std::unique_ptr<ByteSource> source_;
   ElementType type_ = ElementType::kC8;
   bool byteSwapped_ = false;
-  bool fortranOrder_ = false;
   std::uint64_t rows_ = 0;
   std::uint64_t cols_ = 0;
+  // Elements from one row to the next and from one column to the next: a C-order field's rows
+  // lie whole, a Fortran-order field's columns (or, in a Fortran-order stack, one element of
+  // every frame after the other).
+  std::uint64_t rowStride_ = 0;
+  std::uint64_t colStride_ = 0;
   std::uint64_t dataOffset_ = 0;
   std::vector<std::uint8_t> buffer_;
   // The band of a Fortran-order array in buffer_: column by column, bandRows_ rows each.

@@ -344,28 +344,6 @@ int Replay(const Options& options, Viewer& viewer) {
   return 0;
 }
 
-// --frames-all: the vortices of every frame, read one after the other, with the frame first.
-Status AllFramesVortexCsv(Viewer& viewer, std::string* csv) {
-  csv->clear();
-  const std::uint64_t frames = std::max<std::uint64_t>(viewer.StackFrames(), 1);
-  for (std::uint64_t k = 0; k < frames; ++k) {
-    if (frames > 1) {
-      viewer.SetFieldFrame(k);
-      const std::optional<OpenRequest> request = viewer.RequestToReload();
-      if (!request || !viewer.OpenFile(*request, OpenedBy::kLoadOnly))
-        return Refuse(viewer.LastError());
-    }
-    const std::string rows = VortexCsv(viewer);
-    if (k == 0) *csv = "frame," + rows.substr(0, rows.find('\n') + 1);
-    for (std::size_t line = rows.find('\n') + 1; line < rows.size();) {
-      const std::size_t end = rows.find('\n', line);
-      *csv += std::to_string(k) + "," + rows.substr(line, end + 1 - line);
-      line = end + 1;
-    }
-  }
-  return {};
-}
-
 // --vortices: every sample of the region shown, at full precision, where the input is read row
 // by row; else the samples the display holds, with a note when they are not all of the input's
 // or hold it less precisely than its file.
@@ -389,6 +367,30 @@ Status InputVortexCsv(const std::string& input, Viewer& viewer, std::string* csv
                  input.c_str(), viewer.Store().lastCol + 1, viewer.Store().lastRow + 1,
                  why.c_str());
   *csv = VortexCsv(viewer);
+  return {};
+}
+
+// --frames-all: the vortices of every frame as --vortices finds them, the frames read one after
+// the other, with the frame first.
+Status AllFramesVortexCsv(const std::string& input, Viewer& viewer, std::string* csv) {
+  csv->clear();
+  const std::uint64_t frames = std::max<std::uint64_t>(viewer.StackFrames(), 1);
+  for (std::uint64_t k = 0; k < frames; ++k) {
+    if (frames > 1) {
+      viewer.SetFieldFrame(k);
+      const std::optional<OpenRequest> request = viewer.RequestToReload();
+      if (!request || !viewer.OpenFile(*request, OpenedBy::kLoadOnly))
+        return Refuse(viewer.LastError());
+    }
+    std::string rows;
+    if (Status found = InputVortexCsv(input, viewer, &rows); !found) return found;
+    if (k == 0) *csv = "frame," + rows.substr(0, rows.find('\n') + 1);
+    for (std::size_t line = rows.find('\n') + 1; line < rows.size();) {
+      const std::size_t end = rows.find('\n', line);
+      *csv += std::to_string(k) + "," + rows.substr(line, end + 1 - line);
+      line = end + 1;
+    }
+  }
   return {};
 }
 
@@ -421,7 +423,8 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
   if (options.vortices) {
     std::string csv;
     if (options.framesAll) {
-      if (Status listed = AllFramesVortexCsv(viewer, &csv); !listed) return Fail(listed.Message());
+      if (Status listed = AllFramesVortexCsv(options.input, viewer, &csv); !listed)
+        return Fail(listed.Message());
     } else if (Status found = InputVortexCsv(options.input, viewer, &csv); !found) {
       return Fail(found.Message());
     }

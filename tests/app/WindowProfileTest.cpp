@@ -189,8 +189,9 @@ TEST_F(WindowProfileTest, SavedCsvIsTheRenderersCsv) {
   EXPECT_TRUE(messages.empty());
 }
 
-// In profile mode the left button draws too; a field larger than the display is picked, and the
-// line's ends are the input positions of the pixels under the pointer, drawn back on them.
+// In profile mode the left button draws (out of it, it pans); a field larger than the display is
+// picked, and the line's ends are the input positions of the pixels under the pointer, drawn back
+// on them.
 TEST_F(WindowProfileTest, ProfileModeOnAPickedFieldKeepsInputPositions) {
   const auto values = [](double x, double y) {
     return std::polar(1.0 + 0.001 * x, 0.01 * x + 0.02 * y);
@@ -198,9 +199,6 @@ TEST_F(WindowProfileTest, ProfileModeOnAPickedFieldKeepsInputPositions) {
   const std::string path = WriteNpy("large.npy", 400, 600, values);
   ASSERT_TRUE(form.Start(path));
   ProfileTool* tool = Tool();
-  Drag(Qt::LeftButton, QPoint(10, 20), QPoint(200, 100));
-  EXPECT_FALSE(tool->Line().has_value()) << "the left button draws only in profile mode";
-
   MenuItem("profileAction")->trigger();
   Drag(Qt::LeftButton, QPoint(10, 20), QPoint(200, 100));
   ASSERT_TRUE(Measured());
@@ -228,6 +226,11 @@ TEST_F(WindowProfileTest, ProfileModeOnAPickedFieldKeepsInputPositions) {
   EXPECT_FALSE(tool->Line().has_value());
   EXPECT_FALSE(tool->Dock()->isVisibleTo(&form));
   EXPECT_FALSE(form.findChild<QAction*>("saveProfileAction")->isEnabled());
+
+  // Out of profile mode the left button pans the picture and draws nothing.
+  MenuItem("profileAction")->trigger();
+  Drag(Qt::LeftButton, QPoint(10, 20), QPoint(200, 100));
+  EXPECT_FALSE(tool->Line().has_value()) << "the left button draws only in profile mode";
 }
 
 // A file that can no longer be read is measured on the samples the window holds, saying why.
