@@ -28,11 +28,14 @@ std::optional<std::string> ChooseFieldDialog(QWidget* parent, const std::string&
   for (const FieldEntry& field : fields) {
     auto* item = new QTreeWidgetItem(list);
     item->setText(0, QString::fromStdString(field.name));
-    item->setText(1, QString::fromStdString(SizeText(field.dims)));
+    item->setText(1, QString::fromStdString(ShapeText(field)));
     item->setText(2, QString::fromStdString(field.type));
   }
   list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
+  // The field the file opens with when none is chosen comes selected.
+  const FieldEntry* first = DefaultField(fields);
+  const int firstRow = first != nullptr ? static_cast<int>(first - fields.data()) : 0;
+  if (list->topLevelItemCount() > firstRow) list->setCurrentItem(list->topLevelItem(firstRow));
   layout->addWidget(list);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   layout->addWidget(buttons);

@@ -48,7 +48,7 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckList(const std::string& path) {
     return;
   }
   for (const FieldEntry& e : entries)
-    ORVANEL_FUZZ_CHECK(!e.name.empty() && e.name[0] == '/' && (!e.isField || IsFieldSize(e.dims)));
+    ORVANEL_FUZZ_CHECK(!e.name.empty() && e.name[0] == '/' && ShapeFits(e));
 }
 
 }  // namespace

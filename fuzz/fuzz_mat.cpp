@@ -50,7 +50,7 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckList(const std::string& path) {
     ORVANEL_FUZZ_CHECK(error.rfind(path + ": ", 0) == 0 && error.size() > path.size() + 2);
     return;
   }
-  for (const FieldEntry& e : entries) ORVANEL_FUZZ_CHECK(!e.isField || IsFieldSize(e.dims));
+  for (const FieldEntry& e : entries) ORVANEL_FUZZ_CHECK(ShapeFits(e));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ ORVANEL_FUZZ_NO_COVERAGE void CheckList(const std::uint8_t* data, std::size_t si
   }
   bool field = false;
   for (const FieldEntry& e : entries) {
-    ORVANEL_FUZZ_CHECK(!e.isField || IsFieldSize(e.dims));
+    ORVANEL_FUZZ_CHECK(ShapeFits(e));
     field = field || e.isField;
   }
   ORVANEL_FUZZ_CHECK(field || !readFirst);

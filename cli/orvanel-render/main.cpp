@@ -298,8 +298,12 @@ int ListArrays(const std::string& input) {
   if (Status listed = ListFields(input, kind, &entries); !listed) return Fail(listed.Message());
   std::string text;
   for (const FieldEntry& e : entries)
-    text += Printable(e.name) + "\t" + (e.dims.empty() ? "scalar" : SizeText(e.dims)) + "\t" +
-            Printable(e.type) + "\t" + (e.isField ? "field" : "-") + "\n";
+    text += Printable(e.name) + "\t" + (e.dims.empty() ? "scalar" : ShapeText(e)) + "\t" +
+            Printable(e.type) + "\t" +
+            (e.isStack   ? "stack"
+             : e.isField ? "field"
+                         : "-") +
+            "\n";
   std::fwrite(text.data(), 1, text.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the list to standard output");
 }

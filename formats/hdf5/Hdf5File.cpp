@@ -139,7 +139,8 @@ bool Describe(hid_t dataset, const std::string& path, DatasetInfo* info) {
   info->entry.dims.assign(dims, dims + rank);
   info->kind = KindOf(type.get());
   info->entry.type = info->kind.name;
-  info->entry.isField = info->kind.shown && IsFieldSize(info->entry.dims);
+  info->entry.isStack = info->kind.shown && IsStackSize(info->entry.dims, false);
+  info->entry.isField = info->entry.isStack || (info->kind.shown && IsFieldSize(info->entry.dims));
   return true;
 }
 
@@ -152,6 +153,7 @@ std::string Described(const FieldEntry& e) {
 // Why the dataset is no field Orvanel shows, or "" when it is one. A dataset the user names may
 // be thinner than a field.
 std::string Unusable(const DatasetInfo& info, bool named, std::uint64_t frame) {
+  if (!named && info.entry.isStack) named = true;  // a stack the walk picked, checked as one
   std::vector<std::uint64_t> dims = info.entry.dims;
   if (!info.kind.shown)
     return "the dataset holds " + info.kind.name +
@@ -200,7 +202,7 @@ herr_t Visit(hid_t group, const char* name, const H5L_info_t* link, void* data) 
   if (type != H5I_DATASET) return 0;
   DatasetInfo info;
   if (!Describe(object.get(), path, &info)) return 0;
-  const bool field = info.entry.isField;
+  const bool field = info.entry.isField && !info.entry.isStack;
   walk->found->push_back(std::move(info));
   return (walk->stopAtField && field) || walk->found->size() >= kMaxEntries ? 1 : 0;
 }
@@ -307,7 +309,21 @@ Status ReadWithHdf5(const std::string& path, const std::string& dataset, std::ui
     return said(ReadDataset(opened.get(), info, frame, viewport, Printable(name), out));
   }
 
+  // The first 2-D field, else the first stack.
   const std::vector<DatasetInfo> found = WalkFile((*file)->get(), true);
+  if (found.empty() || !found.back().entry.isField || found.back().entry.isStack) {
+    const auto stack = std::find_if(found.begin(), found.end(),
+                                    [](const DatasetInfo& d) { return d.entry.isStack; });
+    if (stack != found.end()) {
+      const std::string unusable = Unusable(*stack, false, frame);
+      if (!unusable.empty()) return Refuse(path, Printable(stack->entry.name) + ": " + unusable);
+      const Id opened(lib.H5Dopen2((*file)->get(), stack->entry.name.c_str(), H5P_DEFAULT),
+                      lib.H5Dclose);
+      if (!opened.ok()) return Refuse(path, "HDF5 could not open " + Printable(stack->entry.name));
+      return said(
+          ReadDataset(opened.get(), *stack, frame, viewport, Printable(stack->entry.name), out));
+    }
+  }
   if (found.empty() || !found.back().entry.isField)
     return Refuse(
         path,

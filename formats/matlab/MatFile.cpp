@@ -109,14 +109,15 @@ std::string Describe(const matvar_t& var) {
 
 // Why the variable is no field Orvanel shows, or empty when it is one. A variable the user
 // names may be thinner than a field, or a stack of fields: MATLAB's H x W x N array, whose
-// frame k is v(:, :, k + 1).
-std::string Unusable(const matvar_t& var, bool named, std::uint64_t frame = 0) {
+// frame k is v(:, :, k + 1). A stack is one with none named too, when stacks are asked for.
+std::string Unusable(const matvar_t& var, bool named, std::uint64_t frame = 0,
+                     bool stacks = false) {
   const bool numeric =
       (var.class_type == MAT_C_DOUBLE || var.class_type == MAT_C_SINGLE) && !var.isLogical;
   if (!numeric)
     return std::string("the variable is of class ") + ClassName(var) +
            "; Orvanel shows double and single matrices";
-  const bool stack = named && var.rank == 3 && var.dims != nullptr;
+  const bool stack = (named || stacks) && var.rank == 3 && var.dims != nullptr;
   if ((var.rank != 2 && !stack) || var.dims == nullptr)
     return "the variable is " + std::to_string(var.rank) + "-D (" + SizeText(var) +
            "); Orvanel shows 2-D matrices and 3-D stacks of them";
@@ -305,6 +306,15 @@ Status ReadWithMatio(const MatioLibrary& matio, const std::string& path,
     }
     seen += (seen.empty() ? "" : ", ") + Describe(*var);
   }
+  // No 2-D field: the first stack.
+  matio.Mat_Rewind(mat.get());
+  while (VarHandle var{matio.Mat_VarReadNextInfo(mat.get())}) {
+    if (var->rank != 3 || !Unusable(*var, false, 0, true).empty()) continue;
+    const std::string unusable = Unusable(*var, false, frame, true);
+    if (!unusable.empty()) return Refuse(path, VariableName(*var) + ": " + unusable);
+    return VariableRead(
+        path, ReadVariable(mat.get(), var.get(), VariableName(*var), out, viewport, frame));
+  }
   return Refuse(path,
                 "holds no field, no 2-D double or single variable of at least 2 x 2 samples (" +
                     (seen.empty() ? NothingIn(version) : seen) + ")",
@@ -317,9 +327,11 @@ Status ListWithMatio(const MatioLibrary& matio, const std::string& path, MatVers
   Result<MatHandle> mat = OpenChecked(matio, path, version);
   if (!mat) return mat.Failure();
   entries->clear();
-  while (VarHandle var{matio.Mat_VarReadNextInfo(mat->get())})
+  while (VarHandle var{matio.Mat_VarReadNextInfo(mat->get())}) {
+    const bool stack = var->rank == 3 && Unusable(*var, false, 0, true).empty();
     entries->push_back({var->name != nullptr ? var->name : "", Dims(*var), TypeText(*var),
-                        Unusable(*var, false).empty()});
+                        stack || Unusable(*var, false).empty(), stack, stack});
+  }
   return {};
 }
 

@@ -276,7 +276,11 @@ FieldEntry DescribeMember(zip_t* archive, const Member& m) {
   }
   entry.dims = header.shape;
   entry.type = NpyTypeName(header);
-  entry.isField = CheckNpyArray(header, member.Size(), &layout).Ok() && IsFieldSize(header.shape);
+  // A 3-D array is checked as a stack, at its first frame.
+  entry.isStack =
+      IsStackSize(header.shape, false) && CheckNpyArray(header, member.Size(), &layout, 0).Ok();
+  entry.isField = entry.isStack ||
+                  (CheckNpyArray(header, member.Size(), &layout).Ok() && IsFieldSize(header.shape));
   return entry;
 }
 
@@ -327,13 +331,21 @@ Status ChooseMember(zip_t* archive, const std::vector<Member>& members,
     return {};
   }
 
+  // The first 2-D field, else the first stack.
   std::string list;
+  const Member* firstStack = nullptr;
   for (const Member& m : members) {
-    if (DescribeMember(archive, m).isField) {
+    const FieldEntry entry = DescribeMember(archive, m);
+    if (entry.isField && !entry.isStack) {
       *chosen = &m;
       return {};
     }
+    if (entry.isStack && firstStack == nullptr) firstStack = &m;
     list += (list.empty() ? "" : ", ") + Printable(m.name) + ": " + NotAField(archive, m);
+  }
+  if (firstStack != nullptr) {
+    *chosen = firstStack;
+    return {};
   }
   return Refuse(sourceName,
                 "holds no field, no 2-D numeric array of at least 2 x 2 samples (" +

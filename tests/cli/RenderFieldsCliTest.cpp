@@ -298,7 +298,7 @@ TEST(RenderFields, ListNamesTheArraysOfAFile) {
   const Outcome h5 = Render(dir, {dir.File("no-field.h5"), "--list"});
   EXPECT_EQ(h5.status, 0) << h5.err;
   EXPECT_EQ(h5.out,
-            "/stack\t2 x 2 x 2\tfloat32\t-\n/title\tscalar\tstring\t-\n"
+            "/stack\t2 x 1 x 2\tfloat32\t-\n/title\tscalar\tstring\t-\n"
             "/wavelength\t1\tfloat64\t-\n");
   WriteFileBytes(dir.File("map.apm"), ApmBytes(3, 2, [](int, int) { return ApSample{9, 9}; }));
   const Outcome map = Render(dir, {dir.File("map.apm"), "--list"});
@@ -358,6 +358,71 @@ TEST(RenderFields, AFrameOfAStackShowsAsItsArrayDoes) {
     const Outcome o = Render(dir, args);
     EXPECT_EQ(o.status, 1) << r.error;
     EXPECT_EQ(o.err, "orvanel-render: " + r.error + "\n");
+  }
+}
+
+// A file whose only field is a stack opens at its first frame (or the one asked for) without
+// naming it, in every container that holds named arrays; a 2-D field comes before a stack, so a
+// file that opened a field before stacks counted opens the same one. --list marks the stacks and
+// gives their size as frames x rows x columns whatever the container's order.
+TEST(RenderFields, AFileOfStacksOpensItsFirstStack) {
+  const std::string python = PythonWith("numpy, scipy.io, h5py");
+  if (python.empty()) GTEST_SKIP() << "no Python 3 with NumPy, SciPy and h5py";
+  ScratchDir dir;
+  WriteText(dir.File("make.py"),
+            "import numpy as np, scipy.io, h5py\n"
+            "k = np.arange(4 * 6 * 9).reshape(4, 6, 9)\n"
+            "z = ((k * 5) % 11 - 4) * np.exp(0.4j * k)\n"
+            "for f in range(4):\n"
+            "    np.save('z%d.npy' % f, z[f])\n"
+            "m = np.ascontiguousarray(np.moveaxis(z, 0, -1))\n"
+            "np.savez('stack.npz', label=np.arange(3.0), s=z)\n"
+            "np.savez('mixed.npz', s=z, f=z[3])\n"
+            "scipy.io.savemat('stack.mat', {'title': 'run', 's': m})\n"
+            "scipy.io.savemat('mixed.mat', {'s': m, 'f': z[3]})\n"
+            "with h5py.File('stack.h5', 'w') as h:\n"
+            "    h['a/label'] = np.arange(5.0)\n"
+            "    h['a/thin'] = np.ones((3, 1, 4))\n"
+            "    h['b/s'] = z\n"
+            "with h5py.File('mixed.h5', 'w') as h:\n"
+            "    h['a'] = z\n"
+            "    h['b'] = z[3]\n");
+  ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
+  const auto shown = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all[0] = dir.File(all[0]);
+    all.insert(all.end(), {"--save-apm", dir.File("shown.apm")});
+    const Outcome o = Render(dir, all);
+    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
+    return ReadFileBytes(dir.File("shown.apm"));
+  };
+  const struct {
+    std::vector<std::string> args;
+    const char* same;  // NumPy's frame
+  } cases[] = {
+      {{"stack.npz"}, "z0.npy"}, {{"stack.npz", "--frame", "2"}, "z2.npy"},
+      {{"stack.mat"}, "z0.npy"}, {{"stack.mat", "--frame", "1"}, "z1.npy"},
+      {{"stack.h5"}, "z0.npy"},  {{"stack.h5", "--frame", "3"}, "z3.npy"},
+      {{"mixed.npz"}, "z3.npy"}, {{"mixed.mat"}, "z3.npy"},
+      {{"mixed.h5"}, "z3.npy"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shown(c.args), shown({c.same})) << c.args[0] << " " << c.args.back();
+
+  const struct {
+    const char* file;
+    std::string list;
+  } lists[] = {
+      {"stack.npz", "label\t3\tfloat64\t-\ns\t4 x 6 x 9\tcomplex128\tstack\n"},
+      {"stack.mat", "s\t4 x 6 x 9\tcomplex double\tstack\n"},
+      {"stack.h5",
+       "/a/label\t5\tfloat64\t-\n/a/thin\t3 x 1 x 4\tfloat64\t-\n"
+       "/b/s\t4 x 6 x 9\tcomplex128\tstack\n"},
+  };
+  for (const auto& l : lists) {
+    const Outcome o = Render(dir, {dir.File(l.file), "--list"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find(l.list), std::string::npos) << l.file << ":\n" << o.out;
   }
 }
 

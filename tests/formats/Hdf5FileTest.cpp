@@ -55,7 +55,7 @@ const Hdf5Case kFields[] = {
 const Hdf5Case kRefusals[] = {
     {"none", "none", "<f8", 1, 1, "",
      " holds no field, no 2-D numeric dataset of at least 2 x 2 samples (it holds /g/cube: "
-     "float64 2 x 3 x 4, /label: float64 5, /title: string scalar)"},
+     "float64 2 x 1 x 4, /label: float64 5, /title: string scalar)"},
     {"missing", "named", "<f8", 3, 3, "/nothing",
      ": no dataset named '/nothing' (it holds /first: float64 3 x 3, /g/second: float64 3 x 3)"},
     {"namedString", "none", "<f8", 1, 1, "/title",
@@ -136,7 +136,7 @@ TEST(Hdf5List, NamesEveryDatasetWithItsShapeAndType) {
   for (const FieldEntry& e : entries)
     listed += e.name + " " + e.type + " " + SizeText(e.dims) + (e.isField ? " field" : "") + "; ";
   EXPECT_EQ(listed,
-            "/a/label float64 5; /a/title string ; /b/cube float64 2 x 3 x 4; "
+            "/a/label float64 5; /a/title string ; /b/cube float64 2 x 3 x 4 field; "
             "/b/deep/field complex64 6 x 7 field; /c/later float64 4 x 4 field; ");
 
   // A file of several fields asks which one; the one remembered is read again.
@@ -145,7 +145,17 @@ TEST(Hdf5List, NamesEveryDatasetWithItsShapeAndType) {
   request.askWhenSeveral = true;
   OpenResult asked = ReadForOpen(request);
   ASSERT_EQ(asked.outcome, OpenResult::Outcome::kChoose);
-  ASSERT_EQ(asked.choices.size(), 2u);
+  // A stack is one of the choices, listed as frames x rows x columns; the 2-D field after it is
+  // what the file opens with unasked.
+  ASSERT_EQ(asked.choices.size(), 3u);
+  EXPECT_TRUE(asked.choices[0].isStack);
+  EXPECT_EQ(ShapeText(asked.choices[0]), "2 x 3 x 4");
+  EXPECT_EQ(DefaultField(asked.choices), &asked.choices[1]);
+  request.remembered = "/b/cube";
+  OpenResult stack = ReadForOpen(request);
+  ASSERT_EQ(stack.outcome, OpenResult::Outcome::kLoaded) << stack.failure.Message();
+  EXPECT_EQ(stack.field->stackFrames, 2u);
+  EXPECT_EQ(stack.field->lastCol, 3);
   request.remembered = "/c/later";
   OpenResult read = ReadForOpen(request);
   ASSERT_EQ(read.outcome, OpenResult::Outcome::kLoaded) << read.failure.Message();

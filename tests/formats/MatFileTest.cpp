@@ -72,8 +72,8 @@ matvar_t* CharVar(const char* name, const char* text) {
 }
 
 matvar_t* CubeVar(const char* name, std::vector<double>& data) {
-  std::size_t dims[3] = {2, 3, 4};
-  data.assign(24, 1.0);
+  std::size_t dims[3] = {1, 3, 4};  // frames of one row: no stack of fields
+  data.assign(12, 1.0);
   return Mat_VarCreate(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 3, dims, data.data(),
                        MAT_F_DONT_COPY_DATA);
 }
@@ -186,7 +186,7 @@ TEST(MatRefusal, FilesThatHoldNoField) {
   const Case cases[] = {
       {"none.mat", "",
        " holds no field, no 2-D double or single variable of at least 2 x 2 samples (title: char 1 "
-       "x 4, cube: double 2 x 3 x 4)"},
+       "x 4, cube: double 1 x 3 x 4)"},
       // A named 3-D variable is a stack of frames along its last dimension.
       {"none.mat", "cube", ": cube: the stack holds 4 frames; there is no frame 4", 4},
       {"none.mat", "title",

@@ -125,14 +125,14 @@ TEST(NpzRefusal, SaysWhatTheArchiveHolds) {
       {"nothing usable",
        Zip({{"label.npy", Npy("<f8", "(5,)", 40), false},
             {"counts.npy", Npy("<i8", "(2, 2)", 32), true},
-            {"cube.npy", Npy("<c8", "(2, 3, 4)", 192), true},
+            {"cube.npy", Npy("<c8", "(2, 1, 4)", 64), true},
             {"empty.npy", Npy("<c8", "(0, 4)", 0), false},
             {"notes.txt", Bytes{'h', 'i'}, false},
             {"cut.npy", cutField, true}}),
        "",
        " holds no field, no 2-D numeric array of at least 2 x 2 samples (label: 1-D float64 (5,), "
        "counts: 2-D int64 (2, 2), cube: 3-D "
-       "complex64 (2, 3, 4), empty: 2-D complex64 (0, 4), notes.txt: the file holds 2 bytes, "
+       "complex64 (2, 1, 4), empty: 2-D complex64 (0, 4), notes.txt: the file holds 2 bytes, "
        "fewer than the preamble of a .npy file, cut: 2-D complex128 (20, 20), shorter than its "
        "header says)"},
       {"empty archive", Zip({}), "",

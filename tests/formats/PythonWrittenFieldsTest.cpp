@@ -74,7 +74,7 @@ const WrittenCase kRefusals[] = {
      ": label: the array is 1-D (5,); Orvanel shows 2-D arrays"},
     {"matNone", "matnone", "<f8", 'C', 1, 1, "",
      " holds no field, no 2-D double or single variable of at least 2 x 2 samples (title: char 1 x "
-     "4, cube: double 2 x 3 x 4, flags: logical "
+     "4, cube: double 1 x 3 x 4, flags: logical "
      "2 x 2)"},
     {"matNamedUnusable", "mat", "<f8", 'C', 2, 2, "title",
      ": title: the variable is of class char; Orvanel shows double and single matrices"},

@@ -76,7 +76,7 @@ def write_case(folder, name, kind, dtype, order, rows, cols):
     elif kind == "matnone":
         savemat(
             base + ".mat",
-            {"title": "beam", "cube": np.ones((2, 3, 4)), "flags": np.eye(2, dtype=bool)},
+            {"title": "beam", "cube": np.ones((1, 3, 4)), "flags": np.eye(2, dtype=bool)},
         )
     else:
         raise SystemExit(f"unknown kind {kind}")

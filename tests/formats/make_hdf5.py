@@ -45,7 +45,7 @@ def write_case(folder, name, kind, dtype, rows, cols):
         elif kind == "none":
             f["label"] = np.arange(5.0)
             f["title"] = "beam"
-            f["g/cube"] = np.ones((2, 3, 4))
+            f["g/cube"] = np.ones((2, 1, 4))  # frames of one row: no stack of fields
             return None
         else:
             raise SystemExit(f"unknown kind {kind}")

@@ -205,7 +205,7 @@ const std::vector<BadInputCase>& Cases() {
        Action::Open,
        Committed("hdf5-no-field.h5"),
        {"{} holds no field, no 2-D numeric dataset of at least 2 x 2 samples (it holds /stack: "
-        "float32 2 x 2 x 2, /title: string scalar, /wavelength: float64 1)"}},
+        "float32 2 x 1 x 2, /title: string scalar, /wavelength: float64 1)"}},
       // The member's rows that are shown are sound; its end is not.
       {"CompressedMemberWithAWrongCrc",
        Action::Open,
