@@ -292,18 +292,8 @@ constexpr std::uint64_t kSide = 8192;
 // A frames x side x side complex64 .npy in C order, sparse: the header, one sample of the middle
 // frame.
 bool WriteStackNpy(const std::string& path, std::uint64_t frames, std::uint64_t side) {
-  std::string dict = "{'descr': '<c8', 'fortran_order': False, 'shape': (" +
-                     std::to_string(frames) + ", " + std::to_string(side) + ", " +
-                     std::to_string(side) + "), }";
-  const std::size_t unpadded = 10 + dict.size() + 1;
-  dict.append((unpadded + 63) / 64 * 64 - unpadded, ' ');
-  dict.push_back('\n');
-  std::string header = "\x93NUMPY";
-  header += '\x01';
-  header += '\x00';
-  header += char(dict.size() & 0xFF);
-  header += char(dict.size() >> 8);
-  header += dict;
+  const std::vector<std::uint8_t> header =
+      orvanel::EncodeNpyHeader({frames, side, side}, "<c8", false);
   const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
   if (fd < 0) return false;
   bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());

@@ -14,22 +14,16 @@
 
 #include "app/FieldLoader.h"
 #include "app/MainWindow.h"
+#include "formats/numpy/NpyFile.h"
 #include "viewer/Viewer.h"
 
 namespace {
 
 bool WriteStack(const std::string& path, int frames, int side) {
-  std::string dict = "{'descr': '<c8', 'fortran_order': False, 'shape': (" +
-                     std::to_string(frames) + ", " + std::to_string(side) + ", " +
-                     std::to_string(side) + "), }";
-  const std::size_t unpadded = 10 + dict.size() + 1;
-  dict.append((unpadded + 63) / 64 * 64 - unpadded, ' ');
-  dict.push_back('\n');
+  const std::vector<std::uint8_t> header = orvanel::EncodeNpyHeader(
+      {std::uint64_t(frames), std::uint64_t(side), std::uint64_t(side)}, "<c8", false);
   std::ofstream out(path, std::ios::binary);
-  out.write("\x93NUMPY\x01\x00", 8);
-  const char length[2] = {char(dict.size() & 0xFF), char(dict.size() >> 8)};
-  out.write(length, 2);
-  out.write(dict.data(), std::streamsize(dict.size()));
+  out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
   std::vector<float> frame(2 * std::size_t(side) * std::size_t(side));
   for (int k = 0; k < frames; ++k) {
     for (int r = 0; r < side; ++r)

@@ -558,9 +558,17 @@ Status ReadNpyFile(const std::string& path, LoadedField* out, const Viewport& vi
 
 std::vector<std::uint8_t> EncodeNpyHeader(std::uint64_t rows, std::uint64_t cols,
                                           const std::string& descr, bool fortranOrder) {
+  return EncodeNpyHeader(std::vector<std::uint64_t>{rows, cols}, descr, fortranOrder);
+}
+
+std::vector<std::uint8_t> EncodeNpyHeader(const std::vector<std::uint64_t>& shape,
+                                          const std::string& descr, bool fortranOrder) {
+  std::string sides;
+  for (const std::uint64_t side : shape)
+    sides += (sides.empty() ? "" : ", ") + std::to_string(side);
   std::string dict = "{'descr': '" + descr +
                      "', 'fortran_order': " + (fortranOrder ? "True" : "False") + ", 'shape': (" +
-                     std::to_string(rows) + ", " + std::to_string(cols) + "), }";
+                     sides + "), }";
   // Padded with spaces and ended by '\n' so that the elements start aligned, as NumPy does.
   const std::uint64_t unpadded = kVersion1Preamble + dict.size() + 1;
   const std::uint64_t total =

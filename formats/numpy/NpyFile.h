@@ -96,5 +96,8 @@ Status ReadNpyFile(const std::string& path, LoadedField* out, const Viewport& vi
 // so that the elements start at a multiple of 64 bytes.
 std::vector<std::uint8_t> EncodeNpyHeader(std::uint64_t rows, std::uint64_t cols,
                                           const std::string& descr, bool fortranOrder);
+// The same for an array of any shape (a stack: frames, rows, columns).
+std::vector<std::uint8_t> EncodeNpyHeader(const std::vector<std::uint64_t>& shape,
+                                          const std::string& descr, bool fortranOrder);
 
 }  // namespace orvanel

@@ -10,20 +10,16 @@
 
 #include "WindowFixture.h"
 #include "app/StackControls.h"
+#include "formats/numpy/NpyFile.h"
 
 namespace orvanel::test {
 namespace {
 
 // A C-order complex128 stack of frames x rows x cols whose frames differ everywhere.
 Bytes StackNpy(int frames, int rows, int cols) {
-  std::string dict = "{'descr': '<c16', 'fortran_order': False, 'shape': (" +
-                     std::to_string(frames) + ", " + std::to_string(rows) + ", " +
-                     std::to_string(cols) + "), }";
-  const std::size_t unpadded = 10 + dict.size() + 1;
-  dict.append((unpadded + 63) / 64 * 64 - unpadded, ' ');
-  dict.push_back('\n');
-  const std::string head = std::string("\x93NUMPY\x01\x00", 8) + char(dict.size() & 0xFF) +
-                           char(dict.size() >> 8) + dict;
+  const std::vector<std::uint8_t> header = EncodeNpyHeader(
+      {std::uint64_t(frames), std::uint64_t(rows), std::uint64_t(cols)}, "<c16", false);
+  const std::string head(header.begin(), header.end());
   std::vector<double> parts;
   for (int k = 0; k < frames; ++k)
     for (int r = 0; r < rows; ++r)
