@@ -29,6 +29,15 @@ Outcome Field(const ScratchDir& dir, const std::vector<std::string>& args) {
   return RunProgram(dir, ORVANEL_FIELD_EXE, args);
 }
 
+// The samples orvanel-render shows of the field args name, as the map --save-apm writes.
+Bytes ShownApm(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> all = args;
+  all.insert(all.end(), {"--save-apm", dir.File("shown.apm")});
+  const Outcome o = Render(dir, all);
+  EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
+  return ReadFileBytes(dir.File("shown.apm"));
+}
+
 // A 2 x 3 complex128 array whose display is known by hand: 1, i, -1 in the first row, 0.5 + 0.5i,
 // -0.5 - 0.5i and 0 in the second.
 Bytes SmallNpy() {
@@ -250,13 +259,7 @@ TEST(RenderFields, Hdf5DatasetsAndFramesShowAsTheSameArrayDoes) {
             "tifffile.imwrite('frame.tif', frame)\n"
             "Image.fromarray(frame, 'I;16').save('frame.png')\n");
   ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
-  const auto shown = [&](const std::vector<std::string>& args) {
-    std::vector<std::string> all = args;
-    all.insert(all.end(), {"--save-apm", dir.File("shown.apm")});
-    const Outcome o = Render(dir, all);
-    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
-    return ReadFileBytes(dir.File("shown.apm"));
-  };
+  const auto shown = [&](const std::vector<std::string>& args) { return ShownApm(dir, args); };
   const Bytes beam = shown({dir.File("beam.npy")});
   EXPECT_EQ(shown({dir.File("beam.h5")}), beam);
   EXPECT_EQ(shown({dir.File("beam.h5"), "--var", "/b/beam"}), beam);
@@ -326,13 +329,7 @@ TEST(RenderFields, AFrameOfAStackShowsAsItsArrayDoes) {
             "tifffile.imwrite('stack.tif', frames, photometric='minisblack')\n"
             "np.save('t2.npy', frames[2].astype(np.float64))\n");
   ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
-  const auto shown = [&](const std::vector<std::string>& args) {
-    std::vector<std::string> all = args;
-    all.insert(all.end(), {"--save-apm", dir.File("shown.apm")});
-    const Outcome o = Render(dir, all);
-    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
-    return ReadFileBytes(dir.File("shown.apm"));
-  };
+  const auto shown = [&](const std::vector<std::string>& args) { return ShownApm(dir, args); };
   const Bytes z1 = shown({dir.File("z1.npy")});
   EXPECT_EQ(shown({dir.File("stack.npy"), "--frame", "1"}), z1);
   EXPECT_EQ(shown({dir.File("stack.h5"), "--var", "/g/stack", "--frame", "1"}), z1);
@@ -388,13 +385,9 @@ TEST(RenderFields, AFileOfStacksOpensItsFirstStack) {
             "    h['a'] = z\n"
             "    h['b'] = z[3]\n");
   ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
-  const auto shown = [&](const std::vector<std::string>& args) {
-    std::vector<std::string> all = args;
-    all[0] = dir.File(all[0]);
-    all.insert(all.end(), {"--save-apm", dir.File("shown.apm")});
-    const Outcome o = Render(dir, all);
-    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
-    return ReadFileBytes(dir.File("shown.apm"));
+  const auto shown = [&](std::vector<std::string> args) {
+    args[0] = dir.File(args[0]);
+    return ShownApm(dir, args);
   };
   const struct {
     std::vector<std::string> args;
@@ -447,13 +440,7 @@ TEST(RenderFields, StacksInEveryContainerShowNumPysFrame) {
             "scipy.io.savemat('packed.mat', {'s': m.real}, do_compression=True)\n"
             "np.save('real3.npy', z[3].real)\n");
   ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
-  const auto shown = [&](const std::vector<std::string>& args) {
-    std::vector<std::string> all = args;
-    all.insert(all.end(), {"--save-apm", dir.File("shown.apm")});
-    const Outcome o = Render(dir, all);
-    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
-    return ReadFileBytes(dir.File("shown.apm"));
-  };
+  const auto shown = [&](const std::vector<std::string>& args) { return ShownApm(dir, args); };
   const struct {
     std::vector<std::string> args;
     const char* same;  // NumPy's frame
