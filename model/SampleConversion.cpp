@@ -89,20 +89,6 @@ void ConvertByLibrary(const PickedSamples& source, const DisplayPicking& picking
     }
 }
 
-void FillExtent(const DisplayPicking& picking, LoadedField* out) {
-  out->lastCol = picking.cols.shown - 1;
-  out->lastRow = picking.rows.shown - 1;
-  out->scaleX = picking.cols.scale;
-  out->scaleY = picking.rows.scale;
-  out->inputCols = picking.cols.index;
-  out->inputRows = picking.rows.index;
-  out->inputWidth = picking.inputWidth;
-  out->inputHeight = picking.inputHeight;
-  out->mapHeader.reset();
-  out->note.clear();
-  out->stackFrames = 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The fast way to the same bytes. The largest magnitude M comes from the squares re^2 + im^2 in
 // double precision, with the library's hypot for the few samples that could be the largest.
@@ -318,6 +304,20 @@ void SizeToGrid(const DisplayPicking& picking, LoadedField* out) {
 }
 
 }  // namespace
+
+void FillExtent(const DisplayPicking& picking, LoadedField* out) {
+  out->lastCol = picking.cols.shown - 1;
+  out->lastRow = picking.rows.shown - 1;
+  out->scaleX = picking.cols.scale;
+  out->scaleY = picking.rows.scale;
+  out->inputCols = picking.cols.index;
+  out->inputRows = picking.rows.index;
+  out->inputWidth = picking.inputWidth;
+  out->inputHeight = picking.inputHeight;
+  out->mapHeader.reset();
+  out->note.clear();
+  out->stackFrames = 0;
+}
 
 Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
                      const std::string& sourceName, LoadedField* out) {

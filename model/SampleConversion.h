@@ -62,6 +62,10 @@ class ComplexGrid {
   std::vector<std::complex<double>> samples_;
 };
 
+// The extent, picking factors and input indices of picking, as a reader leaves them in out; no
+// map header, note or stack.
+void FillExtent(const DisplayPicking& picking, LoadedField* out);
+
 // Converts the picked samples (columns 0..ShownCols()-1, rows 0..ShownRows()-1 of z), or with the
 // mean their means (summed row by row, then divided by their number), and fills *out: samples
 // (resized to the grid), lastCol, lastRow, scaleX, scaleY, inputCols, inputRows; mapHeader is

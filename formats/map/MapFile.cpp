@@ -111,17 +111,9 @@ Status ReadMap(ByteSource& source, const std::string& sourceName, LoadedField* o
     out->mapHeader = size;
     return {};
   }
-  out->lastCol = picking.cols.shown - 1;
-  out->lastRow = picking.rows.shown - 1;
-  out->scaleX = picking.cols.scale;
-  out->scaleY = picking.rows.scale;
-  out->inputCols = picking.cols.index;
-  out->inputRows = picking.rows.index;
-  out->inputWidth = picking.inputWidth;
-  out->inputHeight = picking.inputHeight;
+  FillExtent(picking, out);
   out->mapHeader = size;
   out->magnitudes.clear();  // a map holds its amplitude bytes only
-  out->note.clear();
   return {};
 }
 
