@@ -42,6 +42,7 @@
 #include "app/ProfileTool.h"
 #include "app/SavePictureDialog.h"
 #include "app/StackControls.h"
+#include "app/StatusLine.h"
 #include "app/UiText.h"
 #include "app/VortexPanel.h"
 #include "formats/FileKind.h"
@@ -285,12 +286,9 @@ QWidget* MainWindow::CreateSurface() {
   column->setSpacing(0);
   surface->setParent(body);
   column->addWidget(surface, 1);
-  pointerStatus_ = new QLabel(body);
+  pointerStatus_ = new StatusLine(body);
   pointerStatus_->setObjectName("pointerStatus");
   pointerStatus_->setFont(font);
-  pointerStatus_->setContentsMargins(8, 2, 8, 2);
-  pointerStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  pointerStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(pointerStatus_);
   setCentralWidget(body);
   return surface;
@@ -705,8 +703,7 @@ QString MainWindow::PointerStatusText() const {
 }
 
 void MainWindow::ShowPointerStatus() {
-  const QString text = PointerStatusText();
-  if (pointerStatus_->text() != text) pointerStatus_->setText(text);
+  pointerStatus_->SetText(PointerStatusText());
 }
 
 void MainWindow::CreateDialogs() {
@@ -866,16 +863,7 @@ void MainWindow::Sync() {
   if (profileTool_) profileTool_->Reflect();
   if (colourBar_) colourBar_->Reflect();
   phaseBox_->ShowText(QString::fromStdString(viewer_.PhaseBoxText()));
-  // The readout boxes show the viewer's texts.
-  for (auto [edit, text] : {std::pair{amplitudeReadout_, &viewer_.AmplitudeReadout()},
-                            std::pair{phaseReadout_, &viewer_.PhaseReadout()}}) {
-    const QString q = ReadoutText(*text);
-    if (edit->text() != q) {
-      edit->setText(q);
-      FitReadout(edit);
-      edit->setCursorPosition(0);
-    }
-  }
+  SyncReadouts();
   if (viewer_.Animating() && !animationTimer_->isActive()) animationTimer_->start();
   if (!viewer_.Animating() && animationTimer_->isActive()) animationTimer_->stop();
 }
@@ -894,6 +882,21 @@ void MainWindow::PictureShown(PictureControl control) {
 void MainWindow::RepaintFieldNow() { fieldPicture_->repaint(); }
 
 void MainWindow::StateChanged() { Sync(); }
+
+void MainWindow::ReadoutChanged() { SyncReadouts(); }
+
+void MainWindow::SyncReadouts() {
+  // The readout boxes show the viewer's texts.
+  for (auto [edit, text] : {std::pair{amplitudeReadout_, &viewer_.AmplitudeReadout()},
+                            std::pair{phaseReadout_, &viewer_.PhaseReadout()}}) {
+    const QString q = ReadoutText(*text);
+    if (edit->text() != q) {
+      edit->setText(q);
+      FitReadout(edit);
+      edit->setCursorPosition(0);
+    }
+  }
+}
 
 void MainWindow::ShowError(const std::string& message) {
   if (showErrorBox) showErrorBox(QString::fromStdString(message));

@@ -35,6 +35,7 @@ class PhaseSpinBox;
 class PictureBox;
 class StackControls;
 class ProfileTool;
+class StatusLine;
 class VortexPanel;
 
 class MainWindow : public QMainWindow, private ViewerHost {
@@ -131,11 +132,14 @@ class MainWindow : public QMainWindow, private ViewerHost {
 
   // The viewer's state onto the widgets; runs whenever the viewer says its state changed.
   void Sync();
+  // The viewer's readout texts onto their boxes.
+  void SyncReadouts();
 
   // ViewerHost
   void PictureShown(PictureControl control) override;
   void RepaintFieldNow() override;
   void StateChanged() override;
+  void ReadoutChanged() override;
   void ShowError(const std::string& message) override;
   void ShowNote(const std::string& note) override;
 
@@ -166,7 +170,7 @@ class MainWindow : public QMainWindow, private ViewerHost {
   ColourBarDock* colourBar_ = nullptr;        // Options, Colour bar: the key beside the picture
   QLabel* noteIcon_ = nullptr;                // a warning sign before a note about odd input
   QLabel* noteLine_ = nullptr;                // what the last load had to say, under the picture
-  QLabel* pointerStatus_ = nullptr;           // the sample under the pointer, region and zoom
+  StatusLine* pointerStatus_ = nullptr;          // the sample under the pointer, region and zoom
   QWidget* controlPanel_ = nullptr;           // the sunken panel of the views and its controls
   QWidget* legendBlock_ = nullptr;            // the legend, its title and the readout boxes
   QWidget* optionsBlock_ = nullptr;           // the Mathcad box

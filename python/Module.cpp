@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <variant>
@@ -729,27 +730,50 @@ py::array_t<std::complex<double>> Load(const py::object& pathName,
   return samples;
 }
 
-// The samples the display shows, as a complex128 .npy: the window sees the very field of the
-// array, however large the array is.
-Status ShownSamplesNpy(const ArrayView& array, std::vector<std::uint8_t>* npy) {
+// Up to this many samples an array goes to the window whole, so that it zooms and pans over the
+// array's own samples and reads out the array's own columns and rows (4096 x 4096: 256 MiB of
+// complex128 at most, written once); a larger one goes as the samples the display shows.
+constexpr std::uint64_t kWholeHandOverSamples = std::uint64_t(1) << 24;
+
+// The field for the window as a .npy: the whole array, or for a larger one the samples the
+// display shows, so that the window sees the very field of the array however large it is.
+// Single precision stays single (complex64), anything else goes as complex128.
+Status HandOverNpy(const ArrayView& array, std::vector<std::uint8_t>* npy) {
   auto loaded = std::make_unique<LoadedField>();
   if (Status read = ReadArrayView(array, kArrayName, loaded.get()); !read) return read;
-  const DisplayPicking picking = PickDisplay(array.rows, array.cols);
-  const int rows = picking.ShownRows();
-  const int cols = picking.ShownCols();
-  *npy = EncodeNpyHeader(std::uint64_t(rows), std::uint64_t(cols),
-                         std::endian::native == std::endian::little ? "<c16" : ">c16", false);
+  const bool whole = array.rows * array.cols <= kWholeHandOverSamples;
+  std::vector<std::uint64_t> rowIndex, colIndex;
+  if (whole) {
+    rowIndex.resize(array.rows);
+    colIndex.resize(array.cols);
+    std::iota(rowIndex.begin(), rowIndex.end(), std::uint64_t(0));
+    std::iota(colIndex.begin(), colIndex.end(), std::uint64_t(0));
+  } else {
+    const DisplayPicking picking = PickDisplay(array.rows, array.cols);
+    rowIndex = picking.rowIndex;
+    colIndex = picking.colIndex;
+  }
+  const bool single = array.type == ElementType::kC8 || array.type == ElementType::kF4;
+  const bool little = std::endian::native == std::endian::little;
+  *npy = EncodeNpyHeader(rowIndex.size(), colIndex.size(),
+                         single ? (little ? "<c8" : ">c8") : (little ? "<c16" : ">c16"), false);
   const std::size_t start = npy->size();
-  npy->resize(start + std::size_t(rows) * std::size_t(cols) * sizeof(std::complex<double>));
+  const std::size_t bytes = single ? sizeof(std::complex<float>) : sizeof(std::complex<double>);
+  npy->resize(start + rowIndex.size() * colIndex.size() * bytes);
   std::uint8_t* out = npy->data() + start;
   const auto* base = static_cast<const std::uint8_t*>(array.data);
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x) {
-      const std::int64_t offset = std::int64_t(picking.rowIndex[std::size_t(y)]) * array.rowStride +
-                                  std::int64_t(picking.colIndex[std::size_t(x)]) * array.colStride;
+  for (const std::uint64_t r : rowIndex)
+    for (const std::uint64_t c : colIndex) {
+      const std::int64_t offset =
+          std::int64_t(r) * array.rowStride + std::int64_t(c) * array.colStride;
       const std::complex<double> z = DecodeElement(base + offset, array.type, array.byteSwapped);
-      std::memcpy(out, &z, sizeof z);
-      out += sizeof z;
+      if (single) {
+        const std::complex<float> f(float(z.real()), float(z.imag()));
+        std::memcpy(out, &f, sizeof f);
+      } else {
+        std::memcpy(out, &z, sizeof z);
+      }
+      out += bytes;
     }
   return {};
 }
@@ -812,7 +836,7 @@ py::object Show(const py::object& field, const std::string& name) {
   Status ready;
   {
     py::gil_scoped_release release;
-    ready = ShownSamplesNpy(held.view, &npy);
+    ready = HandOverNpy(held.view, &npy);
   }
   if (!ready) Raise(PyExc_ValueError, ready.Message());
   const std::string program = WindowProgram();

@@ -690,7 +690,7 @@ void Viewer::ShowReadout(ApSample sample) {
     amplitudeReadout_ = "0";
     phaseReadout_ = kPhaseUndefined;
   }
-  Changed();
+  if (host_) host_->ReadoutChanged();
 }
 
 void Viewer::PointerOverField(int x, int y) {
@@ -750,7 +750,7 @@ void Viewer::PointerOverLegend(int x, int y) {
 void Viewer::ShowOutOfZone() {
   amplitudeReadout_ = kOutOfZone;
   phaseReadout_ = kOutOfZone;
-  Changed();
+  if (host_) host_->ReadoutChanged();
 }
 
 void Viewer::PointerOverBackground() { ShowOutOfZone(); }

@@ -46,6 +46,9 @@ class ViewerHost {
   // A control state changed: checked view, boxes, spin boxes, caption, timer, readout texts,
   // whether a field is loaded. The window reflects the viewer's state whenever this is called.
   virtual void StateChanged() {}
+  // Only the readout texts changed (the pointer moved): a host that reflects its whole state on
+  // StateChanged can update just the readouts, which a pointer move asks for many times a second.
+  virtual void ReadoutChanged() { StateChanged(); }
   // An error for the user: a refused file, a file that cannot be created.
   virtual void ShowError(const std::string& /*message*/) {}
   // What a field that did load has to say about how its input was read (odd tables), empty

@@ -205,6 +205,10 @@ Do you want to replace it?</source>
         <translation>Отсчёты поперёк линии, комплексные значения которых усредняются</translation>
     </message>
     <message>
+        <source>Copy</source>
+        <translation>Копировать</translation>
+    </message>
+    <message>
         <source>Save profile…</source>
         <translation>Сохранить профиль…</translation>
     </message>

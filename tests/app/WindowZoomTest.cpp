@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "WindowFixture.h"
+#include "app/StatusLine.h"
 #include "model/Viewport.h"
 
 namespace orvanel::test {
@@ -153,7 +154,7 @@ TEST_F(ZoomTest, OneToOneShowsEachSampleOnOnePixelAndTheStatusLineReadsIt) {
        {Case{{0, 0}, sampleText(0, 0)}, Case{{123, 45}, sampleText(123, 45)},
         Case{{v.gridWidth - 1, v.gridHeight - 1}, sampleText(v.gridWidth - 1, v.gridHeight - 1)}}) {
     MoveOver(picture, c.at);
-    const QString status = form.findChild<QLabel*>("pointerStatus")->text();
+    const QString status = form.findChild<StatusLine*>("pointerStatus")->text();
     EXPECT_TRUE(status.startsWith(c.says)) << status.toStdString();
     // The line says how orvanel-render replays the picture.
     EXPECT_TRUE(status.contains(QString("region %1,%2 %3 x %4 of 300 x 200 on %5 x %6 pixels")
@@ -168,7 +169,7 @@ TEST_F(ZoomTest, OneToOneShowsEachSampleOnOnePixelAndTheStatusLineReadsIt) {
   }
   if (v.gridHeight < picture->height()) {
     MoveOver(picture, {2, v.gridHeight + 1});
-    EXPECT_TRUE(form.findChild<QLabel*>("pointerStatus")->text().startsWith("outside the field"));
+    EXPECT_TRUE(form.findChild<StatusLine*>("pointerStatus")->text().startsWith("outside the field"));
     EXPECT_EQ(Control<QLineEdit>("amplitudeReadout")->text(), "out of zone");
   }
   // Fit: the whole field again.

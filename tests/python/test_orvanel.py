@@ -450,13 +450,12 @@ def test_the_window_shows_the_field_handed_over(tmp_path, monkeypatch):
     other_field = saved(tmp_path, field.conj(), "other.npy")
     assert subprocess.run([WINDOW, "--grab", other, other_field]).returncode == 0
     with Image.open(handed) as a, Image.open(opened) as b, Image.open(other) as c:
-        # Not the line under the controls: it names the input's column and row, which only the
-        # file opened by name knows (the hand-over carries the shown samples alone).
-        surface = (slice(0, a.height - 40),)
-        handed_pixels = np.asarray(a.convert("RGB"))[surface]
-        opened_pixels = np.asarray(b.convert("RGB"))[surface]
+        # The whole window, the line under the controls too: the array went over whole, so the
+        # window tells the array's own size and region as it does for the file.
+        handed_pixels = np.asarray(a.convert("RGB"))
+        opened_pixels = np.asarray(b.convert("RGB"))
         np.testing.assert_array_equal(handed_pixels, opened_pixels)
-        assert not np.array_equal(np.asarray(c.convert("RGB"))[surface], opened_pixels)
+        assert not np.array_equal(np.asarray(c.convert("RGB")), opened_pixels)
 
 
 if __name__ == "__main__":
