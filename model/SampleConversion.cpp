@@ -303,6 +303,62 @@ void SizeToGrid(const DisplayPicking& picking, LoadedField* out) {
   out->samples.Resize(picking.gridWidth, picking.gridHeight);
 }
 
+// The fast conversion of a grid held column by column, [x][y] as the store holds the display:
+// a column of the grid is a line of (re, im) pairs and a column of the store a line of samples,
+// so both are read and written in memory order (a grid taken row by row would be read across
+// its columns). The same operations on every sample as row by row, and the largest magnitude
+// does not depend on the order, so the bytes are the same. False, *out untouched, when some
+// shown sample is not safe (NaN, infinity, a square beyond the double range): the row-by-row
+// conversion then names the first bad sample in the array's own order, or takes the library's
+// way.
+bool ConvertGridColumns(const ComplexGrid& z, const DisplayPicking& picking, LoadedField* out) {
+  const int shownCols = picking.ShownCols();
+  const int shownRows = picking.ShownRows();
+  const auto column = [&z](int x) { return reinterpret_cast<const double*>(z[std::size_t(x)]); };
+  std::vector<double> columnLargest(static_cast<std::size_t>(shownCols));
+  double largestSquare = 0.0;
+  for (int x = 0; x < shownCols; ++x) {
+    if (!RowLargestSquare(column(x), shownRows, &columnLargest[std::size_t(x)])) return false;
+    largestSquare = std::max(largestSquare, columnLargest[std::size_t(x)]);
+  }
+  // The largest magnitude by the library, among the few samples that could have it.
+  const double candidate = largestSquare * kLargestCandidate;
+  double largest = 0.0;
+  for (int x = 0; x < shownCols && largestSquare > 0.0; ++x) {
+    if (columnLargest[std::size_t(x)] < candidate) continue;
+    const double* pairs = column(x);
+    for (int y = 0; y < shownRows; ++y) {
+      const double re = pairs[2 * y];
+      const double im = pairs[2 * y + 1];
+      if (re * re + im * im >= candidate) largest = std::max(largest, std::hypot(re, im));
+    }
+  }
+
+  SizeToGrid(picking, out);
+  const double scale = largest >= kLeastSafeMagnitude ? kFullAmplitude / largest : 0.0;
+  const std::size_t gridRows = std::size_t(out->samples.Height());
+  out->magnitudes.resize(std::size_t(out->samples.Width()) * gridRows);
+  std::vector<std::uint32_t> steps(static_cast<std::size_t>(shownRows));
+  for (int x = 0; x < shownCols; ++x) {
+    float* magnitudes = &out->magnitudes[std::size_t(x) * gridRows];
+    const bool byLibrary = FastRowSteps(column(x), shownRows, scale, steps.data(), magnitudes);
+    ApSample* samples = out->samples[std::size_t(x)].data();
+    for (int y = 0; y < shownRows; ++y)
+      samples[y] = ApSample{static_cast<std::uint8_t>(steps[std::size_t(y)]),
+                            static_cast<std::uint8_t>(steps[std::size_t(y)] >> 8)};
+    if (!byLibrary) continue;
+    for (int y = 0; y < shownRows; ++y) {
+      if ((steps[std::size_t(y)] & kByLibrary) == 0) continue;
+      const std::complex<double> s = z[std::size_t(x)][std::size_t(y)];
+      const double m = std::hypot(s.real(), s.imag());
+      samples[y] = ApSample{AmplitudeStep(m, largest), PhaseStep(s)};
+      magnitudes[y] = largest == 0.0 ? 0.0f : static_cast<float>(kFullAmplitude * (m / largest));
+    }
+  }
+  FillExtent(picking, out);
+  return true;
+}
+
 }  // namespace
 
 void FillExtent(const DisplayPicking& picking, LoadedField* out) {
@@ -330,7 +386,7 @@ Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
     shown.colIndex = picking.cols.index;
     shown.rowIndex = picking.rows.index;
     shown.mean = false;
-    return ConvertPicked(GridSource(*means, shown.ShownCols()), shown, sourceName, out);
+    return FillFromComplex(*means, shown, sourceName, out);
   }
   const int shownCols = picking.ShownCols();
   const int shownRows = picking.ShownRows();
@@ -442,6 +498,7 @@ DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols, const Viewpor
 
 Status FillFromComplex(const ComplexGrid& z, const DisplayPicking& picking,
                        const std::string& sourceName, LoadedField* out) {
+  if (!picking.mean && ConvertGridColumns(z, picking, out)) return {};
   return ConvertPicked(GridSource(z, picking.ShownCols()), picking, sourceName, out);
 }
 

@@ -25,6 +25,29 @@ constexpr std::uint64_t kMaxHeaderBytes = std::uint64_t(1) << 20;
 // recursive parser's stack small on hostile input.
 constexpr int kMaxNesting = 8;
 
+// Picked samples held as the lines of a C-order array are read, one display row a line; display
+// rows that repeat an array row show the line read for the first of them.
+class PickedLines final : public PickedSamples {
+ public:
+  PickedLines(std::size_t cols, std::vector<int> lineOfRow)
+      : cols_(cols),
+        lineOfRow_(std::move(lineOfRow)),
+        pairs_(2 * cols * (lineOfRow_.empty() ? 0 : std::size_t(lineOfRow_.back()) + 1)) {}
+  double* Line(int line) { return pairs_.data() + 2 * cols_ * std::size_t(line); }
+  const double* Row(int y, double*) const override {
+    return pairs_.data() + 2 * cols_ * std::size_t(lineOfRow_[std::size_t(y)]);
+  }
+  std::complex<double> At(int x, int y) const override {
+    const double* pair = Row(y, nullptr) + 2 * std::size_t(x);
+    return {pair[0], pair[1]};
+  }
+
+ private:
+  std::size_t cols_;
+  std::vector<int> lineOfRow_;
+  std::vector<double> pairs_;
+};
+
 // A value of the header's Python literal.
 struct PyValue {
   enum class Kind { kString, kBool, kInt, kTuple, kList } kind = Kind::kInt;
@@ -495,35 +518,44 @@ Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* o
   const std::uint64_t outerStride = fortran ? layout.colStride : layout.rowStride;
   const std::uint64_t innerStride = fortran ? layout.rowStride : layout.colStride;
   const std::uint64_t itemBytes = ElementBytes(layout.type);
-  auto z = std::make_unique<ComplexGrid>(picking.ShownCols(), picking.ShownRows());
   // The last display index of a resampled axis can repeat the array's last index. A repeated
-  // line is not read again but copied; a repeated sample along a line is read with its twin.
-  // What is read then lies at ascending offsets.
-  std::vector<int> lines;
-  for (int i = 0; i < outerCount; ++i)
+  // line is not read again; a repeated sample along a line is read with its twin. What is read
+  // then lies at ascending offsets.
+  std::vector<int> lines;  // the first display index of each line read
+  std::vector<int> lineOf(static_cast<std::size_t>(outerCount));  // the line each index shows
+  for (int i = 0; i < outerCount; ++i) {
     if (i == 0 || outerPick[std::size_t(i)] != outerPick[std::size_t(i - 1)]) lines.push_back(i);
-  const int picks = static_cast<int>(lines.size()) * innerCount;
-  auto lineOf = [&](int k) { return lines[std::size_t(k / innerCount)]; };
-  auto offsetOf = [&](int k) {
-    return layout.dataOffset + (outerPick[std::size_t(lineOf(k))] * outerStride +
-                                innerPick[std::size_t(k % innerCount)] * innerStride) *
-                                   itemBytes;
+    lineOf[std::size_t(i)] = int(lines.size()) - 1;
+  }
+  // The samples as (re, im) pairs, line after line as they are read: in C order the lines are
+  // the display's rows, which the conversion takes as they lie; in Fortran order its columns,
+  // which are the columns of the display grid.
+  const std::size_t lineLength = 2 * std::size_t(innerCount);
+  auto lineStore = fortran ? nullptr : std::make_unique<PickedLines>(lineLength / 2, lineOf);
+  auto grid =
+      fortran ? std::make_unique<ComplexGrid>(picking.ShownCols(), picking.ShownRows()) : nullptr;
+  auto lineData = [&](int line) {
+    return fortran ? reinterpret_cast<double*>((*grid)[std::size_t(lines[std::size_t(line)])])
+                   : lineStore->Line(line);
   };
-  auto put = [&](int outer, int inner, std::complex<double> value) {
-    const int x = fortran ? outer : inner;
-    const int y = fortran ? inner : outer;
-    (*z)[std::size_t(x)][std::size_t(y)] = value;
+  const std::uint64_t lineCount = lines.size();
+  const std::uint64_t picks = lineCount * std::uint64_t(innerCount);
+  auto offsetOf = [&](std::uint64_t line, std::uint64_t inner) {
+    return layout.dataOffset + (outerPick[std::size_t(lines[std::size_t(line)])] * outerStride +
+                                innerPick[std::size_t(inner)] * innerStride) *
+                                   itemBytes;
   };
 
   const std::size_t maxRead = std::max<std::size_t>(tuning.maxRead, itemBytes);
   std::vector<std::uint8_t> buffer;
   // Each read takes a run of picks whose gaps are small.
-  for (int first = 0; first < picks;) {
-    const std::uint64_t start = offsetOf(first);
+  for (std::uint64_t first = 0; first < picks;) {
+    const std::uint64_t start = offsetOf(first / innerCount, first % innerCount);
     std::uint64_t end = start + itemBytes;
-    int last = first + 1;
-    for (; last < picks; ++last) {
-      const std::uint64_t next = offsetOf(last);
+    std::uint64_t last = first + 1;
+    for (std::uint64_t line = last / innerCount, inner = last % innerCount; last < picks; ++last) {
+      const std::uint64_t next = offsetOf(line, inner);
+      if (++inner == std::uint64_t(innerCount)) inner = 0, ++line;
       if (next < end) continue;
       if (next - end > tuning.mergeGap || next + itemBytes - start > maxRead) break;
       end = next + itemBytes;
@@ -535,16 +567,29 @@ Status ReadNpy(ByteSource& source, const std::string& sourceName, LoadedField* o
       return Refuse(sourceName, "reading " + std::to_string(want) + " bytes at offset " +
                                     std::to_string(start) + " stopped after " +
                                     std::to_string(got));
-    for (int k = first; k < last; ++k)
-      put(lineOf(k), k % innerCount,
-          DecodeElement(buffer.data() + (offsetOf(k) - start), layout.type, layout.byteSwapped));
+    // The run's samples into their lines, line by line.
+    for (std::uint64_t k = first; k < last;) {
+      const std::uint64_t line = k / innerCount;
+      const std::uint64_t until = std::min(last, (line + 1) * std::uint64_t(innerCount));
+      double* pairs = lineData(int(line));
+      for (std::uint64_t inner = k % innerCount; k < until; ++k, ++inner) {
+        const std::complex<double> value = DecodeElement(
+            buffer.data() + (offsetOf(line, inner) - start), layout.type, layout.byteSwapped);
+        pairs[2 * inner] = value.real();
+        pairs[2 * inner + 1] = value.imag();
+      }
+    }
     first = last;
   }
-  for (int i = 1; i < outerCount; ++i)
-    if (outerPick[std::size_t(i)] == outerPick[std::size_t(i - 1)])
-      for (int j = 0; j < innerCount; ++j)
-        put(i, j, (*z)[std::size_t(fortran ? i - 1 : j)][std::size_t(fortran ? j : i - 1)]);
-  if (Status filled = FillFromComplex(*z, picking, sourceName, out); !filled) return filled;
+  if (fortran) {
+    // A repeated column is a copy of the one read.
+    for (int i = 1; i < outerCount; ++i)
+      if (outerPick[std::size_t(i)] == outerPick[std::size_t(i - 1)])
+        std::copy_n((*grid)[std::size_t(i - 1)], innerCount, (*grid)[std::size_t(i)]);
+    if (Status filled = FillFromComplex(*grid, picking, sourceName, out); !filled) return filled;
+  } else if (Status filled = ConvertPicked(*lineStore, picking, sourceName, out); !filled) {
+    return filled;
+  }
   out->stackFrames = layout.frames;
   return {};
 }
