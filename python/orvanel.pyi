@@ -118,5 +118,6 @@ def load(
 
 def show(field: Field, name: str = "array") -> "subprocess.Popen[bytes]":
     """Opens the Orvanel window on the field, titled with name, and returns its process once the
-    window has taken the field. Raises RuntimeError with the window's message when it cannot
+    window has taken the field (up to 4096 x 4096 samples whole, a larger one as the samples
+    the display shows). Raises RuntimeError with the window's message when it cannot
     show it (no display, say); no temporary file is left either way."""
