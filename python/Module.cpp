@@ -1014,7 +1014,9 @@ one that is refused raises ValueError with the program's message. What the reade
   m.def("show", &Show, py::arg("field"), py::arg("name") = "array",
         R"(Opens the Orvanel window on the field, titled with name, and returns once it shows it.
 
-The displayed samples go to the window through a temporary .npy in a private folder, which the
+The array goes to the window whole up to 4096 x 4096 samples (the window then zooms into its
+own samples), a larger one as the samples the display shows, through a temporary .npy in a
+private folder, which the
 window removes once it has read it; a window that cannot show the field (no display, say)
 raises RuntimeError with its message, and leaves no file. The window is the orvanel program
 installed beside this module, or that of the build folder; the environment variable
