@@ -2,12 +2,17 @@
 // What several benchmarks share: a scratch folder, NumPy's own time run from a script, and the
 // fields they measure on.
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +93,30 @@ inline std::vector<std::complex<double>> GaussianSamples(std::size_t count) {
   std::vector<std::complex<double>> values(count);
   for (auto& z : values) z = {normal(random), normal(random)};
   return values;
+}
+
+// The memory-traffic limit of a pass that reads and writes bytes in all: the best time of a
+// memcpy that moves as many (half read, half written), warm, in seconds.
+inline double MemcpySeconds(std::size_t bytes) {
+  const std::size_t half = std::max<std::size_t>(bytes / 2, 64);
+  std::vector<unsigned char> from(half, 1), to(half, 0);
+  double best = std::numeric_limits<double>::infinity();
+  for (int run = 0; run < 200; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(to.data(), from.data(), half);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    from[std::size_t(run) % half] = static_cast<unsigned char>(run);
+  }
+  return best;
+}
+
+// The bytes a view's pass over n pixels must move at least: each pixel's sample (2 bytes) and,
+// for the views on a log or power-law scale, its magnitude (4) read once, its colour (4) written.
+inline std::size_t ViewTrafficBytes(std::size_t pixels, bool readsMagnitudes) {
+  return pixels * (2 + (readsMagnitudes ? 4 : 0) + 4);
 }
 
 // A rows x cols array of complex128 in C order, over values.

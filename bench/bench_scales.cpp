@@ -86,6 +86,10 @@ void BM_NewView1024(benchmark::State& state, View view, ScaleKind kind) {
   }
   state.counters["best_us"] = best * 1e6;
   state.counters["cold_us"] = coldSeconds * 1e6;
+  const double limit = MemcpySeconds(ViewTrafficBytes(
+      std::size_t(kGrid) * kGrid, kind != ScaleKind::kLinear || view == View::Complex));
+  state.counters["memory_limit_us"] = limit * 1e6;
+  state.counters["over_memory"] = best / limit;
   const NumpySeconds& numpy = Numpy1024();
   if (numpy.reused > 0.0) {
     state.counters["numpy_intensity_us"] = numpy.reused * 1e6;

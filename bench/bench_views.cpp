@@ -68,6 +68,12 @@ void BM_Redraw(benchmark::State& state, View view, ScaleKind scale) {
         best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["best_us"] = best * 1e6;
+  // How far from the memory traffic of its samples (and magnitudes) and pixels.
+  const bool magnitudes = scale != ScaleKind::kLinear || view == View::Complex;
+  const double limit =
+      MemcpySeconds(ViewTrafficBytes(std::size_t(kFieldSize) * kFieldSize, magnitudes));
+  state.counters["memory_limit_us"] = limit * 1e6;
+  state.counters["over_memory"] = best / limit;
   const NumpySeconds& numpy = NumpyIntensitySeconds();
   if (numpy.reused > 0.0) {
     state.counters["numpy_intensity_us"] = numpy.reused * 1e6;

@@ -50,6 +50,23 @@ class LevelTable {
     return static_cast<std::uint8_t>(level);
   }
 
+  // The same levels without a branch, for a table whose buckets hold one threshold each
+  // (Single()): a key below the first threshold looks in some bucket and is then set to 0.
+  struct Flat {
+    std::uint64_t low;
+    int shift;
+    std::uint64_t last;
+    const std::uint8_t* bases;
+    const std::uint64_t* thresholds;
+    std::uint8_t Level(std::uint64_t key) const {
+      const unsigned base = bases[std::min<std::uint64_t>((key - low) >> shift, last)];
+      const unsigned level = base + (key >= thresholds[base + 1]);
+      return static_cast<std::uint8_t>(key >= low ? level : 0);
+    }
+  };
+  bool Single() const { return single_; }
+  Flat Flattened() const { return {low_, shift_, last_, bases_.data(), thresholds_.data()}; }
+
   std::uint64_t Threshold(int level) const { return thresholds_[std::size_t(level)]; }
   std::size_t Buckets() const { return bases_.size(); }
 

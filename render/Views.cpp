@@ -41,16 +41,29 @@ constexpr int kThreeQuarterTurn = 180;
 constexpr int kBandWidth = 6;
 // Every value a sample's byte can take, phase bytes 240..255 included.
 constexpr int kByteValues = 256;
-// The field is stored column by column and the raster row by row. The field is drawn in strips
-// of 16 columns, row by row within a strip: each of the 16 columns is read in order, and each
-// row of a strip writes one 64-byte line of the raster.
-constexpr int kStripColumns = 16;
+// The field is held column by column and its picture row by row. A view colours the field a
+// tile at a time: each column of the tile down its samples (and magnitudes) into a buffer, then
+// the buffer into the picture's rows, four rows of four pixels at a time, so that the grids are
+// read and the picture is written in the order they lie in memory. A tile is 16 columns wide,
+// one 64-byte line of a picture's row, and up to 256 rows high: 16 KiB of colours.
+constexpr int kTileColumns = 16;
+constexpr int kTileRows = 256;
+// Columns of the tile 1040 bytes apart, so that the ones read across a row fall into different
+// sets of the cache.
+constexpr int kTilePitch = kTileRows + 4;
+// A colour's top byte is clear. One with its top bit set marks a pixel the view settles on its
+// own: a hologram level too close to a half, a pixel the animation leaves as it was.
+constexpr Rgb kMarked = 0x80000000u;
+constexpr bool IsMarked(Rgb c) { return (c & kMarked) != 0; }
 
 double PhaseAngle(std::uint8_t phase) { return phase * kPhaseStep; }
 
 // Phase bytes 240..255 can come straight from a map file; they are shown as the phase they
 // denote, one turn lower, so that the 240-column tables are never read past their end.
-int TableColumn(std::uint8_t phase) { return phase % kPhaseSteps; }
+constexpr unsigned TableColumn(unsigned phase) {
+  return phase >= kPhaseSteps ? phase - kPhaseSteps : phase;
+}
+static_assert(TableColumn(kByteValues - 1) == (kByteValues - 1) % kPhaseSteps);
 
 Rgb GreyOf(double level) { return Grey(static_cast<unsigned>(Round(level))); }
 
@@ -145,39 +158,224 @@ void DrawLegendDisc(const FieldStore& store, RasterSet& rasters, ColourOf colour
       if (InLegendDisc(x, y)) rasters.legend.SetPixel(x, y, colourOf(store.legendMap[x][y]));
 }
 
-// paint(x, y, sample) for the columns first..last of the extent, in strips, row by row.
+// paint(x, y, sample) for the columns first..last of the extent, a pixel at a time: the
+// direct computations that the tiles below stand in for.
 template <typename Paint>
 void WalkColumns(const FieldStore& store, int first, int last, Paint paint) {
-  for (int x0 = first; x0 <= last; x0 += kStripColumns) {
-    const int x1 = std::min(x0 + kStripColumns - 1, last);
+  for (int x0 = first; x0 <= last; x0 += kTileColumns) {
+    const int x1 = std::min(x0 + kTileColumns - 1, last);
     for (int y = 0; y <= store.lastRow; ++y)
       for (int x = x0; x <= x1; ++x) paint(x, y, store.fieldMap[x][y]);
   }
 }
 
-template <typename ColourOf>
-void DrawField(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
-  WalkColumns(store, 0, store.lastCol, [&rasters, &colourOf](int x, int y, ApSample s) {
-    rasters.field.SetPixel(x, y, colourOf(s));
-  });
+// What a view does with the pixels it marks.
+enum class Marks {
+  kResolve,  // resolve(x, y) gives the pixel's colour
+  kKeep,     // the picture keeps the pixel it has
+};
+
+// Columns first..last, rows 0..lastRow of a picture, a tile at a time: colourColumn(x, y0, rows,
+// colours) gives the colours of rows y0..y0 + rows - 1 of column x, which go to the picture.
+template <Marks kMarks, typename Picture, typename ColourColumn, typename Resolve>
+void DrawTiles(Picture& picture, int first, int last, int lastRow, ColourColumn colourColumn,
+               Resolve resolve) {
+  alignas(16) thread_local std::array<Rgb, std::size_t(kTileColumns) * kTilePitch> tile;
+  const auto width = std::size_t(picture.Width());
+  Rgb* const pixels = picture.pixels.data();
+  const auto settle = [&](int x, int y, Rgb colour) {
+    Rgb& pixel = pixels[std::size_t(y) * width + std::size_t(x)];
+    if (!IsMarked(colour))
+      pixel = colour;
+    else if constexpr (kMarks == Marks::kResolve)
+      pixel = resolve(x, y);
+  };
+  for (int x0 = first; x0 <= last; x0 += kTileColumns) {
+    const int columns = std::min(kTileColumns, last - x0 + 1);
+    for (int y0 = 0; y0 <= lastRow; y0 += kTileRows) {
+      const int rows = std::min(kTileRows, lastRow - y0 + 1);
+      for (int i = 0; i < columns; ++i)
+        colourColumn(x0 + i, y0, rows, tile.data() + std::size_t(i) * kTilePitch);
+      for (int r = 0; r < rows; r += 4)
+        for (int i = 0; i < columns; i += 4) {
+          const Rgb* const from = tile.data() + std::size_t(i) * kTilePitch + std::size_t(r);
+#if ORVANEL_SSE2
+          if (i + 4 <= columns && r + 4 <= rows) {
+            // Four columns of four rows become four rows of four columns.
+            const auto column = [from](int k) {
+              return _mm_load_si128(reinterpret_cast<const __m128i*>(from + k * kTilePitch));
+            };
+            const __m128i c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
+            const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
+            const __m128i t2 = _mm_unpackhi_epi32(c0, c1), t3 = _mm_unpackhi_epi32(c2, c3);
+            const __m128i rowsOf[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                       _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+            Rgb* const to = pixels + std::size_t(y0 + r) * width + std::size_t(x0 + i);
+            const auto row = [to, width](int k) {
+              return reinterpret_cast<__m128i*>(to + std::size_t(k) * width);
+            };
+            const __m128i any = _mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3));
+            if (_mm_movemask_ps(_mm_castsi128_ps(any)) == 0) {
+              for (int k = 0; k < 4; ++k) _mm_storeu_si128(row(k), rowsOf[k]);
+              continue;
+            }
+            if constexpr (kMarks == Marks::kKeep) {
+              for (int k = 0; k < 4; ++k) {
+                const __m128i keep = _mm_srai_epi32(rowsOf[k], 31);
+                const __m128i kept = _mm_and_si128(keep, _mm_loadu_si128(row(k)));
+                _mm_storeu_si128(row(k), _mm_or_si128(_mm_andnot_si128(keep, rowsOf[k]), kept));
+              }
+              continue;
+            }
+          }
+#endif
+          for (int rr = r; rr < std::min(r + 4, rows); ++rr)
+            for (int ii = i; ii < std::min(i + 4, columns); ++ii)
+              settle(x0 + ii, y0 + rr, tile[std::size_t(ii) * kTilePitch + std::size_t(rr)]);
+        }
+    }
+  }
 }
 
-// The largest of a function of the shown samples' magnitude and phase byte (a NaN is passed
-// over). Four running maxima down each column, so that a comparison need not wait for the one
-// before it.
-template <typename Value>
-double LargestOverField(const FieldStore& store, Value value) {
-  std::array<double, 4> largest{};
-  const auto rows = std::size_t(store.magnitudes.Height());
+// The field's tiles; where a view marks a pixel, the picture keeps the one it has.
+template <typename ColourColumn>
+void DrawFieldTiles(const FieldStore& store, RasterSet& rasters, int first, int last,
+                    ColourColumn colourColumn) {
+  DrawTiles<Marks::kKeep>(rasters.field, first, last, store.lastRow, colourColumn,
+                          [](int, int) { return kWhite; });
+}
+
+const ApSample* ColumnSamples(const FieldStore& store, int x, int y0) {
+  return &store.fieldMap[std::size_t(x)][0] + y0;
+}
+const float* ColumnMagnitudes(const FieldStore& store, int x, int y0) {
+  return store.magnitudes.Data() + std::size_t(x) * std::size_t(store.magnitudes.Height()) +
+         std::size_t(y0);
+}
+
+// The column kernels: the colours of a column's samples, each from its own bytes (and
+// magnitude), in plain loops that the compiler turns into vector code where it can.
+
+// A colour of each phase byte: the phase palettes.
+ORVANEL_VECTOR_CLONES void ColoursOfPhase(const ApSample* samples, int rows, const Rgb* ofPhase,
+                                          Rgb* colours) {
+  for (int y = 0; y < rows; ++y) colours[y] = ofPhase[samples[y].phase];
+}
+
+// A grey of each amplitude and phase byte, levels[amplitude][phase]: the intensity.
+ORVANEL_VECTOR_CLONES void GreysOfBothBytes(const ApSample* samples, int rows,
+                                            const std::uint8_t* levels, Rgb* colours) {
+  for (int y = 0; y < rows; ++y) {
+    const unsigned level = levels[unsigned(samples[y].amplitude) * kByteValues + samples[y].phase];
+    colours[y] = Grey(level);
+  }
+}
+
+// A colour of each amplitude byte and phase step, table[amplitude][step]: the YUV palette.
+ORVANEL_VECTOR_CLONES void ColoursOfBothBytes(const ApSample* samples, int rows, const Rgb* table,
+                                              Rgb* colours) {
+  for (int y = 0; y < rows; ++y)
+    colours[y] =
+        table[unsigned(samples[y].amplitude) * kPhaseSteps + TableColumn(samples[y].phase)];
+}
+
+// The band colour of the phase, or (kWhite: no band) the grey of the amplitude: the zero lines.
+ORVANEL_VECTOR_CLONES void ZeroLineColours(const ApSample* samples, int rows, const Rgb* bands,
+                                           const Rgb* greys, Rgb* colours) {
+  for (int y = 0; y < rows; ++y) {
+    const Rgb band = bands[samples[y].phase];
+    colours[y] = band != kWhite ? band : greys[samples[y].amplitude];
+  }
+}
+
+// One frame of the animation: red in the red band, the grey of the amplitude in the grey band,
+// and the rest marked to stay as it was.
+ORVANEL_VECTOR_CLONES void AnimationColours(const ApSample* samples, int rows, int redBand,
+                                            int greyBand, const Rgb* greys, Rgb* colours) {
+  for (int y = 0; y < rows; ++y) {
+    const int band = samples[y].phase >> kBandShift;
+    colours[y] = band == redBand ? kRed : band == greyBand ? greys[samples[y].amplitude] : kMarked;
+  }
+}
+
+// The grey of each intensity m m weight[phase] on a log or power-law scale, from its bits.
+template <typename Levels>
+void ScaledIntensityGreys(const ApSample* samples, const float* magnitudes, int rows,
+                          const double* weights, const Levels levels, Rgb* __restrict colours) {
+  for (int y = 0; y < rows; ++y) {
+    const double m = magnitudes[y];
+    colours[y] = Grey(levels.Level(DoubleKey(m * m * weights[samples[y].phase])));
+  }
+}
+
+// table[level][step] with the level of each magnitude on a log or power-law scale.
+template <typename Levels>
+void ScaledAmplitudeColours(const ApSample* samples, const float* magnitudes, int rows,
+                            const Levels levels, const Rgb* table, Rgb* __restrict colours) {
+  // The levels first, then the colours: two short loops keep their values in registers.
+  std::array<std::uint8_t, kTileRows> rowOf;
+  for (int y = 0; y < rows; ++y) rowOf[std::size_t(y)] = levels.Level(FloatKey(magnitudes[y]));
+  for (int y = 0; y < rows; ++y)
+    colours[y] =
+        table[unsigned(rowOf[std::size_t(y)]) * kPhaseSteps + TableColumn(samples[y].phase)];
+}
+
+// A 240-step phase palette over every phase byte.
+std::array<Rgb, kByteValues> OverPhaseBytes(const std::array<Rgb, kPhaseSteps>& palette) {
+  std::array<Rgb, kByteValues> colours;
+  for (unsigned p = 0; p < kByteValues; ++p) colours[p] = palette[TableColumn(p)];
+  return colours;
+}
+
+// The grey Round(A^2 / 255) of each amplitude byte, as colours.
+const std::array<Rgb, kByteValues>& AmplitudeGreys() {
+  static const std::array<Rgb, kByteValues> greys = [] {
+    std::array<Rgb, kByteValues> g;
+    for (int a = 0; a < kByteValues; ++a)
+      g[std::size_t(a)] = Grey(SharedByteTables().intensityLevel[std::size_t(a)]);
+    return g;
+  }();
+  return greys;
+}
+
+// The largest magnitude of the shown samples (a NaN is passed over): sixteen running maxima
+// down each column, so that the compiler keeps them in a vector.
+ORVANEL_VECTOR_CLONES float LargestMagnitude(const FieldStore& store) {
+  constexpr int kLanes = 16;
+  std::array<float, kLanes> largest{};
+  const int rows = store.lastRow + 1;
   for (int x = 0; x <= store.lastCol; ++x) {
-    const float* m = store.magnitudes.Data() + std::size_t(x) * rows;
-    const ApSample* s = &store.fieldMap[std::size_t(x)][0];
+    const float* m = ColumnMagnitudes(store, x, 0);
     int y = 0;
-    for (; y + 3 <= store.lastRow; y += 4)
-      for (std::size_t k = 0; k < 4; ++k)
-        largest[k] =
-            std::max(largest[k], value(m[std::size_t(y) + k], s[std::size_t(y) + k].phase));
-    for (; y <= store.lastRow; ++y) largest[0] = std::max(largest[0], value(m[y], s[y].phase));
+    for (; y + kLanes <= rows; y += kLanes)
+      for (int k = 0; k < kLanes; ++k) {
+        const float v = m[y + k];
+        largest[std::size_t(k)] = largest[std::size_t(k)] < v ? v : largest[std::size_t(k)];
+      }
+    for (; y < rows; ++y) largest[0] = largest[0] < m[y] ? m[y] : largest[0];
+  }
+  float result = 0.0f;
+  for (const float v : largest) result = result < v ? v : result;
+  return result;
+}
+
+// The largest intensity m m weight[phase] of the shown samples (a NaN is passed over), four
+// running maxima down each column.
+double LargestIntensity(const FieldStore& store, const double* weights) {
+  std::array<double, 4> largest{};
+  const int rows = store.lastRow + 1;
+  for (int x = 0; x <= store.lastCol; ++x) {
+    const float* m = ColumnMagnitudes(store, x, 0);
+    const ApSample* s = ColumnSamples(store, x, 0);
+    const auto intensity = [&](int y) {
+      const double v = m[y];
+      return v * v * weights[s[y].phase];
+    };
+    int y = 0;
+    for (; y + 4 <= rows; y += 4)
+      for (int k = 0; k < 4; ++k)
+        largest[std::size_t(k)] = std::max(largest[std::size_t(k)], intensity(y + k));
+    for (; y < rows; ++y) largest[0] = std::max(largest[0], intensity(y));
   }
   return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
 }
@@ -200,23 +398,25 @@ std::array<double, kByteValues> PhaseWeights(const ByteTables& bytes, bool re2, 
 void DrawScaledIntensity(const FieldStore& store, RasterSet& rasters,
                          const ViewSettings& settings) {
   const auto weights = PhaseWeights(SharedByteTables(), settings.re2, settings.im2);
-  const auto intensity = [&weights](double m, std::uint8_t phase) {
-    return m * m * weights[phase];
-  };
   // A field of no intensity is black: 0 / 1.
-  const double peak = std::max(LargestOverField(store, intensity), 0.0);
+  const double peak = std::max(LargestIntensity(store, weights.data()), 0.0);
   const double divisor = peak > 0.0 ? peak : 1.0;
   const LevelTable& levels = IntensityLevelsOver(divisor, settings.scale);
-  const float* magnitudes = store.magnitudes.Data();
-  const auto rows = std::size_t(store.magnitudes.Height());
-  WalkColumns(store, 0, store.lastCol, [&](int x, int y, ApSample s) {
-    const double m = magnitudes[std::size_t(x) * rows + std::size_t(y)];
-    rasters.field.SetPixel(x, y, Grey(levels.Level(DoubleKey(intensity(m, s.phase)))));
+  const LevelTable::Flat flat = levels.Flattened();
+  DrawFieldTiles(store, rasters, 0, store.lastCol, [&](int x, int y0, int rows, Rgb* colours) {
+    const ApSample* samples = ColumnSamples(store, x, y0);
+    const float* magnitudes = ColumnMagnitudes(store, x, y0);
+    if (levels.Single())
+      ScaledIntensityGreys(samples, magnitudes, rows, weights.data(), flat, colours);
+    else
+      ScaledIntensityGreys<const LevelTable&>(samples, magnitudes, rows, weights.data(), levels,
+                                              colours);
   });
   // The legend as a field of peak 1: its fractions are its intensities.
   const LevelTable& fractions = FractionLevelsOf(settings.scale, false).table;
   DrawLegendSquare(store, rasters, [&](ApSample s) {
-    return Grey(fractions.Level(DoubleKey(intensity(s.amplitude / 255.0, s.phase))));
+    const double a = s.amplitude / 255.0;
+    return Grey(fractions.Level(DoubleKey(a * a * weights[s.phase])));
   });
 }
 
@@ -227,13 +427,16 @@ void DrawIntensity(const FieldStore& store, RasterSet& rasters, const ViewSettin
     return;
   }
   const IntensityLevels& levels = SharedIntensityLevels(settings.re2, settings.im2);
-  auto colourOf = [&levels](ApSample s) { return Grey(levels[s.amplitude][s.phase]); };
-  DrawLegendSquare(store, rasters, colourOf);
-  DrawField(store, rasters, colourOf);
+  DrawLegendSquare(store, rasters,
+                   [&levels](ApSample s) { return Grey(levels[s.amplitude][s.phase]); });
+  DrawFieldTiles(store, rasters, 0, store.lastCol, [&](int x, int y0, int rows, Rgb* colours) {
+    GreysOfBothBytes(ColumnSamples(store, x, y0), rows, levels[0].data(), colours);
+  });
 }
 
-// What the fast hologram leaves where a level lies too close to a half: no grey has all bits set.
-constexpr std::int32_t kUnsettled = -1;
+// What the fast hologram leaves where a level lies too close to a half: all bits set, marked.
+constexpr Rgb kUnsettled = 0xFFFFFFFFu;
+static_assert(IsMarked(kUnsettled));
 
 // The fast level of one sample, or -1 when it lies too close to a half.
 int FastFringeSample(ApSample s, double cosX, double sinX, double cosY, double sinY,
@@ -251,7 +454,7 @@ int FastFringeSample(ApSample s, double cosX, double sinX, double cosY, double s
 // the same order as FastFringeSample.
 ORVANEL_VECTOR_CLONES void FastFringeColumn(const ApSample* column, int lastRow, double cosX,
                                             double sinX, const double* cosY, const double* sinY,
-                                            const ByteTables& bytes, std::int32_t* greys) {
+                                            const ByteTables& bytes, Rgb* greys) {
   int y = 0;
 #if ORVANEL_SSE2
   const __m128d cx = _mm_set1_pd(cosX);
@@ -290,66 +493,23 @@ ORVANEL_VECTOR_CLONES void FastFringeColumn(const ApSample* column, int lastRow,
 #endif
   for (; y <= lastRow; ++y) {
     const int level = FastFringeSample(column[y], cosX, sinX, cosY[y], sinY[y], bytes);
-    greys[y] = level < 0 ? kUnsettled : static_cast<std::int32_t>(Grey(unsigned(level)));
+    greys[y] = level < 0 ? kUnsettled : Grey(unsigned(level));
   }
 }
 
-// A hologram of a grid into its raster: the fast greys a column at a time, a strip of columns
-// into a buffer, then into the raster's rows four by four, with the direct level for each that
-// lies too close to a half.
+// A hologram of a grid into its raster: the fast greys a column at a time, the direct level
+// for each that lies too close to a half.
 template <typename Grid, int W, int H, typename Psi>
 void DrawFringes(const Grid& grid, int lastCol, int lastRow, const double* cosX, const double* sinX,
                  const double* cosY, const double* sinY, Psi psiAt, Raster<W, H>& raster) {
   const ByteTables& bytes = SharedByteTables();
-  // Columns a little over a multiple of 1 KiB apart (for the classic grid), so that the columns
-  // read across a row fall into different sets of the cache; whole groups of four rows.
-  const int columnPitch = (((lastRow + 1) + 3) & ~3) + 4;
-  thread_local std::vector<std::int32_t> greyStore;
-  greyStore.resize(std::size_t(kStripColumns) * std::size_t(columnPitch));
-  const auto greys = [&](int column) {
-    return greyStore.data() + std::size_t(column) * std::size_t(columnPitch);
-  };
-  const auto put = [&](int x0, int x, int y) {
-    std::int32_t grey = greys(x - x0)[y];
-    if (grey == kUnsettled)
-      grey = static_cast<std::int32_t>(GreyOf(HologramLevel(grid[x][y], psiAt(x, y))));
-    raster.SetPixel(x, y, static_cast<Rgb>(grey));
-  };
-  for (int x0 = 0; x0 <= lastCol; x0 += kStripColumns) {
-    const int x1 = std::min(x0 + kStripColumns - 1, lastCol);
-    for (int x = x0; x <= x1; ++x)
-      FastFringeColumn(&grid[std::size_t(x)][0], lastRow, cosX[x], sinX[x], cosY, sinY, bytes,
-                       greys(x - x0));
-    for (int y = 0; y <= lastRow; y += 4)
-      for (int x = x0; x <= x1; x += 4) {
-#if ORVANEL_SSE2
-        if (x + 3 <= x1 && y + 3 <= lastRow) {
-          // Four columns of four rows become four rows of four columns.
-          const auto column = [&](int k) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(greys(x - x0 + k) + y));
-          };
-          const __m128i c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
-          const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
-          const __m128i t2 = _mm_unpackhi_epi32(c0, c1), t3 = _mm_unpackhi_epi32(c2, c3);
-          const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
-                                   _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
-          // A grey has its top byte clear; only an unsettled one has the sign bit.
-          const __m128i any = _mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3));
-          if (_mm_movemask_ps(_mm_castsi128_ps(any)) == 0) {
-            for (int k = 0; k < 4; ++k)
-              _mm_storeu_si128(
-                  reinterpret_cast<__m128i*>(raster.pixels.data() +
-                                             std::size_t(y + k) * std::size_t(raster.Width()) +
-                                             std::size_t(x)),
-                  rows[k]);
-            continue;
-          }
-        }
-#endif
-        for (int yy = y; yy <= std::min(y + 3, lastRow); ++yy)
-          for (int xx = x; xx <= std::min(x + 3, x1); ++xx) put(x0, xx, yy);
-      }
-  }
+  DrawTiles<Marks::kResolve>(
+      raster, 0, lastCol, lastRow,
+      [&](int x, int y0, int rows, Rgb* greys) {
+        FastFringeColumn(&grid[std::size_t(x)][0] + y0, rows - 1, cosX[x], sinX[x], cosY + y0,
+                         sinY + y0, bytes, greys);
+      },
+      [&](int x, int y) { return GreyOf(HologramLevel(grid[x][y], psiAt(x, y))); });
 }
 
 // The cosines and sines of i k for i = 0..count - 1, kept from one redraw to the next: the
@@ -414,23 +574,25 @@ void DrawHologram(const FieldStore& store, RasterSet& rasters, const ViewSetting
               rows.cosines, rows.sines, psiAt, rasters.field);
 }
 
-// A palette view: each sample's colour looked up in the colour tables, the legend disc only.
-template <typename ColourOf>
-void DrawPalette(const FieldStore& store, RasterSet& rasters, ColourOf colourOf) {
-  DrawLegendDisc(store, rasters, colourOf);
-  DrawField(store, rasters, colourOf);
+// A palette view: each sample's colour looked up from its phase byte, the legend disc only.
+void DrawPhasePalette(const FieldStore& store, RasterSet& rasters,
+                      const std::array<Rgb, kByteValues>& ofPhase) {
+  DrawLegendDisc(store, rasters, [&ofPhase](ApSample s) { return ofPhase[s.phase]; });
+  DrawFieldTiles(store, rasters, 0, store.lastCol, [&](int x, int y0, int rows, Rgb* colours) {
+    ColoursOfPhase(ColumnSamples(store, x, y0), rows, ofPhase.data(), colours);
+  });
 }
 
 void DrawRbPalette(const FieldStore& store, RasterSet& rasters, const ViewSettings&,
                    const ColumnHook&) {
-  const RbPalette& rb = SharedColourTables().rb;
-  DrawPalette(store, rasters, [&rb](ApSample s) { return rb[TableColumn(s.phase)]; });
+  static const auto rb = OverPhaseBytes(SharedColourTables().rb);
+  DrawPhasePalette(store, rasters, rb);
 }
 
 void DrawUvPalette(const FieldStore& store, RasterSet& rasters, const ViewSettings&,
                    const ColumnHook&) {
-  const auto& uv = SharedColourTables().yuv[kAmplitudeLevels - 1];
-  DrawPalette(store, rasters, [&uv](ApSample s) { return uv[TableColumn(s.phase)]; });
+  static const auto uv = OverPhaseBytes(SharedColourTables().yuv[kAmplitudeLevels - 1]);
+  DrawPhasePalette(store, rasters, uv);
 }
 
 // A table of rows of amplitude levels and columns of phases, the row of each sample the
@@ -439,15 +601,18 @@ void DrawUvPalette(const FieldStore& store, RasterSet& rasters, const ViewSettin
 template <typename Table>
 void DrawScaledAmplitude(const FieldStore& store, RasterSet& rasters, const IntensityScale& scale,
                          const Table& table) {
-  const double peak = LargestOverField(store, [](double m, std::uint8_t) { return m; });
+  const double peak = LargestMagnitude(store);
   const double divisor = peak > 0.0 ? peak : 1.0;  // no amplitude anywhere: black
   const LevelTable& levels = AmplitudeLevelsOver(divisor, scale);
-  const float* magnitudes = store.magnitudes.Data();
-  const auto rows = std::size_t(store.magnitudes.Height());
-  WalkColumns(store, 0, store.lastCol, [&](int x, int y, ApSample s) {
-    const std::uint8_t level =
-        levels.Level(FloatKey(magnitudes[std::size_t(x) * rows + std::size_t(y)]));
-    rasters.field.SetPixel(x, y, table[level][TableColumn(s.phase)]);
+  const LevelTable::Flat flat = levels.Flattened();
+  DrawFieldTiles(store, rasters, 0, store.lastCol, [&](int x, int y0, int rows, Rgb* colours) {
+    const ApSample* samples = ColumnSamples(store, x, y0);
+    const float* magnitudes = ColumnMagnitudes(store, x, y0);
+    if (levels.Single())
+      ScaledAmplitudeColours(samples, magnitudes, rows, flat, table[0].data(), colours);
+    else
+      ScaledAmplitudeColours<const LevelTable&>(samples, magnitudes, rows, levels, table[0].data(),
+                                                colours);
   });
   const LevelTable& fractions = FractionLevelsOf(scale, true).table;
   DrawLegendDisc(store, rasters, [&](ApSample s) {
@@ -462,14 +627,17 @@ void DrawYuvPalette(const FieldStore& store, RasterSet& rasters, const ViewSetti
     DrawScaledAmplitude(store, rasters, settings.scale, yuv);
     return;
   }
-  DrawPalette(store, rasters,
-              [&yuv](ApSample s) { return yuv[s.amplitude][TableColumn(s.phase)]; });
+  DrawLegendDisc(store, rasters,
+                 [&yuv](ApSample s) { return yuv[s.amplitude][TableColumn(s.phase)]; });
+  DrawFieldTiles(store, rasters, 0, store.lastCol, [&](int x, int y0, int rows, Rgb* colours) {
+    ColoursOfBothBytes(ColumnSamples(store, x, y0), rows, yuv[0].data(), colours);
+  });
 }
 
 void DrawPhase(const FieldStore& store, RasterSet& rasters, const ViewSettings&,
                const ColumnHook&) {
-  const CyclicPalette& cyclic = SharedPerceptualPalettes().cyclic;
-  DrawPalette(store, rasters, [&cyclic](ApSample s) { return cyclic[TableColumn(s.phase)]; });
+  static const auto cyclic = OverPhaseBytes(SharedPerceptualPalettes().cyclic);
+  DrawPhasePalette(store, rasters, cyclic);
 }
 
 void DrawComplex(const FieldStore& store, RasterSet& rasters, const ViewSettings& settings,
@@ -487,31 +655,29 @@ std::optional<Rgb> ZeroLineBand(std::uint8_t phase, int redBand) {
   return std::nullopt;
 }
 
-// ZeroLineColour of every amplitude and phase byte as two lookups: the band colour of the phase,
-// or (marked by kWhite, which no band has) the grey of the amplitude.
-struct ZeroLineColours {
-  explicit ZeroLineColours(int redBand) : greys(SharedByteTables().intensityLevel) {
-    for (int p = 0; p < kByteValues; ++p)
-      bands[std::size_t(p)] = ZeroLineBand(static_cast<std::uint8_t>(p), redBand).value_or(kWhite);
-  }
-  Rgb operator()(ApSample s) const {
-    const Rgb band = bands[s.phase];
-    return band != kWhite ? band : Grey(greys[s.amplitude]);
-  }
+// The band colour of every phase byte, kWhite (which no band has) where the grey shows.
+std::array<Rgb, kByteValues> ZeroLineBands(int redBand) {
   std::array<Rgb, kByteValues> bands;
-  const std::array<std::uint8_t, kByteValues>& greys;
-};
+  for (int p = 0; p < kByteValues; ++p)
+    bands[std::size_t(p)] = ZeroLineBand(static_cast<std::uint8_t>(p), redBand).value_or(kWhite);
+  return bands;
+}
 
 void DrawZeroLines(const FieldStore& store, RasterSet& rasters, const ViewSettings&,
                    const ColumnHook& beforeColumn) {
-  DrawLegendDisc(store, rasters, ZeroLineColours(kLegendRedBand));
-  const ZeroLineColours colourOf(kFieldRedBand);
+  static const auto legendBands = ZeroLineBands(kLegendRedBand);
+  static const auto fieldBands = ZeroLineBands(kFieldRedBand);
+  const std::array<Rgb, kByteValues>& greys = AmplitudeGreys();
+  DrawLegendDisc(store, rasters, [&](ApSample s) {
+    const Rgb band = legendBands[s.phase];
+    return band != kWhite ? band : greys[s.amplitude];
+  });
   // The hook runs before every 25th column with the columns before it drawn and none after.
   for (int x0 = 0; x0 <= store.lastCol; x0 += kZeroLineColumnStride) {
     if (beforeColumn) beforeColumn();
     const int x1 = std::min(x0 + kZeroLineColumnStride - 1, int(store.lastCol));
-    WalkColumns(store, x0, x1, [&rasters, &colourOf](int x, int y, ApSample s) {
-      rasters.field.SetPixel(x, y, colourOf(s));
+    DrawFieldTiles(store, rasters, x0, x1, [&](int x, int y0, int rows, Rgb* colours) {
+      ZeroLineColours(ColumnSamples(store, x, y0), rows, fieldBands.data(), greys.data(), colours);
     });
   }
 }
@@ -520,20 +686,21 @@ void DrawAnimationFrame(const FieldStore& store, RasterSet& rasters, const ViewS
                         const ColumnHook&) {
   const int redBand = (settings.animStep + 1) % kBands;
   const int greyBand = settings.animStep;
-  const std::array<std::uint8_t, kByteValues>& greys = SharedByteTables().intensityLevel;
+  const std::array<Rgb, kByteValues>& greys = AmplitudeGreys();
   // Bands 30 and 31 (phase bytes 240..255) match neither test and are never painted.
-  auto paint = [redBand, greyBand, &greys](auto& raster, int x, int y, ApSample s) {
-    const int band = s.phase >> kBandShift;
-    if (band == redBand)
-      raster.SetPixel(x, y, kRed);
-    else if (band == greyBand)
-      raster.SetPixel(x, y, Grey(greys[s.amplitude]));
-  };
-  WalkColumns(store, 0, store.lastCol,
-              [&rasters, &paint](int x, int y, ApSample s) { paint(rasters.field, x, y, s); });
+  DrawFieldTiles(store, rasters, 0, store.lastCol, [&](int x, int y0, int rows, Rgb* colours) {
+    AnimationColours(ColumnSamples(store, x, y0), rows, redBand, greyBand, greys.data(), colours);
+  });
   for (int y = 0; y < kLegendSize; ++y)
-    for (int x = 0; x < kLegendSize; ++x)
-      if (InAnimationDisc(x, y)) paint(rasters.legend, x, y, store.legendMap[x][y]);
+    for (int x = 0; x < kLegendSize; ++x) {
+      if (!InAnimationDisc(x, y)) continue;
+      const ApSample s = store.legendMap[x][y];
+      const int band = s.phase >> kBandShift;
+      if (band == redBand)
+        rasters.legend.SetPixel(x, y, kRed);
+      else if (band == greyBand)
+        rasters.legend.SetPixel(x, y, greys[s.amplitude]);
+    }
 }
 
 // A caption of the window, which the window shows in the user's language: Qt's lupdate finds it
