@@ -15,8 +15,9 @@
 namespace orvanel::test {
 namespace {
 
-// A C-order complex128 stack of frames x rows x cols whose frames differ everywhere.
-Bytes StackNpy(int frames, int rows, int cols) {
+// A C-order complex128 stack of frames x rows x cols whose frames differ everywhere, frame k
+// multiplied by gains[k] where given.
+Bytes StackNpy(int frames, int rows, int cols, const std::vector<double>& gains = {}) {
   const std::vector<std::uint8_t> header = EncodeNpyHeader(
       {std::uint64_t(frames), std::uint64_t(rows), std::uint64_t(cols)}, "<c16", false);
   const std::string head(header.begin(), header.end());
@@ -25,7 +26,8 @@ Bytes StackNpy(int frames, int rows, int cols) {
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
         const std::complex<double> z =
-            std::polar(1.0 + (c * 7 + r * 3 + k * 5) % 11, 0.37 * (c - r) + 1.1 * k);
+            std::polar(1.0 + (c * 7 + r * 3 + k * 5) % 11, 0.37 * (c - r) + 1.1 * k) *
+            (std::size_t(k) < gains.size() ? gains[std::size_t(k)] : 1.0);
         parts.push_back(z.real());
         parts.push_back(z.imag());
       }
@@ -38,8 +40,8 @@ Bytes StackNpy(int frames, int rows, int cols) {
 class WindowStackTest : public WindowTest {
  protected:
   // The same steps on the reference: the view, then the phase offset.
-  void Steps(Viewer& v) {
-    v.CheckView(View::RbPalette);
+  void Steps(Viewer& v, View view = View::RbPalette) {
+    v.CheckView(view);
     v.SetPhaseBoxText("40");
     v.ApplyPhaseOffset();
   }
@@ -91,6 +93,59 @@ TEST_F(WindowStackTest, SteppingFramesShowsEachFrameKeepingViewAndOffset) {
   ASSERT_TRUE(ReadsEnded(form));
   EXPECT_FALSE(Stack().Dock()->isVisible());
   EXPECT_EQ(viewer.FieldFrame(), 0u);
+}
+
+// Options, Scale over the whole stack: a dim frame as orvanel-render --stack-scale shows it,
+// the stack's scale kept while stepping (no second pass), the frame's own again when it is off;
+// a file of one field leaves the option disabled.
+TEST_F(WindowStackTest, ScaleOverTheWholeStackShowsFramesOnTheStacksPeak) {
+  const std::string path = dir.filePath("stack.npy").toStdString();
+  WriteFileBytes(path, StackNpy(3, 30, 40, {1.0, 0.25, 0.5}));
+  ASSERT_TRUE(form.Start(path));
+  Steps(viewer, View::YuvPalette);
+  QAction* whole = Stack().StackScaleAction();
+  ASSERT_TRUE(whole->isEnabled());
+  Stack().StepTo(1);
+  ASSERT_TRUE(ReadsEnded(form));
+  // The pictures as orvanel-render makes them: the frame alone, and on the stack's scale.
+  const auto picture = [&](std::uint64_t frame, bool stackScale) {
+    auto one = std::make_unique<Viewer>();
+    one->SetFieldFrame(frame);
+    if (stackScale) {
+      one->SetStackScale(true);
+      const Result<StackScale> measured = MeasureStackScale(one->RequestToOpen(path));
+      EXPECT_TRUE(measured);
+      if (measured) one->RememberStackScale(*measured);
+    }
+    EXPECT_TRUE(one->Start(path));
+    Steps(*one, View::YuvPalette);
+    return one;
+  };
+  const auto measured = [&] {
+    return QTest::qWaitFor([&] { return !Stack().Measuring() && !form.Loader()->Busy(); }, 30000);
+  };
+  ASSERT_TRUE(Shows("fieldPicture", picture(1, false)->FieldPicture()));
+
+  whole->setChecked(true);
+  ASSERT_TRUE(measured());
+  EXPECT_TRUE(Shows("fieldPicture", picture(1, true)->FieldPicture()));
+  EXPECT_FALSE(Shows("fieldPicture", picture(1, false)->FieldPicture()));
+  // A step reads its frame on the scale kept: no second pass.
+  Stack().Step(1);
+  ASSERT_TRUE(ReadsEnded(form));
+  EXPECT_FALSE(Stack().Measuring());
+  EXPECT_GT(viewer.LastOpen()->viewport.amplitudeScale, 0.0);
+  EXPECT_TRUE(Shows("fieldPicture", picture(2, true)->FieldPicture()));
+  EXPECT_EQ(viewer.CheckedView(), View::YuvPalette);
+
+  whole->setChecked(false);
+  ASSERT_TRUE(measured());
+  EXPECT_TRUE(Shows("fieldPicture", picture(2, false)->FieldPicture()));
+  EXPECT_TRUE(messages.empty());
+
+  ASSERT_TRUE(form.Start(WriteFixtureMap()));
+  ASSERT_TRUE(ReadsEnded(form));
+  EXPECT_FALSE(whole->isEnabled());
 }
 
 TEST_F(WindowStackTest, ReloadAndFollowTakeTheFileAgainKeepingViewAndOffset) {
