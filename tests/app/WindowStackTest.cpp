@@ -4,6 +4,7 @@
 
 #include <QDockWidget>
 #include <QSpinBox>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +147,25 @@ TEST_F(WindowStackTest, ScaleOverTheWholeStackShowsFramesOnTheStacksPeak) {
   ASSERT_TRUE(form.Start(WriteFixtureMap()));
   ASSERT_TRUE(ReadsEnded(form));
   EXPECT_FALSE(whole->isEnabled());
+}
+
+// A frame that cannot be read refuses the stack's scale: the message names it, the option goes
+// off and the frame shown stays as it was.
+TEST_F(WindowStackTest, AStackWithABadFrameKeepsEachFramesOwnScale) {
+  const std::string path = dir.filePath("stack.npy").toStdString();
+  WriteFileBytes(path, StackNpy(3, 30, 40, {1.0, 0.5, std::nan("")}));
+  ASSERT_TRUE(form.Start(path));
+  Steps(viewer, View::YuvPalette);
+  const FieldRaster before = viewer.FieldPicture();
+  QAction* whole = Stack().StackScaleAction();
+  whole->setChecked(true);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !Stack().Measuring() && !form.Loader()->Busy(); }, 30000));
+  EXPECT_FALSE(whole->isChecked());
+  EXPECT_FALSE(viewer.StackScaleOn());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].toStdString(), path + ": the sample at row 0, column 0 is NaN (frame 2)");
+  EXPECT_TRUE(Shows("fieldPicture", before));
 }
 
 TEST_F(WindowStackTest, ReloadAndFollowTakeTheFileAgainKeepingViewAndOffset) {

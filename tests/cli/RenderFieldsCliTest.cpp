@@ -513,7 +513,9 @@ TEST(RenderFields, StackScaleShowsEveryFrameOnTheStacksPeak) {
             "np.savez_compressed('s.npz', label=np.arange(3.0), s=z)\n"
             "scipy.io.savemat('s.mat', {'s': np.ascontiguousarray(np.moveaxis(z, 0, -1))})\n"
             "with h5py.File('s.h5', 'w') as h:\n"
-            "    h['g/s'] = z\n");
+            "    h['g/s'] = z\n"
+            "z[3, 4, 2] = np.nan\n"
+            "np.save('nan.npy', z)\n");
   ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
   const struct {
     std::vector<std::string> args;
@@ -540,6 +542,11 @@ TEST(RenderFields, StackScaleShowsEveryFrameOnTheStacksPeak) {
   for (const char* one : {"z2.npy", "t.re"})
     EXPECT_EQ(ShownApm(dir, {dir.File(one), "--stack-scale"}), ShownApm(dir, {dir.File(one)}))
         << one;
+  // A frame that cannot be read leaves the stack without its scale, whichever frame is shown.
+  const Outcome bad = Render(dir, {dir.File("nan.npy"), "--stack-scale", "-o", dir.File("x.bmp")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "orvanel-render: " + dir.File("nan.npy") +
+                         ": the sample at row 4, column 2 is NaN (frame 3)\n");
 }
 
 // --frames-all --vortices lists the vortices of each frame as --frame K lists them, with the
