@@ -3,6 +3,7 @@
 // content, keeping the view and the phase offset.
 
 #include <QDockWidget>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <cmath>
 #include <complex>
@@ -166,6 +167,34 @@ TEST_F(WindowStackTest, AStackWithABadFrameKeepsEachFramesOwnScale) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].toStdString(), path + ": the sample at row 0, column 0 is NaN (frame 2)");
   EXPECT_TRUE(Shows("fieldPicture", before));
+}
+
+// A long pass (a stack of many frames) shows its dialog; Cancel turns the option off and leaves
+// the frame shown as it was.
+TEST_F(WindowStackTest, CancellingThePassTurnsTheOptionOff) {
+  const std::string path = dir.filePath("many.npy").toStdString();
+  WriteFileBytes(path, StackNpy(200000, 2, 2));
+  ASSERT_TRUE(form.Start(path));
+  Steps(viewer, View::YuvPalette);
+  const FieldRaster before = viewer.FieldPicture();
+  QAction* whole = Stack().StackScaleAction();
+  whole->setChecked(true);
+  QProgressDialog* progress = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        progress = form.findChild<QProgressDialog*>("stackScaleProgress");
+        return progress && progress->isVisible();
+      },
+      10000));
+  EXPECT_TRUE(Stack().Measuring());
+  emit progress->canceled();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Stack().Measuring(); }, 10000));
+  ASSERT_TRUE(ReadsEnded(form));
+  EXPECT_FALSE(whole->isChecked());
+  EXPECT_FALSE(viewer.StackScaleOn());
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_TRUE(Shows("fieldPicture", before));
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(WindowStackTest, ReloadAndFollowTakeTheFileAgainKeepingViewAndOffset) {
