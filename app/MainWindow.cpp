@@ -176,6 +176,9 @@ MainWindow::MainWindow(Viewer& viewer, QWidget* parent) : QMainWindow(parent), v
 
   loader_ = new FieldLoader(viewer_, this);
   stackControls_ = new StackControls(this, viewer_, *loader_);
+  stackControls_->showError = [this](const QString& text) {
+    if (showErrorBox) showErrorBox(text);
+  };
   connect(loader_, &FieldLoader::Finished, this, [this] {
     const bool newField = newField_;
     NewFieldShown();

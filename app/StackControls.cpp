@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "app/FieldLoader.h"
 #include "app/UiText.h"
@@ -117,6 +121,16 @@ StackControls::StackControls(QMainWindow* window, Viewer& viewer, FieldLoader& l
   if (auto* optionsMenu = window->findChild<QMenu*>("optionsMenu"))
     optionsMenu->addAction(followAction_);
 
+  stackScaleAction_ = new QAction(UiText::tr("Scale over the whole &stack"), window);
+  stackScaleAction_->setObjectName("stackScaleAction");
+  stackScaleAction_->setCheckable(true);
+  connect(stackScaleAction_, &QAction::toggled, this, &StackControls::StackScaleToggled);
+  if (auto* optionsMenu = window->findChild<QMenu*>("optionsMenu"))
+    optionsMenu->addAction(stackScaleAction_);
+  measureTick_ = new QTimer(this);
+  measureTick_->setInterval(100);
+  connect(measureTick_, &QTimer::timeout, this, &StackControls::ShowMeasureProgress);
+
   watcher_ = new QFileSystemWatcher(this);
   connect(watcher_, &QFileSystemWatcher::fileChanged, this, &StackControls::FileTouched);
   connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &StackControls::FileTouched);
@@ -128,6 +142,26 @@ StackControls::StackControls(QMainWindow* window, Viewer& viewer, FieldLoader& l
   Sync();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Options, Scale over the whole stack
+
+struct StackControls::Measure {
+  OpenRequest request;
+  std::atomic<bool> cancelled{false};
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<std::uint64_t> frames{0};
+  std::optional<Result<StackScale>> result;
+  std::thread thread;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+StackControls::~StackControls() {
+  if (measure_) {
+    measure_->cancelled = true;
+    if (measure_->thread.joinable()) measure_->thread.join();
+  }
+}
+
 void StackControls::Sync() {
   const std::uint64_t frames = viewer_.StackFrames();
   const bool stack = frames > 0 && viewer_.LastOpen().has_value();
@@ -135,7 +169,103 @@ void StackControls::Sync() {
   bar_->Show(std::min(viewer_.FieldFrame(), frames > 0 ? frames - 1 : 0), frames);
   if (dock_->isVisible() != stack) dock_->setVisible(stack);
   reloadAction_->setEnabled(viewer_.LastOpen().has_value());
+  stackScaleAction_->setEnabled(stack);
   Watch();
+  // Another stack, a changed file or another viewport: its scale is measured first.
+  if (StackScaleWanted() && !measure_ && !loader_.Busy()) StartMeasure();
+}
+
+bool StackControls::StackScaleWanted() const {
+  if (!viewer_.StackScaleOn() || viewer_.StackFrames() == 0) return false;
+  const std::optional<OpenRequest> request = viewer_.RequestToReload();
+  // A file that cannot be looked at has no key to keep a scale by: its frames keep their own.
+  return request && !viewer_.KnownStackScale(*request) && !StackScaleKey(*request).empty();
+}
+
+void StackControls::StackScaleToggled(bool on) {
+  viewer_.SetStackScale(on);
+  if (!on && measure_) {
+    measure_->cancelled = true;
+    return;  // the field shown is still on its own scale
+  }
+  if (on && StackScaleWanted()) {
+    if (!measure_) StartMeasure();
+    return;
+  }
+  Reread();
+}
+
+void StackControls::Reread() {
+  if (const std::optional<OpenRequest> request = viewer_.RequestToReload())
+    loader_.Open(*request, OpenedBy::kMenu);
+}
+
+void StackControls::StartMeasure() {
+  auto measure = std::make_shared<Measure>();
+  measure->request = *viewer_.RequestToReload();
+  measure_ = measure;
+  measure->thread = std::thread([this, measure] {
+    measure->result = MeasureStackScale(
+        measure->request,
+        [&measure = *measure](std::uint64_t done, std::uint64_t frames) {
+          measure.frames = frames;
+          measure.done = done;
+        },
+        [&cancelled = measure->cancelled] { return cancelled.load(); });
+    QMetaObject::invokeMethod(
+        this, [this, measure] { MeasureDone(measure); }, Qt::QueuedConnection);
+  });
+  measureTick_->start();
+}
+
+void StackControls::ShowMeasureProgress() {
+  // A pass over a small stack ends before the dialog would be seen.
+  if (!measure_ || std::chrono::steady_clock::now() - measure_->started <
+                       std::chrono::milliseconds(FieldLoader::kProgressDelayMs))
+    return;
+  if (!measureProgress_) {
+    measureProgress_ = new QProgressDialog(window_);
+    measureProgress_->setObjectName("stackScaleProgress");
+    measureProgress_->setWindowTitle("Orvanel");
+    measureProgress_->setWindowModality(Qt::NonModal);
+    measureProgress_->setMinimumDuration(0);
+    measureProgress_->setAutoReset(false);
+    measureProgress_->setAutoClose(false);
+    // Cancel turns the option off, which ends the pass.
+    connect(measureProgress_, &QProgressDialog::canceled, this,
+            [this] { stackScaleAction_->setChecked(false); });
+  }
+  const QString name = QFileInfo(QString::fromStdString(measure_->request.path)).fileName();
+  measureProgress_->setLabelText(UiText::tr("Finding the peak of every frame of %1…").arg(name));
+  measureProgress_->setRange(0, ToInt(measure_->frames.load()));
+  measureProgress_->setValue(ToInt(measure_->done.load()));
+  if (!measureProgress_->isVisible()) measureProgress_->show();
+}
+
+void StackControls::MeasureDone(const std::shared_ptr<Measure>& measure) {
+  if (measure->thread.joinable()) measure->thread.join();
+  if (measure_ == measure) measure_.reset();
+  measureTick_->stop();
+  if (measureProgress_) {
+    measureProgress_->reset();
+    measureProgress_->hide();
+  }
+  if (measure->cancelled) {
+    // The option went off, and the field shown is still on its own scale; turned on again
+    // meanwhile, the pass starts anew.
+    Sync();
+    return;
+  }
+  if (!*measure->result) {
+    // A frame that cannot be read: the option goes off, the field shown stays as it is.
+    if (showError) showError(QString::fromStdString(measure->result->Failure().Message()));
+    const QSignalBlocker quiet(stackScaleAction_);
+    stackScaleAction_->setChecked(false);
+    viewer_.SetStackScale(false);
+    return;
+  }
+  viewer_.RememberStackScale(**measure->result);
+  if (viewer_.StackScaleOn()) Reread();
 }
 
 void StackControls::StepTo(std::uint64_t frame) {

@@ -1,6 +1,8 @@
 #include "formats/FieldFiles.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 #include "formats/FileKind.h"
 #include "formats/hdf5/Hdf5File.h"
@@ -141,6 +143,53 @@ OpenResult ReadForOpen(const OpenRequest& request, const CancelCheck& cancelled)
   if (several && request.askWhenSeveral) result.chosen = variable;
   result.field = std::make_unique<LoadedField>();
   return finish(ReadAs(reading, request, variable, result.field.get(), cancelled));
+}
+
+std::string StackScaleKey(const OpenRequest& request) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(request.path, error);
+  if (error) return {};
+  const auto modified = std::filesystem::last_write_time(request.path, error);
+  if (error) return {};
+  const Viewport& v = request.viewport;
+  std::string key = request.path;
+  for (const std::string& part :
+       {request.variable, std::to_string(size), std::to_string(modified.time_since_epoch().count()),
+        std::to_string(v.gridWidth) + "x" + std::to_string(v.gridHeight),
+        std::to_string(v.region.x) + "," + std::to_string(v.region.y) + "," +
+            std::to_string(v.region.width) + "," + std::to_string(v.region.height),
+        std::string(FitName(v.fit)), std::string(ReduceName(v.reduce))})
+    key += '\0' + part;
+  return key;
+}
+
+Result<StackScale> MeasureStackScale(const OpenRequest& request, const StackProgress& progress,
+                                     const CancelCheck& cancelled) {
+  StackScale measured;
+  // Taken before the first read: a file that changes during the pass keeps none of it.
+  measured.key = StackScaleKey(request);
+  OpenRequest frameRequest = request;
+  frameRequest.askWhenSeveral = false;
+  frameRequest.viewport.amplitudeScale = 0.0;
+  std::uint64_t frames = 1;
+  for (std::uint64_t k = 0; k < frames; ++k) {
+    if (cancelled && cancelled()) return Refuse(request.path, "cancelled");
+    frameRequest.frame = k;
+    const OpenResult read = ReadForOpen(frameRequest, cancelled);
+    if (read.outcome != OpenResult::Outcome::kLoaded) {
+      if (read.outcome == OpenResult::Outcome::kRefused && k > 0)
+        return read.failure.Adding(" (frame " + std::to_string(k) + ")");
+      return read.outcome == OpenResult::Outcome::kRefused ? read.failure
+                                                           : Refuse(request.path, "cancelled");
+    }
+    if (k == 0) {
+      measured.frames = read.field->stackFrames;
+      frames = std::max<std::uint64_t>(measured.frames, 1);
+    }
+    measured.scale = std::max(measured.scale, read.field->shownPeak);
+    if (progress) progress(k + 1, frames);
+  }
+  return measured;
 }
 
 bool IsFieldFileName(const std::string& path) {

@@ -8,6 +8,7 @@
 // commits what it gives (Viewer::FinishOpen) on its own.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,27 @@ struct OpenResult {
 // such a choice gives kChoose and its fields; the caller asks the user and reads again with
 // variable set. cancelled is asked during long reads; a read it stops gives kCancelled.
 OpenResult ReadForOpen(const OpenRequest& request, const CancelCheck& cancelled = {});
+
+// One amplitude scale M for every frame of a stack: the largest of the frames' own, each the
+// largest magnitude of the samples that the request's viewport shows of it (so that the frame
+// that holds it looks as it does alone, and a dimmer one dimmer by the ratio of their peaks).
+struct StackScale {
+  // What the scale holds for: the file, its size and modification time, the field and the
+  // viewport (StackScaleKey).
+  std::string key;
+  double scale = 0.0;
+  std::uint64_t frames = 0;  // 0: the file holds one field, whose own M scale is
+};
+// Called after each frame read: frames done, of frames.
+using StackProgress = std::function<void(std::uint64_t done, std::uint64_t frames)>;
+// Reads every frame of the stack that request reads (its frame aside), one at a time, so that a
+// stack of any size costs the memory of one frame. A refusal of any frame refuses the whole;
+// cancelled is asked during each read and between them.
+Result<StackScale> MeasureStackScale(const OpenRequest& request, const StackProgress& progress = {},
+                                     const CancelCheck& cancelled = {});
+// The key of the scale of the stack that request reads, as the file is now ("" when it cannot be
+// looked at): a file that has changed since has another.
+std::string StackScaleKey(const OpenRequest& request);
 
 // The entries of a list that are fields.
 std::vector<FieldEntry> FieldsOf(const std::vector<FieldEntry>& entries);

@@ -38,6 +38,7 @@ std::string EncodeField(const LoadedField& field) {
   w.Put(&field.stackFrames, sizeof field.stackFrames);
   w.Put(&field.inputWidth, sizeof field.inputWidth);
   w.Put(&field.inputHeight, sizeof field.inputHeight);
+  w.Put(&field.shownPeak, sizeof field.shownPeak);
   return std::string(w.bytes.begin(), w.bytes.end());
 }
 
@@ -77,7 +78,8 @@ bool DecodeField(const std::string& bytes, LoadedField* out) {
   if ((magnitudes != 0 && !r.Get(field->magnitudes.data(), magnitudes * sizeof(float))) ||
       !r.Get(&field->stackFrames, sizeof field->stackFrames) ||
       !r.Get(&field->inputWidth, sizeof field->inputWidth) ||
-      !r.Get(&field->inputHeight, sizeof field->inputHeight) || !r.AtEnd())
+      !r.Get(&field->inputHeight, sizeof field->inputHeight) ||
+      !r.Get(&field->shownPeak, sizeof field->shownPeak) || !r.AtEnd())
     return false;
   if (hasMap == 1) field->mapHeader = map;
   *out = *field;

@@ -38,6 +38,10 @@ struct LoadedField {
   // The number of frames of the stack of fields the field is a frame of; 0 for a file of one
   // field.
   std::uint64_t stackFrames = 0;
+  // The largest magnitude of the samples shown, in the input's own unit: the amplitude scale M
+  // of the field alone (0 for a map, whose samples are bytes already; infinite only for samples
+  // beyond the double range).
+  double shownPeak = 0.0;
 };
 
 }  // namespace orvanel

@@ -55,9 +55,10 @@ Status RowIsFinite(const PickedSamples& source, int y, const DisplayPicking& pic
   return {};
 }
 
-// Every sample by the library, once every shown sample is known to be finite.
-void ConvertByLibrary(const PickedSamples& source, const DisplayPicking& picking,
-                      LoadedField* out) {
+// Every sample by the library, once every shown sample is known to be finite. Returns the
+// largest magnitude shown, in the input's unit.
+double ConvertByLibrary(const PickedSamples& source, const DisplayPicking& picking,
+                        LoadedField* out) {
   const int shownCols = picking.ShownCols();
   const int shownRows = picking.ShownRows();
   std::vector<double> magnitude(std::size_t(shownCols) * std::size_t(shownRows));
@@ -75,7 +76,15 @@ void ConvertByLibrary(const PickedSamples& source, const DisplayPicking& picking
     return largest;
   };
   double largest = measure(0);
-  if (largest > std::numeric_limits<double>::max() / kFullAmplitude) largest = measure(kRangeShift);
+  double given = picking.amplitudeScale;
+  int shift = 0;
+  if (std::max(largest, given) > std::numeric_limits<double>::max() / kFullAmplitude) {
+    shift = kRangeShift;
+    largest = measure(shift);
+    given = std::ldexp(given, shift);
+  }
+  const double shownPeak = std::ldexp(largest, -shift);
+  largest = std::max(largest, given);
 
   const std::size_t gridRows = std::size_t(out->samples.Height());
   out->magnitudes.resize(std::size_t(out->samples.Width()) * gridRows);
@@ -87,6 +96,7 @@ void ConvertByLibrary(const PickedSamples& source, const DisplayPicking& picking
       out->magnitudes[std::size_t(x) * gridRows + std::size_t(y)] =
           largest == 0.0 ? 0.0f : static_cast<float>(kFullAmplitude * (m / largest));
     }
+  return shownPeak;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -373,6 +383,7 @@ void FillExtent(const DisplayPicking& picking, LoadedField* out) {
   out->mapHeader.reset();
   out->note.clear();
   out->stackFrames = 0;
+  out->shownPeak = 0.0;
 }
 
 Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
@@ -426,9 +437,12 @@ Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
   }
   // Magnitudes beyond the double range: the library's way with its scaled components.
   SizeToGrid(picking, out);
+  const double shownPeak = largest;
+  largest = std::max(largest, picking.amplitudeScale);
   if (anyUnsafe && largest > std::numeric_limits<double>::max() / kFullAmplitude) {
-    ConvertByLibrary(source, picking, out);
+    const double peak = ConvertByLibrary(source, picking, out);
     FillExtent(picking, out);
+    out->shownPeak = peak;
     return {};
   }
 
@@ -475,6 +489,7 @@ Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
     }
   }
   FillExtent(picking, out);
+  out->shownPeak = shownPeak;
   return {};
 }
 
@@ -493,6 +508,7 @@ DisplayPicking PickDisplay(std::uint64_t rows, std::uint64_t cols, const Viewpor
   p.inputWidth = cols;
   p.inputHeight = rows;
   p.mean = p.ShownCols() != shownCols || p.ShownRows() != shownRows;
+  p.amplitudeScale = viewport.amplitudeScale;
   return p;
 }
 
@@ -508,8 +524,9 @@ Status FillFromComplexByLibrary(const ComplexGrid& z, const DisplayPicking& pick
   for (int y = 0; y < picking.ShownRows(); ++y)
     if (Status finite = RowIsFinite(source, y, picking, sourceName); !finite) return finite;
   SizeToGrid(picking, out);
-  ConvertByLibrary(source, picking, out);
+  const double peak = ConvertByLibrary(source, picking, out);
   FillExtent(picking, out);
+  out->shownPeak = peak;
   return {};
 }
 

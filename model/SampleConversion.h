@@ -4,8 +4,9 @@
 // MATLAB readers and by anything that holds an array in memory (formats/ArrayView.h).
 //
 // amplitude = Round(255 * |z| / M), M the largest |z| over the shown samples (every amplitude 0
-// when M = 0); phase = Round(arg(z) * 120 / pi) mod 240, arg in (-pi, pi], z = 0 at phase 0.
-// A NaN or infinite sample among the shown ones refuses the whole input.
+// when M = 0), or the viewport's amplitude scale where that is larger (a stack's M); phase =
+// Round(arg(z) * 120 / pi) mod 240, arg in (-pi, pi], z = 0 at phase 0. A NaN or infinite sample
+// among the shown ones refuses the whole input.
 
 #include <array>
 #include <complex>
@@ -35,7 +36,8 @@ struct DisplayPicking {
   // The whole input's size, of which the region is a part.
   std::uint64_t inputWidth = 0;
   std::uint64_t inputHeight = 0;
-  bool mean = false;  // some display pixel is the mean of more than one sample
+  bool mean = false;            // some display pixel is the mean of more than one sample
+  double amplitudeScale = 0.0;  // the viewport's: 0, or the M to use when not below the shown one
   int ShownCols() const { return int(colIndex.size()); }
   int ShownRows() const { return int(rowIndex.size()); }
   // The columns read are side by side in the array.
@@ -68,8 +70,8 @@ void FillExtent(const DisplayPicking& picking, LoadedField* out);
 
 // Converts the picked samples (columns 0..ShownCols()-1, rows 0..ShownRows()-1 of z), or with the
 // mean their means (summed row by row, then divided by their number), and fills *out: samples
-// (resized to the grid), lastCol, lastRow, scaleX, scaleY, inputCols, inputRows; mapHeader is
-// reset, note cleared. A NaN or
+// (resized to the grid), lastCol, lastRow, scaleX, scaleY, inputCols, inputRows, shownPeak;
+// mapHeader is reset, note cleared. A NaN or
 // infinite sample refuses the input, "<sourceName>: the sample at row R, column C is NaN" (R, C
 // the array's own indices), and *out is left as it was.
 //

@@ -37,6 +37,9 @@ struct Viewport {
   Region region;
   Fit fit = Fit::kFill;
   Reduce reduce = Reduce::kPick;
+  // The M that amplitudes are divided by: 0 for the largest magnitude of the samples shown;
+  // else this one (a stack's, shared by all its frames), or the largest shown when that is larger.
+  double amplitudeScale = 0.0;
   friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 

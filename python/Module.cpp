@@ -360,10 +360,11 @@ class SignalWatch {
 // load, then the view, the applies and the frames. False with *error when refused, and false
 // with an empty *error when the watch stopped it.
 bool StartViewer(Viewer& viewer, const HeldArray& held, const BatchSteps& steps,
-                 const VortexThreshold& rule, SignalWatch& watch, std::string* error) {
+                 const VortexThreshold& rule, SignalWatch& watch, std::string* error,
+                 double amplitudeScale = 0.0) {
   SetBoxes(viewer, steps);
   viewer.SetVortexRule(rule);
-  if (!viewer.StartWithArray(held.view, kArrayName)) {
+  if (!viewer.StartWithArray(held.view, kArrayName, amplitudeScale)) {
     *error = viewer.LastError();
     return false;
   }
@@ -468,13 +469,33 @@ py::object FrameOf(const py::object& field, const std::optional<std::int64_t>& f
   return array[py::int_(*frame)];
 }
 
+// stack_scale=True: the largest of the amplitude scales M of the stack's frames, each frame read
+// alone as render reads the one shown (orvanel-render --stack-scale's M). A field of its own,
+// without frame=, is a stack of one frame: 0, its own M.
+double StackScaleOf(const py::object& stackOrField, const std::optional<std::int64_t>& frame,
+                    const Viewport& viewport) {
+  if (!frame) return 0.0;
+  const py::object stack = py::module_::import("numpy").attr("asanyarray")(stackOrField);
+  const auto frames = stack.attr("shape").cast<py::tuple>()[0].cast<std::int64_t>();
+  auto loaded = std::make_unique<LoadedField>();
+  double scale = 0.0;
+  for (std::int64_t k = 0; k < frames; ++k) {
+    const HeldArray held = HoldArray(stack[py::int_(k)]);
+    if (const Status read = ReadArrayView(held.view, kArrayName, loaded.get(), viewport); !read)
+      Raise(PyExc_ValueError, read.Message() + " (frame " + std::to_string(k) + ")");
+    scale = std::max(scale, loaded->shownPeak);
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+  return scale;
+}
+
 py::object Render(const py::object& stackOrField, const std::string& view, bool re2, bool im2,
                   int holx, int holy, const std::variant<int, std::vector<int>>& apply, int frames,
                   bool legend, bool markVortices, const py::object& dark,
                   const py::object& minAmplitude, const std::string& scale, double dbRange,
                   double gamma, const py::object& size, const py::object& region,
                   const std::string& fit, const std::string& reduce, bool colourBar, int scaleUp,
-                  const std::optional<std::int64_t>& frame) {
+                  const std::optional<std::int64_t>& frame, bool stackScale) {
   if (scaleUp < 1 || scaleUp > kMaxScaleUp)
     Raise(PyExc_ValueError, "scale_up must be from 1 to " + std::to_string(kMaxScaleUp));
   const py::object field = FrameOf(stackOrField, frame);
@@ -488,6 +509,7 @@ py::object Render(const py::object& stackOrField, const std::string& view, bool 
     Raise(PyExc_ValueError,
           "an integer array is shown on the classic grid only; pass it as floats "
           "(field.astype(float)) to choose size, region, fit or reduce");
+  const double amplitudeScale = stackScale ? StackScaleOf(stackOrField, frame, viewport) : 0.0;
   BorrowedWorkbench bench;
   Viewer* viewer = nullptr;
   std::unique_ptr<FieldRaster> marked;
@@ -498,7 +520,7 @@ py::object Render(const py::object& stackOrField, const std::string& view, bool 
     py::gil_scoped_release release;
     viewer = &bench.NewViewer();
     viewer->SetViewport(viewport);
-    started = StartViewer(*viewer, held, steps, rule, watch, &error);
+    started = StartViewer(*viewer, held, steps, rule, watch, &error, amplitudeScale);
     if (started && markVortices) {
       // The marks go on a copy, as the viewer draws them for File, Save.
       const FieldStore& store = viewer->Store();
@@ -938,7 +960,7 @@ PYBIND11_MODULE(orvanel, m) {
         py::arg("db_range") = kDbRangeDefault, py::arg("gamma") = kGammaDefault,
         py::arg("size") = py::none(), py::arg("region") = py::none(), py::arg("fit") = "fill",
         py::arg("reduce") = "pick", py::arg("colour_bar") = false, py::arg("scale_up") = 1,
-        py::arg("frame") = py::none(),
+        py::arg("frame") = py::none(), py::arg("stack_scale") = false,
         R"(The picture of the field as orvanel-render -o saves it, as a uint8 array.
 
 view: intensity, hologram, dynamic, rb, zero, uv, yuv, phase or complex, in any case. The grey views
@@ -961,7 +983,9 @@ direction on its own) or "aspect" (one scale for both); reduce="pick" (one sampl
 --region, --fit and --reduce; a float or complex field only.
 frame=k: field is a stack of fields, a 3-D array (frames x rows x columns), and frame k of it,
 field[k], is shown (only its shown samples are read); not to be confused with frames, the
-animation's frame count.
+animation's frame count. With stack_scale=True the frame is shown on the whole stack's
+amplitude scale, the largest magnitude shown of any of its frames (each read alone), as
+orvanel-render --stack-scale; without frame= it changes nothing.
 colour_bar=True: the view's colour bar with its labels on the picture's right, as
 orvanel-render --colour-bar draws it; scale_up=K (1..64): each pixel as K x K (nearest), as
 --scale-up K.)");

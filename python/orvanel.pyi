@@ -43,13 +43,15 @@ def render(
     fit: Literal["fill", "aspect"] = "fill",
     reduce: Literal["pick", "mean"] = "pick",
     frame: Optional[int] = None,
+    stack_scale: bool = False,
     colour_bar: bool = False,
     scale_up: int = 1,
 ) -> npt.NDArray[np.uint8]:
     """The picture of the field as orvanel-render -o saves it: H x W grey levels for the
     intensity and hologram views, H x W x 3 RGB for the others and for any view with
     mark_vortices=True; H x W the displayed extent (a grey file keeps whole groups of 4).
-    frame=k shows field[k] of a stack, a 3-D array (frames is the animation's frame count)."""
+    frame=k shows field[k] of a stack, a 3-D array (frames is the animation's frame count);
+    stack_scale=True shows it on the amplitude scale of the whole stack."""
 
 @overload
 def render(
@@ -74,6 +76,7 @@ def render(
     fit: Literal["fill", "aspect"] = "fill",
     reduce: Literal["pick", "mean"] = "pick",
     frame: Optional[int] = None,
+    stack_scale: bool = False,
     colour_bar: bool = False,
     scale_up: int = 1,
 ) -> Tuple[npt.NDArray[np.uint8], npt.NDArray[np.uint8]]:

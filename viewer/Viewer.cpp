@@ -206,9 +206,12 @@ bool Viewer::Start(const std::optional<std::string>& commandLineFile, UnknownCon
   return OpenFile(std::move(request), OpenedBy::kStart);
 }
 
-bool Viewer::StartWithArray(const ArrayView& array, const std::string& name) {
+bool Viewer::StartWithArray(const ArrayView& array, const std::string& name,
+                            double amplitudeScale) {
+  Viewport viewport = viewport_;
+  viewport.amplitudeScale = amplitudeScale;
   const bool loaded =
-      Load([&](LoadedField* out) { return ReadArrayView(array, name, out, viewport_); }, name, {},
+      Load([&](LoadedField* out) { return ReadArrayView(array, name, out, viewport); }, name, {},
            viewport_.reduce == Reduce::kMean);
   return loaded && ShowStartField();
 }
@@ -285,7 +288,7 @@ OpenRequest Viewer::RequestToOpen(const std::string& path, UnknownContent unknow
   request.frame = fieldFrame_;
   if (const auto chosen = chosenFields_.find(path); chosen != chosenFields_.end())
     request.remembered = chosen->second;
-  return request;
+  return WithStackScale(std::move(request));
 }
 
 std::optional<OpenRequest> Viewer::RequestToReload() const {
@@ -293,6 +296,29 @@ std::optional<OpenRequest> Viewer::RequestToReload() const {
   OpenRequest request = *lastOpen_;
   request.frame = fieldFrame_;
   request.viewport = viewport_;
+  return WithStackScale(std::move(request));
+}
+
+void Viewer::SetStackScale(bool on) {
+  stackScale_ = on;
+  Changed();
+}
+
+void Viewer::RememberStackScale(const StackScale& measured) {
+  if (!measured.key.empty()) stackScales_[measured.key] = measured.scale;
+}
+
+std::optional<double> Viewer::KnownStackScale(const OpenRequest& request) const {
+  if (!stackScale_ || request.tablesOnly || stackScales_.empty()) return std::nullopt;
+  OpenRequest keyed = request;
+  keyed.viewport.amplitudeScale = 0.0;
+  const auto known = stackScales_.find(StackScaleKey(keyed));
+  if (known == stackScales_.end()) return std::nullopt;
+  return known->second;
+}
+
+OpenRequest Viewer::WithStackScale(OpenRequest request) const {
+  request.viewport.amplitudeScale = KnownStackScale(request).value_or(0.0);
   return request;
 }
 
@@ -326,7 +352,7 @@ bool Viewer::FinishOpen(const OpenRequest& request, OpenResult& result, OpenedBy
   if (request.tablesOnly || result.field->inputWidth == 0) shownOpen_.reset();
   switch (by) {
     case OpenedBy::kViewport:
-      viewport_ = request.viewport;
+      SetViewport(request.viewport);
       amplitudeReadout_ = readout[0];
       phaseReadout_ = readout[1];
       if (checkedView_ == View::Dynamic) {
@@ -389,7 +415,7 @@ std::optional<OpenRequest> Viewer::RequestToReread(const Viewport& viewport) con
   if (!CheckViewport(viewport, store_.inputHeight, store_.inputWidth).empty()) return std::nullopt;
   OpenRequest request = *shownOpen_;
   request.viewport = viewport;
-  return request;
+  return WithStackScale(std::move(request));
 }
 
 void Viewer::RedrawCheckedView() {

@@ -189,7 +189,21 @@ class Viewer {
   // samples), so that its vortices are given in the array's own samples.
   void SetFieldScale(float scaleX, float scaleY);
   // The viewport of the loads that follow (see ViewportOfLoads); the field shown stays.
-  void SetViewport(const Viewport& viewport) { viewport_ = viewport; }
+  void SetViewport(const Viewport& viewport) {
+    viewport_ = viewport;
+    viewport_.amplitudeScale = 0.0;
+  }
+  // Options, Scale over the whole stack: the reads that follow show a frame of a stack on the
+  // whole stack's amplitude scale where it is known for the file as it is now (a file changed
+  // since is measured again), else on the frame's own. The field shown stays.
+  void SetStackScale(bool on);
+  bool StackScaleOn() const { return stackScale_; }
+  // A whole stack's scale, measured beside the viewer (MeasureStackScale): kept for its file,
+  // field and viewport, so that stepping through the frames does not measure it again.
+  void RememberStackScale(const StackScale& measured);
+  // The scale the request's frame is shown on: the whole stack's when the option is on and it
+  // is known, else nothing (the frame's own).
+  std::optional<double> KnownStackScale(const OpenRequest& request) const;
 
   // --- Start and loads ---
   // The creation handler: with a file, the start-up load and the intensity view. A file that
@@ -198,7 +212,8 @@ class Viewer {
   bool Start(const std::optional<std::string>& commandLineFile,
              UnknownContent unknown = UnknownContent::kMap, const std::string& shownName = {});
   // The same start with an array in memory (the Python module's way in); name is the caption's.
-  bool StartWithArray(const ArrayView& array, const std::string& name);
+  // amplitudeScale: the M of the viewport (a stack's, 0 for the array's own).
+  bool StartWithArray(const ArrayView& array, const std::string& name, double amplitudeScale = 0.0);
   // File, Open: the load of a field file (a map, a NumPy or MATLAB array; a table's name opens
   // its pair), then the redraw in the checked view. With choose, a file of several fields asks
   // which one to show (unless one was chosen for it before).
@@ -323,6 +338,8 @@ class Viewer {
   bool CommitLoad(const LoadedField& loaded, const std::string& caption);
   void TurnNewFieldByOffset();
   bool ShowStartField();
+  // The request with the amplitude scale that KnownStackScale gives it.
+  OpenRequest WithStackScale(OpenRequest request) const;
 
   ViewerHost* host_;
   FieldStore store_;
@@ -354,6 +371,8 @@ class Viewer {
   VortexThreshold vortexRule_;
   std::vector<Vortex> markedVortices_;
   Viewport viewport_;
+  bool stackScale_ = false;
+  std::map<std::string, double> stackScales_;  // by StackScaleKey
   float fieldScaleX_ = 1.0f;
   float fieldScaleY_ = 1.0f;
   std::map<std::string, std::string> chosenFields_;

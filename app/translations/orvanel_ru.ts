@@ -189,6 +189,14 @@ Do you want to replace it?</source>
         <translation>&amp;Следить за файлом</translation>
     </message>
     <message>
+        <source>Scale over the whole &amp;stack</source>
+        <translation>Масштаб по всему &amp;стеку</translation>
+    </message>
+    <message>
+        <source>Finding the peak of every frame of %1…</source>
+        <translation>Поиск максимума во всех кадрах %1…</translation>
+    </message>
+    <message>
         <source>Unwrapped phase, rad</source>
         <translation>Развёрнутая фаза, рад</translation>
     </message>

@@ -50,6 +50,7 @@ struct Options {
   std::string variable;
   std::uint64_t frame = 0;
   bool framesAll = false;
+  bool stackScale = false;
   std::optional<std::string> vortices;
   VortexThreshold threshold;
   bool markVortices = false;
@@ -204,6 +205,8 @@ void Declare(CLI::App& app, Options& o) {
       ->type_name("K");
   app.add_flag("--frames-all", o.framesAll,
                "with --vortices: the vortices of every frame of a stack, with a frame column");
+  app.add_flag("--stack-scale", o.stackScale,
+               "show a frame of a stack on the amplitude scale of the whole stack");
   app.add_flag("--list", o.list, "print the arrays INPUT holds and do nothing else");
   app.footer(
       "INPUT is a field file: a NumPy array (.npy, or an .npz archive), a MATLAB file (.mat), an\n"
@@ -261,6 +264,11 @@ void Declare(CLI::App& app, Options& o) {
       "v(:, :, K + 1)), the pages of a TIFF; only that frame's shown samples are read.\n"
       "--frames-all --vortices FILE writes frame,x,y,charge,map_x,map_y: the vortices of every\n"
       "frame in turn, each frame read alone (a file of one field is frame 0).\n"
+      "--stack-scale divides the amplitudes of the frame shown (each frame's, with --frames-all)\n"
+      "by M of the whole stack, the largest magnitude shown of any of its frames, instead of\n"
+      "the frame's own: frames read one at a time, every frame on one scale, so that the frame\n"
+      "of the peak looks as it does alone and a dimmer frame dimmer. A file of one field is a\n"
+      "stack of one frame: its picture is unchanged.\n"
       "\n"
       "Exit status: 0 on success, 1 when an input cannot be read or an output not written,\n"
       "2 on a usage error.");
@@ -330,6 +338,14 @@ int Replay(const Options& options, Viewer& viewer) {
   // The input's first bytes decide how it is read; a file they tell nothing of is read by its
   // name, and one without a field's name is the real-part table of a pair.
   const Result<Reading> reading = ReadingFor(options.input, UnknownContent::kTables);
+  if (options.stackScale && reading && *reading != Reading::kTables) {
+    // Every frame first, one at a time; the loads then read theirs on the stack's scale.
+    viewer.SetStackScale(true);
+    const Result<StackScale> measured =
+        MeasureStackScale(viewer.RequestToOpen(options.input, UnknownContent::kTables));
+    if (!measured) return Fail(measured.Failure().Message());
+    if (measured->frames > 0) viewer.RememberStackScale(*measured);
+  }
   if (reading && *reading == Reading::kTables) {
     // The user names the real-part table: it must be there, although a missing imaginary part
     // reads as empty (the window reads a missing real part as empty too, with a note).

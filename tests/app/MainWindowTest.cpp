@@ -282,17 +282,19 @@ TEST_F(WindowTest, ColourBarFollowsTheCheckedViewAndTheScale) {
   EXPECT_TRUE(dock->isHidden());
 }
 
-// With a Russian system language the scale, unit and colour bar items and the new views'
-// buttons speak Russian.
+// With a Russian system language the scale, unit, colour bar and stack scale items and the new
+// views' buttons speak Russian.
 TEST(WindowInRussian, TheDisplayOptionsAndNewViewsAreTranslated) {
   const std::vector<QTranslator*> installed =
       InstallTranslations(qApp, QLocale(QLocale::Russian, QLocale::Russia));
   ASSERT_FALSE(installed.empty());
   Viewer viewer;
   auto form = std::make_unique<MainWindow>(viewer);
-  const std::pair<const char*, const char*> items[] = {{"logScaleAction", "Лога&рифмическая (дБ)"},
-                                                       {"radiansAction", "&Радианы (-π, π]"},
-                                                       {"colourBarAction", "&Цветовая шкала"}};
+  const std::pair<const char*, const char*> items[] = {
+      {"logScaleAction", "Лога&рифмическая (дБ)"},
+      {"radiansAction", "&Радианы (-π, π]"},
+      {"colourBarAction", "&Цветовая шкала"},
+      {"stackScaleAction", "Масштаб по всему &стеку"}};
   for (const auto& [name, text] : items)
     EXPECT_EQ(form->findChild<QAction*>(name)->text(), QString::fromUtf8(text)) << name;
   EXPECT_EQ(form->findChild<QRadioButton*>("phaseViewButton")->text(), QString::fromUtf8("Фаза"));

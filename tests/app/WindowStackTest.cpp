@@ -3,7 +3,9 @@
 // content, keeping the view and the phase offset.
 
 #include <QDockWidget>
+#include <QProgressDialog>
 #include <QSpinBox>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstring>
@@ -15,8 +17,9 @@
 namespace orvanel::test {
 namespace {
 
-// A C-order complex128 stack of frames x rows x cols whose frames differ everywhere.
-Bytes StackNpy(int frames, int rows, int cols) {
+// A C-order complex128 stack of frames x rows x cols whose frames differ everywhere, frame k
+// multiplied by gains[k] where given.
+Bytes StackNpy(int frames, int rows, int cols, const std::vector<double>& gains = {}) {
   const std::vector<std::uint8_t> header = EncodeNpyHeader(
       {std::uint64_t(frames), std::uint64_t(rows), std::uint64_t(cols)}, "<c16", false);
   const std::string head(header.begin(), header.end());
@@ -25,7 +28,8 @@ Bytes StackNpy(int frames, int rows, int cols) {
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
         const std::complex<double> z =
-            std::polar(1.0 + (c * 7 + r * 3 + k * 5) % 11, 0.37 * (c - r) + 1.1 * k);
+            std::polar(1.0 + (c * 7 + r * 3 + k * 5) % 11, 0.37 * (c - r) + 1.1 * k) *
+            (std::size_t(k) < gains.size() ? gains[std::size_t(k)] : 1.0);
         parts.push_back(z.real());
         parts.push_back(z.imag());
       }
@@ -38,8 +42,8 @@ Bytes StackNpy(int frames, int rows, int cols) {
 class WindowStackTest : public WindowTest {
  protected:
   // The same steps on the reference: the view, then the phase offset.
-  void Steps(Viewer& v) {
-    v.CheckView(View::RbPalette);
+  void Steps(Viewer& v, View view = View::RbPalette) {
+    v.CheckView(view);
     v.SetPhaseBoxText("40");
     v.ApplyPhaseOffset();
   }
@@ -91,6 +95,106 @@ TEST_F(WindowStackTest, SteppingFramesShowsEachFrameKeepingViewAndOffset) {
   ASSERT_TRUE(ReadsEnded(form));
   EXPECT_FALSE(Stack().Dock()->isVisible());
   EXPECT_EQ(viewer.FieldFrame(), 0u);
+}
+
+// Options, Scale over the whole stack: a dim frame as orvanel-render --stack-scale shows it,
+// the stack's scale kept while stepping (no second pass), the frame's own again when it is off;
+// a file of one field leaves the option disabled.
+TEST_F(WindowStackTest, ScaleOverTheWholeStackShowsFramesOnTheStacksPeak) {
+  const std::string path = dir.filePath("stack.npy").toStdString();
+  WriteFileBytes(path, StackNpy(3, 30, 40, {1.0, 0.25, 0.5}));
+  ASSERT_TRUE(form.Start(path));
+  Steps(viewer, View::YuvPalette);
+  QAction* whole = Stack().StackScaleAction();
+  ASSERT_TRUE(whole->isEnabled());
+  Stack().StepTo(1);
+  ASSERT_TRUE(ReadsEnded(form));
+  // The pictures as orvanel-render makes them: the frame alone, and on the stack's scale.
+  const auto picture = [&](std::uint64_t frame, bool stackScale) {
+    auto one = std::make_unique<Viewer>();
+    one->SetFieldFrame(frame);
+    if (stackScale) {
+      one->SetStackScale(true);
+      const Result<StackScale> measured = MeasureStackScale(one->RequestToOpen(path));
+      EXPECT_TRUE(measured);
+      if (measured) one->RememberStackScale(*measured);
+    }
+    EXPECT_TRUE(one->Start(path));
+    Steps(*one, View::YuvPalette);
+    return one;
+  };
+  const auto measured = [&] {
+    return QTest::qWaitFor([&] { return !Stack().Measuring() && !form.Loader()->Busy(); }, 30000);
+  };
+  ASSERT_TRUE(Shows("fieldPicture", picture(1, false)->FieldPicture()));
+
+  whole->setChecked(true);
+  ASSERT_TRUE(measured());
+  EXPECT_TRUE(Shows("fieldPicture", picture(1, true)->FieldPicture()));
+  EXPECT_FALSE(Shows("fieldPicture", picture(1, false)->FieldPicture()));
+  // A step reads its frame on the scale kept: no second pass.
+  Stack().Step(1);
+  ASSERT_TRUE(ReadsEnded(form));
+  EXPECT_FALSE(Stack().Measuring());
+  EXPECT_GT(viewer.LastOpen()->viewport.amplitudeScale, 0.0);
+  EXPECT_TRUE(Shows("fieldPicture", picture(2, true)->FieldPicture()));
+  EXPECT_EQ(viewer.CheckedView(), View::YuvPalette);
+
+  whole->setChecked(false);
+  ASSERT_TRUE(measured());
+  EXPECT_TRUE(Shows("fieldPicture", picture(2, false)->FieldPicture()));
+  EXPECT_TRUE(messages.empty());
+
+  ASSERT_TRUE(form.Start(WriteFixtureMap()));
+  ASSERT_TRUE(ReadsEnded(form));
+  EXPECT_FALSE(whole->isEnabled());
+}
+
+// A frame that cannot be read refuses the stack's scale: the message names it, the option goes
+// off and the frame shown stays as it was.
+TEST_F(WindowStackTest, AStackWithABadFrameKeepsEachFramesOwnScale) {
+  const std::string path = dir.filePath("stack.npy").toStdString();
+  WriteFileBytes(path, StackNpy(3, 30, 40, {1.0, 0.5, std::nan("")}));
+  ASSERT_TRUE(form.Start(path));
+  Steps(viewer, View::YuvPalette);
+  const FieldRaster before = viewer.FieldPicture();
+  QAction* whole = Stack().StackScaleAction();
+  whole->setChecked(true);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !Stack().Measuring() && !form.Loader()->Busy(); }, 30000));
+  EXPECT_FALSE(whole->isChecked());
+  EXPECT_FALSE(viewer.StackScaleOn());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].toStdString(), path + ": the sample at row 0, column 0 is NaN (frame 2)");
+  EXPECT_TRUE(Shows("fieldPicture", before));
+}
+
+// A long pass (a stack of many frames) shows its dialog; Cancel turns the option off and leaves
+// the frame shown as it was.
+TEST_F(WindowStackTest, CancellingThePassTurnsTheOptionOff) {
+  const std::string path = dir.filePath("many.npy").toStdString();
+  WriteFileBytes(path, StackNpy(200000, 2, 2));
+  ASSERT_TRUE(form.Start(path));
+  Steps(viewer, View::YuvPalette);
+  const FieldRaster before = viewer.FieldPicture();
+  QAction* whole = Stack().StackScaleAction();
+  whole->setChecked(true);
+  QProgressDialog* progress = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        progress = form.findChild<QProgressDialog*>("stackScaleProgress");
+        return progress && progress->isVisible();
+      },
+      10000));
+  EXPECT_TRUE(Stack().Measuring());
+  emit progress->canceled();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Stack().Measuring(); }, 10000));
+  ASSERT_TRUE(ReadsEnded(form));
+  EXPECT_FALSE(whole->isChecked());
+  EXPECT_FALSE(viewer.StackScaleOn());
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_TRUE(Shows("fieldPicture", before));
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(WindowStackTest, ReloadAndFollowTakeTheFileAgainKeepingViewAndOffset) {

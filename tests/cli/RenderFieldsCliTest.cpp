@@ -483,6 +483,72 @@ TEST(RenderFields, StacksInEveryContainerShowNumPysFrame) {
   }
 }
 
+// --stack-scale divides frame k by M of the whole stack, NumPy's largest |z| over every frame
+// (each frame small enough to be shown whole): its map is Round(255 |z| / M) and the phase steps,
+// written here by NumPy, in every container (|z| by np.hypot, the library's hypot: np.abs of a
+// complex array may differ from it in the last bit, and sample (2, 2) of frame 2 lies that close
+// to a rounding half); the frame of the peak looks as it does alone. A
+// file of one field, or a pair of tables, is a stack of one frame: its picture is its own.
+TEST(RenderFields, StackScaleShowsEveryFrameOnTheStacksPeak) {
+  const std::string python = PythonWith("numpy, scipy.io, h5py");
+  if (python.empty()) GTEST_SKIP() << "no Python 3 with NumPy, SciPy and h5py";
+  ScratchDir dir;
+  WriteText(dir.File("make.py"),
+            "import numpy as np, scipy.io, h5py\n"
+            "k = np.arange(4 * 6 * 9).reshape(4, 6, 9)\n"
+            "gain = np.array([0.3, 1.7, 0.05, 1.0])[:, None, None]\n"
+            "z = ((k * 7) % 13 - 5) * np.exp(0.3j * k) * gain\n"
+            "r = np.hypot(z.real, z.imag)\n"
+            "M = r.max()\n"
+            "for f in range(4):\n"
+            "    a = np.round((255.0 * r[f]) / M)\n"
+            "    p = np.round((np.angle(z[f]) * 120) / np.pi) % 240\n"
+            "    p[z[f] == 0] = 0\n"
+            "    pairs = np.stack([a, p], axis=-1).astype(np.uint8)\n"
+            "    head = np.array([9, 6], '<u2').tobytes()\n"
+            "    open('want%d.apm' % f, 'wb').write(head + pairs.tobytes())\n"
+            "    np.save('z%d.npy' % f, z[f])\n"
+            "np.save('c.npy', z)\n"
+            "np.save('fortran.npy', np.asfortranarray(z))\n"
+            "np.savez_compressed('s.npz', label=np.arange(3.0), s=z)\n"
+            "scipy.io.savemat('s.mat', {'s': np.ascontiguousarray(np.moveaxis(z, 0, -1))})\n"
+            "with h5py.File('s.h5', 'w') as h:\n"
+            "    h['g/s'] = z\n"
+            "z[3, 4, 2] = np.nan\n"
+            "np.save('nan.npy', z)\n");
+  ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + python + " make.py"), 0);
+  const struct {
+    std::vector<std::string> args;
+    std::vector<int> frames;
+  } cases[] = {
+      {{"c.npy"}, {0, 1, 2, 3}},           {{"fortran.npy"}, {1, 2}},
+      {{"s.npz", "--var", "s"}, {1, 2}},   {{"s.mat", "--var", "s"}, {1, 2}},
+      {{"s.h5", "--var", "/g/s"}, {1, 2}},
+  };
+  for (const auto& c : cases)
+    for (const int k : c.frames) {
+      std::vector<std::string> args = c.args;
+      args[0] = dir.File(args[0]);
+      args.insert(args.end(), {"--frame", std::to_string(k), "--stack-scale"});
+      const std::string want = dir.File("want" + std::to_string(k) + ".apm");
+      EXPECT_EQ(ShownApm(dir, args), ReadFileBytes(want)) << c.args[0] << ", frame " << k;
+    }
+  // Frame 1 holds the peak; the dimmest differs from its own picture.
+  EXPECT_EQ(ShownApm(dir, {dir.File("z1.npy")}), ReadFileBytes(dir.File("want1.apm")));
+  EXPECT_NE(ShownApm(dir, {dir.File("z2.npy")}), ReadFileBytes(dir.File("want2.apm")));
+
+  WriteText(dir.File("t.re"), "1 2\n3 4\n");
+  WriteText(dir.File("t.im"), "0 1\n1 0\n");
+  for (const char* one : {"z2.npy", "t.re"})
+    EXPECT_EQ(ShownApm(dir, {dir.File(one), "--stack-scale"}), ShownApm(dir, {dir.File(one)}))
+        << one;
+  // A frame that cannot be read leaves the stack without its scale, whichever frame is shown.
+  const Outcome bad = Render(dir, {dir.File("nan.npy"), "--stack-scale", "-o", dir.File("x.bmp")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "orvanel-render: " + dir.File("nan.npy") +
+                         ": the sample at row 4, column 2 is NaN (frame 3)\n");
+}
+
 // --frames-all --vortices lists the vortices of each frame as --frame K lists them, with the
 // frame first: a vortex moving across a stack is followed frame by frame.
 TEST(RenderFields, FramesAllListsTheVorticesOfEveryFrame) {

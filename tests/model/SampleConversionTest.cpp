@@ -78,8 +78,9 @@ std::string Hex(double v) {
 }
 
 // The converted field, through the grid and through an array view in place, equals what the
-// library makes of it; the first few differing samples are printed.
-void ExpectLibraryResult(const Field& f) {
+// library makes of it; the first few differing samples are printed. amplitudeScale: the M
+// given (a stack's), 0 for the field's own.
+void ExpectLibraryResult(const Field& f, double amplitudeScale = 0.0) {
   SCOPED_TRACE(f.name);
   ASSERT_LE(f.rows, kFieldSize);
   ASSERT_LE(f.cols, kFieldSize);
@@ -87,7 +88,10 @@ void ExpectLibraryResult(const Field& f) {
   for (int y = 0; y < f.rows; ++y)
     for (int x = 0; x < f.cols; ++x)
       (*grid)[std::size_t(x)][std::size_t(y)] = f.values[std::size_t(y * f.cols + x)];
-  const DisplayPicking picking = PickDisplay(std::uint64_t(f.rows), std::uint64_t(f.cols));
+  Viewport viewport;
+  viewport.amplitudeScale = amplitudeScale;
+  const DisplayPicking picking =
+      PickDisplay(std::uint64_t(f.rows), std::uint64_t(f.cols), viewport);
   auto exact = std::make_unique<LoadedField>();
   std::string exactError;
   const bool exactOk =
@@ -103,11 +107,12 @@ void ExpectLibraryResult(const Field& f) {
     SCOPED_TRACE(fromView ? "array view" : "grid");
     auto fast = std::make_unique<LoadedField>();
     std::string error;
-    const bool ok = fromView ? Done(ReadArrayView(view, "z", fast.get()), &error)
+    const bool ok = fromView ? Done(ReadArrayView(view, "z", fast.get(), viewport), &error)
                              : Done(FillFromComplex(*grid, picking, "z", fast.get()), &error);
     ASSERT_EQ(ok, exactOk) << error << exactError;
     EXPECT_EQ(error, exactError);
     if (!ok) continue;
+    EXPECT_EQ(fast->shownPeak, exact->shownPeak);
     EXPECT_EQ(fast->lastCol, exact->lastCol);
     EXPECT_EQ(fast->lastRow, exact->lastRow);
     int shown = 0;
@@ -307,6 +312,57 @@ TEST(FastConversion, GivesTheLibraryResultForExtremeSamples) {
 
 TEST(FastConversion, GivesTheLibraryResultForRandomFields) {
   for (const Field& f : RandomFields()) ExpectLibraryResult(f);
+}
+
+// A stack's M divides every sample of a frame: by the library's rule, Round(255 |z| / M), for a
+// scale above the frame's own peak (however far), the frame's own where it is not above it; the
+// frame's own peak is told either way.
+TEST(FastConversion, AGivenAmplitudeScaleDividesEverySample) {
+  std::vector<Field> fields = RandomFields();
+  fields.push_back(CloseLargest());
+  for (const Field& f : Extremes()) fields.push_back(f);
+  for (const Field& f : fields) {
+    auto own = std::make_unique<LoadedField>();
+    ArrayView view;
+    view.data = f.values.data();
+    view.rows = std::uint64_t(f.rows);
+    view.cols = std::uint64_t(f.cols);
+    view.rowStride = std::int64_t(sizeof(Complex)) * f.cols;
+    view.colStride = sizeof(Complex);
+    std::string error;
+    ASSERT_TRUE(Done(ReadArrayView(view, "z", own.get()), &error)) << error;
+    const double peak = own->shownPeak;
+    double largest = 0.0;
+    for (const Complex z : f.values) largest = std::max(largest, std::hypot(z.real(), z.imag()));
+    EXPECT_EQ(peak, largest) << f.name;
+    for (const double factor : {0.5, 1.0, 1.0 + 0x1p-52, 3.7, 1e10, 1e300}) {
+      const double scale = peak * factor;
+      if (!std::isfinite(scale) || scale == 0.0) continue;
+      SCOPED_TRACE("M = " + Hex(scale));
+      ExpectLibraryResult(f, scale);
+      auto given = std::make_unique<LoadedField>();
+      Viewport viewport;
+      viewport.amplitudeScale = scale;
+      ASSERT_TRUE(Done(ReadArrayView(view, "z", given.get(), viewport), &error)) << error;
+      EXPECT_EQ(given->shownPeak, peak);
+      if (factor <= 1.0) {
+        EXPECT_TRUE(given->samples == own->samples) << f.name;
+        continue;
+      }
+      // The rule itself, where 255 |z| stays in the double range.
+      if (peak > 1e300) continue;
+      int wrong = 0;
+      for (int y = 0; y < f.rows && wrong < 3; ++y)
+        for (int x = 0; x < f.cols; ++x) {
+          const Complex z = f.values[std::size_t(y * f.cols + x)];
+          const auto want = std::uint8_t(Round((255.0 * std::hypot(z.real(), z.imag())) / scale));
+          const std::uint8_t got = given->samples[std::size_t(x)][std::size_t(y)].amplitude;
+          if (got != want && ++wrong <= 3)
+            ADD_FAILURE() << f.name << " at column " << x << ", row " << y << ": amplitude "
+                          << int(got) << ", not " << int(want);
+        }
+    }
+  }
 }
 
 // The first NaN or infinite sample in row order is named, whatever else its row or the rows

@@ -460,3 +460,27 @@ def test_the_window_shows_the_field_handed_over(tmp_path, monkeypatch):
 
 if __name__ == "__main__":
     sys.exit(pytest.main([__file__, *sys.argv[1:]]))
+
+
+@needs_render
+@needs_pillow
+def test_stack_scale_is_that_of_the_command_line(tmp_path):
+    # frame k on the whole stack's amplitude scale, as orvanel-render --stack-scale shows it: the
+    # frame of the peak as it is alone, a dimmer one darker; a field of its own is unchanged.
+    y, x = np.mgrid[-20:20, -30:30]
+    stack = np.stack([(x - 5 * k + 1j * y) * np.exp(-(x * x + y * y) / 400.0) * gain
+                      for k, gain in enumerate((0.4, 1.0, 0.1))])
+    path = saved(tmp_path, stack, "stack.npy")
+    for k in range(3):
+        for view in ("intensity", "complex"):
+            out = tmp_path / f"{k}-{view}.bmp"
+            done = run_render(path, "--frame", k, "--stack-scale", "--view", view, "-o", out)
+            assert done.returncode == 0, done.stderr
+            np.testing.assert_array_equal(
+                orvanel.render(stack, view, frame=k, stack_scale=True), picture_file(out),
+                err_msg=f"frame {k}, {view}")
+    np.testing.assert_array_equal(orvanel.render(stack, frame=1, stack_scale=True),
+                                  orvanel.render(stack[1]))
+    assert orvanel.render(stack, frame=2, stack_scale=True).max() < orvanel.render(stack[2]).max()
+    np.testing.assert_array_equal(orvanel.render(stack[2], stack_scale=True),
+                                  orvanel.render(stack[2]))
