@@ -344,6 +344,10 @@ bool ConvertGridColumns(const ComplexGrid& z, const DisplayPicking& picking, Loa
     }
   }
 
+  // A scale given for the whole stack, never below the samples' own largest magnitude.
+  const double shownPeak = largest;
+  largest = std::max(largest, picking.amplitudeScale);
+
   SizeToGrid(picking, out);
   const double scale = largest >= kLeastSafeMagnitude ? kFullAmplitude / largest : 0.0;
   const std::size_t gridRows = std::size_t(out->samples.Height());
@@ -366,6 +370,7 @@ bool ConvertGridColumns(const ComplexGrid& z, const DisplayPicking& picking, Loa
     }
   }
   FillExtent(picking, out);
+  out->shownPeak = shownPeak;
   return true;
 }
 
