@@ -691,7 +691,14 @@ class ZeroPlacer {
     workingCount_ = 0;
   }
   void Hand(std::vector<Piece>& cells) {
-    if (!worker_.joinable()) {
+    bool idle = false;
+    if (worker_.joinable()) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      idle = !busy_;
+    }
+    if (!idle) {
+      // No thread, or it has not finished the last batch (the processors are busy): this one
+      // is placed here rather than waited for.
       Place(filling_.get(), filled_);
       Apply(filling_.get(), filled_, cells);
       filled_ = 0;
