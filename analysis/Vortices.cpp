@@ -5,12 +5,16 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -21,7 +25,6 @@
 namespace orvanel {
 
 namespace {
-
 
 // An edge within this of a half turn beyond the drift of its neighbours crosses a line of zeros.
 // Along a Laguerre-Gauss ring the residue is the change of the drift from one sample to the
@@ -324,8 +327,9 @@ struct VortexSearchMemory {
   std::vector<std::size_t> rowStart;  // where each cell row's cells begin in cells
   std::vector<Piece> groupPieces;
   std::vector<Vortex> others;  // the vortices of groups and cores
-  std::vector<Vortex> merged;
+  std::vector<Vortex> sortedRow;
   std::vector<double> patch;  // powers of the amplitude around a core
+  std::vector<std::uint32_t> buckets;
 };
 
 namespace {
@@ -443,6 +447,301 @@ bool Solve4(std::array<std::array<double, 5>, 4> m, std::array<double, 4>* x) {
   return std::isfinite((*x)[0]) && std::isfinite((*x)[1]) && std::isfinite((*x)[2]);
 }
 
+// A single cell's vortex to be placed, with the samples around its cell: up to 4 x 4, from one
+// before its top-left corner to two after, cut to the field.
+struct ZeroJob {
+  std::size_t cell;  // in VortexSearchMemory::cells
+  std::int64_t col;  // the cell's top-left sample
+  std::int64_t row;
+  int cornerX;  // where that sample is in the patch: 0 or 1
+  int cornerY;
+  double re[4][4];  // [row][column]
+  double im[4][4];
+  // What the placer finds: the zero of the planes over the cell and the place of the vortex.
+  double x;
+  double y;
+  double placeX;
+  double placeY;
+};
+
+// The samples fitted, in one direction: the first (from the cell's corner), how many, and their
+// centre (from the corner).
+struct FitAxis {
+  int first;
+  int count;
+  double centre;
+};
+
+// The zero of the quadratics that best fit Re and Im over kCountX x kCountY samples of a cell's
+// patch, from (firstX, firstY) of it, found by Newton's method from the planes' zero (u, v); as
+// offsets from the cell's top-left corner. Planes over a cell are off by a tenth of a sample
+// where other vortices lie a few samples away; the quadratics take their bending in. (u, v) is
+// kept when the zero does not settle in the cell.
+template <int kCountX, int kCountY>
+std::pair<double, double> PlaceZeroOf(const ZeroJob& job, int firstX, int firstY, double centreX,
+                                      double centreY, double u, double v) {
+  double re[kCountY][kCountX];
+  double im[kCountY][kCountX];
+  double larger = 0.0;
+  for (int dy = 0; dy < kCountY; ++dy)
+    for (int dx = 0; dx < kCountX; ++dx) {
+      re[dy][dx] = job.re[firstY + dy][firstX + dx];
+      im[dy][dx] = job.im[firstY + dy][firstX + dx];
+      larger = std::max({larger, std::abs(re[dy][dx]), std::abs(im[dy][dx])});
+    }
+  if (!(larger > 0.0) || !std::isfinite(larger)) return {u, v};
+  const double scale = 1.0 / larger;
+  // On such a grid, with x and y from its centre, 1, x, y, x^2 - mx, x y and y^2 - my (mx, my
+  // the means of x^2 and y^2) are orthogonal: each coefficient is a projection, here summed
+  // along the rows first.
+  const double halfX = (kCountX - 1) / 2.0;
+  const double halfY = (kCountY - 1) / 2.0;
+  const double meanX2 = kCountX == 3 ? 2.0 / 3.0 : 1.25;
+  const double meanY2 = kCountY == 3 ? 2.0 / 3.0 : 1.25;
+  // Per part (0 Re, 1 Im): sums of f, x f, y f, (x^2 - mx) f, x y f, (y^2 - my) f.
+  double sums[2][6] = {};
+  for (int dy = 0; dy < kCountY; ++dy) {
+    const double y = dy - halfY;
+    const double qy = y * y - meanY2;
+    for (int part = 0; part < 2; ++part) {
+      const double* f = part == 0 ? re[dy] : im[dy];
+      double s0 = 0.0, sx = 0.0, sq = 0.0;
+      for (int dx = 0; dx < kCountX; ++dx) {
+        const double x = dx - halfX;
+        s0 += f[dx];
+        sx += x * f[dx];
+        sq += (x * x - meanX2) * f[dx];
+      }
+      double* out = sums[part];
+      out[0] += s0;
+      out[1] += sx;
+      out[2] += y * s0;
+      out[3] += sq;
+      out[4] += y * sx;
+      out[5] += qy * s0;
+    }
+  }
+  // The sums of the squares of the basis functions (1, x, y, x^2 - mx, x y, y^2 - my) over 3 or
+  // 4 samples each way: x^2 sums to 2 or 5 along a line, (x^2 - mx)^2 to 2/3 or 4.
+  struct Norms {
+    double weight[6];
+  };
+  static const std::array<std::array<Norms, 2>, 2> kNorms = [] {
+    std::array<std::array<Norms, 2>, 2> n{};
+    for (int wide = 0; wide < 2; ++wide)
+      for (int tall = 0; tall < 2; ++tall) {
+        const double countX = wide ? 4.0 : 3.0;
+        const double countY = tall ? 4.0 : 3.0;
+        const double x2 = wide ? 5.0 : 2.0;
+        const double y2 = tall ? 5.0 : 2.0;
+        const double qx = wide ? 4.0 : 2.0 / 3.0;
+        const double qy = tall ? 4.0 : 2.0 / 3.0;
+        const double sums[6] = {countX * countY, x2 * countY, y2 * countX,
+                                qx * countY,     x2 * y2,     qy * countX};
+        for (int k = 0; k < 6; ++k)
+          n[std::size_t(wide)][std::size_t(tall)].weight[k] = 1.0 / sums[k];
+      }
+    return n;
+  }();
+  const Norms& norms = kNorms[kCountX == 4][std::size_t(kCountY == 4)];
+  double cr[6];
+  double ci[6];
+  for (int k = 0; k < 6; ++k) {
+    const double weight = scale * norms.weight[k];
+    cr[k] = sums[0][k] * weight;
+    ci[k] = sums[1][k] * weight;
+  }
+  // From the window's centre; the quadratics converge in a few steps from the planes' zero.
+  double x = u - centreX;
+  double y = v - centreY;
+  for (int iteration = 0; iteration < 5; ++iteration) {
+    const double qx = x * x - meanX2;
+    const double qy = y * y - meanY2;
+    const double fr = cr[0] + cr[1] * x + cr[2] * y + cr[3] * qx + cr[4] * x * y + cr[5] * qy;
+    const double fi = ci[0] + ci[1] * x + ci[2] * y + ci[3] * qx + ci[4] * x * y + ci[5] * qy;
+    const double rx = cr[1] + 2.0 * cr[3] * x + cr[4] * y;
+    const double ix = ci[1] + 2.0 * ci[3] * x + ci[4] * y;
+    const double ry = cr[2] + 2.0 * cr[5] * y + cr[4] * x;
+    const double iy = ci[2] + 2.0 * ci[5] * y + ci[4] * x;
+    // Newton's step: the real 2 x 2 system [[rx ry] [ix iy]] step = (fr, fi).
+    const double det = rx * iy - ix * ry;
+    if (!(std::abs(det) > 0.0)) return {u, v};
+    const double inverse = 1.0 / det;
+    const double stepX = (fr * iy - fi * ry) * inverse;
+    const double stepY = (rx * fi - ix * fr) * inverse;
+    x -= stepX;
+    y -= stepY;
+    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 2.0 || std::abs(y) > 2.0)
+      return {u, v};
+    // Newton's steps shrink quadratically: once this small, the next would not show in a
+    // thousandth of a sample.
+    if (std::abs(stepX) + std::abs(stepY) < 1e-4) break;
+  }
+  const double refinedU = x + centreX;
+  const double refinedV = y + centreY;
+  // A zero that settles well outside the cell belongs to another cell's vortex.
+  constexpr double kSlack = 0.25;
+  if (refinedU < -kSlack || refinedU > 1.0 + kSlack || refinedV < -kSlack ||
+      refinedV > 1.0 + kSlack)
+    return {u, v};
+  return {std::clamp(refinedU, 0.0, 1.0), std::clamp(refinedV, 0.0, 1.0)};
+}
+
+// The samples fitted around a cell, in one direction: the 4 around it where the planes' zero t
+// lies near its middle, else the 3 around the nearer sample, so that the zero lies near the
+// middle of the samples fitted. cell: the cell's first sample; samples: the field's.
+FitAxis AxisOfFit(std::int64_t cell, double t, std::int64_t samples) {
+  if (t >= 0.25 && t <= 0.75 && cell >= 1 && cell + 2 < samples) return {-1, 4, 0.5};
+  const std::int64_t nearest = std::clamp<std::int64_t>(cell + (t >= 0.5), 1, samples - 2);
+  return {int(nearest - 1 - cell), 3, double(nearest - cell)};
+}
+
+// A single cell's vortex: the zero of the planes over its corners, refined by the quadratics
+// over the samples around (kept at the planes' zero in a field too small for them).
+void PlaceCell(ZeroJob& job, std::int64_t width, std::int64_t height) {
+  const int ox = job.cornerX;
+  const int oy = job.cornerY;
+  const auto [u, v] = CellZero(
+      {job.re[oy][ox], job.im[oy][ox]}, {job.re[oy][ox + 1], job.im[oy][ox + 1]},
+      {job.re[oy + 1][ox], job.im[oy + 1][ox]}, {job.re[oy + 1][ox + 1], job.im[oy + 1][ox + 1]});
+  job.x = double(job.col) + u;
+  job.y = double(job.row) + v;
+  job.placeX = job.x;
+  job.placeY = job.y;
+  if (width < 3 || height < 3) return;
+  const FitAxis ax = AxisOfFit(job.col, u, width);
+  const FitAxis ay = AxisOfFit(job.row, v, height);
+  const int fx = ox + ax.first;
+  const int fy = oy + ay.first;
+  std::pair<double, double> place;
+  if (ax.count == 4)
+    place = ay.count == 4 ? PlaceZeroOf<4, 4>(job, fx, fy, ax.centre, ay.centre, u, v)
+                          : PlaceZeroOf<4, 3>(job, fx, fy, ax.centre, ay.centre, u, v);
+  else
+    place = ay.count == 4 ? PlaceZeroOf<3, 4>(job, fx, fy, ax.centre, ay.centre, u, v)
+                          : PlaceZeroOf<3, 3>(job, fx, fy, ax.centre, ay.centre, u, v);
+  job.placeX = double(job.col) + place.first;
+  job.placeY = double(job.row) + place.second;
+}
+
+// Places the vortices of single cells in batches, on a thread of its own for large fields: the
+// rows go on being read and counted meanwhile. The places are the same on either thread; each
+// batch's go into the cells when the next batch is handed over, and all of them by Flush.
+class ZeroPlacer {
+ public:
+  ZeroPlacer(std::int64_t width, std::int64_t height, bool threaded)
+      : width_(width),
+        height_(height),
+        // Batches for a thread are long enough that handing them over costs little; without
+        // one, a short batch stays in the cache.
+        batch_(threaded ? 1024 : 64),
+        filling_(new ZeroJob[batch_]),
+        working_(threaded ? new ZeroJob[batch_] : nullptr) {
+    if (!threaded) return;
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the places are found here.
+    }
+  }
+  ~ZeroPlacer() {
+    if (!worker_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+  }
+  ZeroPlacer(const ZeroPlacer&) = delete;
+  ZeroPlacer& operator=(const ZeroPlacer&) = delete;
+
+  // The next job to fill in; Add takes it, and hands the batch over once it is full.
+  ZeroJob& Next() { return filling_[filled_]; }
+  void Add(std::vector<Piece>& cells) {
+    if (++filled_ == batch_) Hand(cells);
+  }
+  // Every job placed, into the cells.
+  void Flush(std::vector<Piece>& cells) {
+    Collect(cells);
+    Place(filling_.get(), filled_);
+    Apply(filling_.get(), filled_, cells);
+    filled_ = 0;
+  }
+
+ private:
+  void Place(ZeroJob* jobs, std::size_t n) const {
+    for (std::size_t k = 0; k < n; ++k) PlaceCell(jobs[k], width_, height_);
+  }
+  static void Apply(const ZeroJob* jobs, std::size_t n, std::vector<Piece>& cells) {
+    for (std::size_t k = 0; k < n; ++k) {
+      Piece& cell = cells[jobs[k].cell];
+      cell.x = jobs[k].x;
+      cell.y = jobs[k].y;
+      cell.placeX = jobs[k].placeX;
+      cell.placeY = jobs[k].placeY;
+    }
+  }
+  // The batch the worker has, once it is done, into the cells.
+  void Collect(std::vector<Piece>& cells) {
+    if (!worker_.joinable()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return !busy_; });
+    Apply(working_.get(), workingCount_, cells);
+    workingCount_ = 0;
+  }
+  void Hand(std::vector<Piece>& cells) {
+    bool idle = false;
+    if (worker_.joinable()) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      idle = !busy_;
+    }
+    if (!idle) {
+      // No thread, or it has not finished the last batch (the processors are busy): this one
+      // is placed here rather than waited for.
+      Place(filling_.get(), filled_);
+      Apply(filling_.get(), filled_, cells);
+      filled_ = 0;
+      return;
+    }
+    Collect(cells);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      std::swap(working_, filling_);
+      workingCount_ = filled_;
+      filled_ = 0;
+      busy_ = true;
+    }
+    wake_.notify_one();
+  }
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || busy_; });
+      if (stop_) return;
+      lock.unlock();
+      Place(working_.get(), workingCount_);
+      lock.lock();
+      busy_ = false;
+      done_.notify_one();
+    }
+  }
+
+  std::int64_t width_;
+  std::int64_t height_;
+  std::size_t batch_;
+  std::unique_ptr<ZeroJob[]> filling_;
+  std::size_t filled_ = 0;
+  std::unique_ptr<ZeroJob[]> working_;  // the worker's while busy_
+  std::size_t workingCount_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
 template <class Policy>
 class Search {
  public:
@@ -481,8 +780,8 @@ class Search {
   void HalfTurnsAcross(std::int64_t r);
   int HalfCount(std::int64_t c, std::int64_t i);
   void Finish(std::int64_t c);
-  void KeepCell(std::int64_t c, const Piece& part);
-  std::pair<double, double> RefinedZero(std::int64_t c, std::int64_t i, double u, double v);
+  void CellPatch(std::int64_t c, std::int64_t i, ZeroJob* job);
+  void MarkSeeds();
   void CloseGroups(bool all);
   float Strength(std::int64_t c, std::int64_t i, double cornerMax);
   void GatherCores();
@@ -498,7 +797,7 @@ class Search {
   int lag_;
   int depth_;
   std::int64_t cellColumns_;
-  std::size_t cursor_[2] = {0, 0};  // in the two cell rows above the one being finished
+  ZeroPlacer* placer_ = nullptr;  // while Run goes through the rows
 };
 
 template <>
@@ -761,7 +1060,6 @@ void Search<Policy>::Finish(std::int64_t c) {
 
   // The charged cells: each on its own, or into its group.
   m_.rowStart[std::size_t(c)] = m_.cells.size();
-  for (int k = 0; k < 2; ++k) cursor_[k] = c - 2 + k >= 0 ? m_.rowStart[std::size_t(c - 2 + k)] : 0;
   for (std::int64_t i = 0; i < cellColumns_; ++i) {
     if (charge[i] == 0) {
       // Eight cells at a time where there is nothing.
@@ -769,26 +1067,32 @@ void Search<Policy>::Finish(std::int64_t c) {
       while (i + 8 <= cellColumns_ && (std::memcpy(&word, charge + i, 8), word == 0)) i += 8;
       if (i >= cellColumns_ || charge[i] == 0) continue;
     }
-    const std::complex<double> corners[4] = {Policy::Value(top[i], topExponent[i]),
-                                             Policy::Value(top[i + 1], topExponent[i + 1]),
-                                             Policy::Value(bottom[i], bottomExponent[i]),
-                                             Policy::Value(bottom[i + 1], bottomExponent[i + 1])};
-    const auto [u, v] = CellZero(corners[0], corners[1], corners[2], corners[3]);
-    const double x = double(i) + u;
-    const double y = double(c) + v;
+    const int g = label[std::size_t(i)];
     float strength = 1.0f;
+    std::complex<double> corners[4];
+    if (judge_ || g >= 0) {
+      corners[0] = Policy::Value(top[i], topExponent[i]);
+      corners[1] = Policy::Value(top[i + 1], topExponent[i + 1]);
+      corners[2] = Policy::Value(bottom[i], bottomExponent[i]);
+      corners[3] = Policy::Value(bottom[i + 1], bottomExponent[i + 1]);
+    }
     if (judge_) {
       double cornerMax = 0.0;
       for (const std::complex<double>& z : corners) cornerMax = std::max(cornerMax, std::abs(z));
       strength = Strength(c, i, cornerMax);
     }
-    const int g = label[std::size_t(i)];
     if (g < 0) {
-      const auto [placeU, placeV] = RefinedZero(c, i, u, v);
-      KeepCell(c, {x, y, charge[i], strength, 0.0f, false, false, double(i) + placeU,
-                   double(c) + placeV});
+      // A vortex on its own: the placer finds where, from the samples around its cell.
+      ZeroJob& job = placer_->Next();
+      job.cell = m_.cells.size();
+      CellPatch(c, i, &job);
+      m_.cells.push_back({0.0, 0.0, charge[i], strength, 0.0f, false, false, 0.0, 0.0});
+      placer_->Add(m_.cells);
       continue;
     }
+    const auto [u, v] = CellZero(corners[0], corners[1], corners[2], corners[3]);
+    const double x = double(i) + u;
+    const double y = double(c) + v;
     Group& group = groups[std::size_t(Root(groups, g))];
     group.charge += charge[i];
     group.sumX += charge[i] * x;
@@ -803,169 +1107,65 @@ void Search<Policy>::Finish(std::int64_t c) {
   CloseGroups(false);
 }
 
-// The zero of the quadratics that best fit Re and Im over the samples around (u, v) of cell i of
-// cell row c, found by Newton's method from (u, v): in each direction the 4 samples around the
-// cell where (u, v) lies near its middle, else the 3 around the nearer sample, so that the zero
-// lies near the middle of the samples fitted. Planes over a cell are off by a tenth of a sample
-// where other vortices lie a few samples away; the quadratics take their bending in. (u, v) is
-// kept when the zero does not settle in the cell.
+// The samples around cell i of cell row c, into the job.
 template <class Policy>
-std::pair<double, double> Search<Policy>::RefinedZero(std::int64_t c, std::int64_t i, double u,
-                                                      double v) {
-  // First sample and count in one direction, and the window's centre from the cell's corner.
-  struct Axis {
-    std::int64_t first;
-    int count;
-    double centre;
-  };
-  auto axis = [](std::int64_t cell, double t, std::int64_t samples) -> Axis {
-    if (t >= 0.25 && t <= 0.75 && cell >= 1 && cell + 2 < samples) return {cell - 1, 4, 0.5};
-    const std::int64_t nearest = std::clamp<std::int64_t>(cell + (t >= 0.5), 1, samples - 2);
-    return {nearest - 1, 3, double(nearest - cell)};
-  };
-  if (width_ < 3 || height_ < 3) return {u, v};
-  const Axis ax = axis(i, u, width_);
-  const Axis ay = axis(c, v, height_);
-  double re[4][4];
-  double im[4][4];
-  double larger = 0.0;
-  for (int dy = 0; dy < ay.count; ++dy) {
-    const Sample* samples = Row(ay.first + dy);
-    const std::int16_t* exponents = Exponents(ay.first + dy);
-    for (int dx = 0; dx < ax.count; ++dx) {
-      const std::size_t k = std::size_t(ax.first + dx);
-      const std::complex<double> z = Policy::Value(samples[k], exponents[k]);
-      re[dy][dx] = z.real();
-      im[dy][dx] = z.imag();
-      larger = std::max({larger, std::abs(z.real()), std::abs(z.imag())});
+void Search<Policy>::CellPatch(std::int64_t c, std::int64_t i, ZeroJob* job) {
+  const std::int64_t firstCol = std::max<std::int64_t>(0, i - 1);
+  const std::int64_t lastCol = std::min<std::int64_t>(width_ - 1, i + 2);
+  const std::int64_t firstRow = std::max<std::int64_t>(0, c - 1);
+  const std::int64_t lastRow = std::min<std::int64_t>(height_ - 1, c + 2);
+  job->col = i;
+  job->row = c;
+  job->cornerX = int(i - firstCol);
+  job->cornerY = int(c - firstRow);
+  for (std::int64_t row = firstRow; row <= lastRow; ++row) {
+    const Sample* samples = Row(row);
+    const std::int16_t* exponents = Exponents(row);
+    double* re = job->re[row - firstRow];
+    double* im = job->im[row - firstRow];
+    for (std::int64_t col = firstCol; col <= lastCol; ++col) {
+      const std::complex<double> z = Policy::Value(samples[col], exponents[col]);
+      re[col - firstCol] = z.real();
+      im[col - firstCol] = z.imag();
     }
   }
-  if (!(larger > 0.0) || !std::isfinite(larger)) return {u, v};
-  const double scale = 1.0 / larger;
-  // On such a grid, with x and y from its centre, 1, x, y, x^2 - mx, x y and y^2 - my (mx, my
-  // the means of x^2 and y^2) are orthogonal: each coefficient is a projection, here summed
-  // along the rows first.
-  const double halfX = (ax.count - 1) / 2.0;
-  const double halfY = (ay.count - 1) / 2.0;
-  const double meanX2 = ax.count == 3 ? 2.0 / 3.0 : 1.25;
-  const double meanY2 = ay.count == 3 ? 2.0 / 3.0 : 1.25;
-  // Per part (0 Re, 1 Im): sums of f, x f, y f, (x^2 - mx) f, x y f, (y^2 - my) f.
-  double sums[2][6] = {};
-  for (int dy = 0; dy < ay.count; ++dy) {
-    const double y = dy - halfY;
-    const double qy = y * y - meanY2;
-    for (int part = 0; part < 2; ++part) {
-      const double* f = part == 0 ? re[dy] : im[dy];
-      double s0 = 0.0, sx = 0.0, sq = 0.0;
-      for (int dx = 0; dx < ax.count; ++dx) {
-        const double x = dx - halfX;
-        s0 += f[dx];
-        sx += x * f[dx];
-        sq += (x * x - meanX2) * f[dx];
-      }
-      double* out = sums[part];
-      out[0] += s0;
-      out[1] += sx;
-      out[2] += y * s0;
-      out[3] += sq;
-      out[4] += y * sx;
-      out[5] += qy * s0;
-    }
-  }
-  // The sums of the squares of the basis functions (1, x, y, x^2 - mx, x y, y^2 - my) over 3 or
-  // 4 samples each way: x^2 sums to 2 or 5 along a line, (x^2 - mx)^2 to 2/3 or 4.
-  struct Norms {
-    double weight[6];
-  };
-  static const std::array<std::array<Norms, 2>, 2> kNorms = [] {
-    std::array<std::array<Norms, 2>, 2> n{};
-    for (int wide = 0; wide < 2; ++wide)
-      for (int tall = 0; tall < 2; ++tall) {
-        const double countX = wide ? 4.0 : 3.0;
-        const double countY = tall ? 4.0 : 3.0;
-        const double x2 = wide ? 5.0 : 2.0;
-        const double y2 = tall ? 5.0 : 2.0;
-        const double qx = wide ? 4.0 : 2.0 / 3.0;
-        const double qy = tall ? 4.0 : 2.0 / 3.0;
-        const double sums[6] = {countX * countY, x2 * countY, y2 * countX,
-                                qx * countY,     x2 * y2,     qy * countX};
-        for (int k = 0; k < 6; ++k)
-          n[std::size_t(wide)][std::size_t(tall)].weight[k] = 1.0 / sums[k];
-      }
-    return n;
-  }();
-  const Norms& norms = kNorms[ax.count == 4][std::size_t(ay.count == 4)];
-  double cr[6];
-  double ci[6];
-  for (int k = 0; k < 6; ++k) {
-    const double weight = scale * norms.weight[k];
-    cr[k] = sums[0][k] * weight;
-    ci[k] = sums[1][k] * weight;
-  }
-  // From the window's centre; the quadratics converge in a few steps from the planes' zero.
-  double x = u - ax.centre;
-  double y = v - ay.centre;
-  for (int iteration = 0; iteration < 5; ++iteration) {
-    const double qx = x * x - meanX2;
-    const double qy = y * y - meanY2;
-    const double fr = cr[0] + cr[1] * x + cr[2] * y + cr[3] * qx + cr[4] * x * y + cr[5] * qy;
-    const double fi = ci[0] + ci[1] * x + ci[2] * y + ci[3] * qx + ci[4] * x * y + ci[5] * qy;
-    const double rx = cr[1] + 2.0 * cr[3] * x + cr[4] * y;
-    const double ix = ci[1] + 2.0 * ci[3] * x + ci[4] * y;
-    const double ry = cr[2] + 2.0 * cr[5] * y + cr[4] * x;
-    const double iy = ci[2] + 2.0 * ci[5] * y + ci[4] * x;
-    // Newton's step: the real 2 x 2 system [[rx ry] [ix iy]] step = (fr, fi).
-    const double det = rx * iy - ix * ry;
-    if (!(std::abs(det) > 0.0)) return {u, v};
-    const double inverse = 1.0 / det;
-    const double stepX = (fr * iy - fi * ry) * inverse;
-    const double stepY = (rx * fi - ix * fr) * inverse;
-    x -= stepX;
-    y -= stepY;
-    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 2.0 || std::abs(y) > 2.0)
-      return {u, v};
-    // Newton's steps shrink quadratically: once this small, the next would not show in a
-    // thousandth of a sample.
-    if (std::abs(stepX) + std::abs(stepY) < 1e-4) break;
-  }
-  const double refinedU = x + ax.centre;
-  const double refinedV = y + ay.centre;
-  // A zero that settles well outside the cell belongs to another cell's vortex.
-  constexpr double kSlack = 0.25;
-  if (refinedU < -kSlack || refinedU > 1.0 + kSlack || refinedV < -kSlack ||
-      refinedV > 1.0 + kSlack)
-    return {u, v};
-  return {std::clamp(refinedU, 0.0, 1.0), std::clamp(refinedV, 0.0, 1.0)};
 }
 
-// A vortex of a single cell. Where another of the same sign lies within 2 samples, in this cell
-// row or the two above, both are marked as places where a core may begin.
+// Single cells' vortices with another of the same sign within 2 samples, in their cell row or
+// the two above, are marked as places where a core may begin.
 template <class Policy>
-void Search<Policy>::KeepCell(std::int64_t c, const Piece& part) {
+void Search<Policy>::MarkSeeds() {
   constexpr double kSeedReach = 2.0;
   std::vector<Piece>& cells = m_.cells;
-  const std::size_t self = cells.size();
-  cells.push_back(part);
-  auto mark = [&](Piece& other) {
-    if ((other.charge > 0) != (part.charge > 0)) return;
-    const double dx = other.x - part.x;
-    const double dy = other.y - part.y;
-    if (dx * dx + dy * dy > kSeedReach * kSeedReach) return;
-    other.seed = true;
-    cells[self].seed = true;
-  };
-  // The cells come in order of x, so the place to look from in the rows above only moves on.
-  for (int k = 0; k < 2; ++k) {
-    const std::int64_t row = c - 2 + k;
-    if (row < 0) continue;
-    const std::size_t end = m_.rowStart[std::size_t(row + 1)];
-    std::size_t& at = cursor_[k];
-    while (at < end && cells[at].x < part.x - kSeedReach) ++at;
-    for (std::size_t j = at; j < end && cells[j].x <= part.x + kSeedReach; ++j) mark(cells[j]);
+  for (std::int64_t c = 0; c + 1 < height_; ++c) {
+    std::size_t cursor[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+      cursor[k] = c - 2 + k >= 0 ? m_.rowStart[std::size_t(c - 2 + k)] : 0;
+    const std::size_t rowEnd = m_.rowStart[std::size_t(c + 1)];
+    for (std::size_t self = m_.rowStart[std::size_t(c)]; self < rowEnd; ++self) {
+      const Piece part = cells[self];
+      auto mark = [&](Piece& other) {
+        if ((other.charge > 0) != (part.charge > 0)) return;
+        const double dx = other.x - part.x;
+        const double dy = other.y - part.y;
+        if (dx * dx + dy * dy > kSeedReach * kSeedReach) return;
+        other.seed = true;
+        cells[self].seed = true;
+      };
+      // The cells come in order of x, so the place to look from in the rows above only moves on.
+      for (int k = 0; k < 2; ++k) {
+        const std::int64_t row = c - 2 + k;
+        if (row < 0) continue;
+        const std::size_t end = m_.rowStart[std::size_t(row + 1)];
+        std::size_t& at = cursor[k];
+        while (at < end && cells[at].x < part.x - kSeedReach) ++at;
+        for (std::size_t j = at; j < end && cells[j].x <= part.x + kSeedReach; ++j) mark(cells[j]);
+      }
+      for (std::size_t j = self;
+           j > m_.rowStart[std::size_t(c)] && cells[j - 1].x >= part.x - kSeedReach; --j)
+        mark(cells[j - 1]);
+    }
   }
-  for (std::size_t j = self;
-       j > m_.rowStart[std::size_t(c)] && cells[j - 1].x >= part.x - kSeedReach; --j)
-    mark(cells[j - 1]);
 }
 
 // Groups that no cell of the row just finished belongs to are complete: each counts as one
@@ -1396,6 +1596,13 @@ bool Search<Policy>::Run(std::vector<Vortex>* found) {
   m_.previousLabelled.clear();
   std::vector<Input>& input = InputRow();
   input.resize(w);
+  // Fitting the samples around each vortex is most of the work where vortices are dense; over a
+  // large field it runs beside the reading of the rows.
+  constexpr double kPlacerCells = 1 << 18;
+  ZeroPlacer placer(width_, height_,
+                    double(cellColumns_) * double(height_ - 1) >= kPlacerCells &&
+                        std::thread::hardware_concurrency() > 1);
+  placer_ = &placer;
 
   for (std::int64_t r = 0; r < height_; ++r) {
     // Complex rows are read straight into the ring.
@@ -1420,6 +1627,9 @@ bool Search<Policy>::Run(std::vector<Vortex>* found) {
   m_.groups.clear();
   m_.groups.swap(m_.carried);
   CloseGroups(true);
+  placer.Flush(m_.cells);
+  placer_ = nullptr;
+  MarkSeeds();
 
   GatherCores();
   // In order of y, then x: the cells of each cell row lie within it, so each row is put in order
@@ -1433,19 +1643,51 @@ bool Search<Policy>::Run(std::vector<Vortex>* found) {
   std::vector<Vortex>& others = m_.others;
   std::sort(others.begin(), others.end(), before);
   found->reserve(cells.size() + others.size());
+  std::vector<std::uint32_t>& buckets = m_.buckets;
+  std::vector<Vortex>& sorted = m_.sortedRow;
   for (std::size_t row = 0; row + 1 < m_.rowStart.size(); ++row) {
-    const std::size_t first = found->size();
-    for (std::size_t k = m_.rowStart[row]; k < m_.rowStart[row + 1]; ++k)
-      found->push_back({cells[k].placeX, cells[k].placeY, int(cells[k].charge)});
-    std::sort(found->begin() + std::ptrdiff_t(first), found->end(), before);
+    const std::size_t first = m_.rowStart[row];
+    const std::size_t n = m_.rowStart[row + 1] - first;
+    sorted.resize(n);
+    Vortex* out = sorted.data();
+    auto place = [&](std::size_t k) {
+      return Vortex{cells[k].placeX, cells[k].placeY, int(cells[k].charge)};
+    };
+    if (n >= 16) {
+      // The places spread over the row's height: sorted into as many bands of y as there are
+      // vortices, the row is nearly in order, and the insertion below finishes it.
+      buckets.assign(n + 1, 0);
+      const double bands = double(n);
+      auto band = [&](std::size_t k) {
+        const double at = (cells[k].placeY - double(row)) * bands;
+        return at >= 0.0 ? std::min(n - 1, std::size_t(at)) : std::size_t(0);
+      };
+      for (std::size_t k = first; k < first + n; ++k) ++buckets[band(k) + 1];
+      for (std::size_t b = 1; b <= n; ++b) buckets[b] += buckets[b - 1];
+      for (std::size_t k = first; k < first + n; ++k) out[buckets[band(k)]++] = place(k);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) out[k] = place(first + k);
+    }
+    for (std::size_t k = 1; k < n; ++k) {
+      const Vortex v = out[k];
+      std::size_t j = k;
+      for (; j > 0 && before(v, out[j - 1]); --j) out[j] = out[j - 1];
+      out[j] = v;
+    }
+    found->insert(found->end(), sorted.begin(), sorted.end());
   }
-  std::vector<Vortex>& merged = m_.merged;
   if (!others.empty()) {
-    merged.clear();
-    merged.reserve(found->size() + others.size());
-    std::merge(found->begin(), found->end(), others.begin(), others.end(),
-               std::back_inserter(merged), before);
-    found->swap(merged);
+    // Merged in from the end, in place; of equal ones, the cells' come first.
+    std::size_t i = found->size();
+    std::size_t j = others.size();
+    found->resize(i + j);
+    Vortex* all = found->data();
+    for (std::size_t k = i + j; j > 0;) {
+      if (i > 0 && before(others[j - 1], all[i - 1]))
+        all[--k] = all[--i];
+      else
+        all[--k] = others[--j];
+    }
   }
   for (std::size_t k = 1; k < found->size(); ++k)
     for (std::size_t j = k; j > 0 && before((*found)[j], (*found)[j - 1]); --j)

@@ -228,15 +228,8 @@ void VortexPanel::Finished(const std::shared_ptr<Job>& job) {
 
 void VortexPanel::MarkListed() {
   markedAt_ = viewer_.FieldChanges();
-  const DisplayPlacement placement = PlacementOf(viewer_);
-  const double lastCol = viewer_.Store().lastCol;
-  const double lastRow = viewer_.Store().lastRow;
-  std::vector<Vortex> shown;
-  for (const ListedVortex& v : listed_) {
-    const Vortex d = InputToDisplay(v.input, placement);
-    if (d.x >= 0.0 && d.y >= 0.0 && d.x <= lastCol && d.y <= lastRow) shown.push_back(d);
-  }
-  viewer_.SetFoundVortices(std::move(shown));
+  viewer_.SetFoundVortices(VorticesOnDisplay(listed_, PlacementOf(viewer_), viewer_.Store().lastCol,
+                                             viewer_.Store().lastRow));
 }
 
 void VortexPanel::ShowList() {

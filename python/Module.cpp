@@ -39,6 +39,7 @@
 #include "render/ColourBar.h"
 #include "render/Raster.h"
 #include "viewer/Batch.h"
+#include "viewer/InputVortices.h"
 #include "viewer/Viewer.h"
 
 namespace py = pybind11;
@@ -356,6 +357,57 @@ class SignalWatch {
   bool raised_ = false;
 };
 
+// Every sample of row `row` of the array into out; false with *error when it cannot be read.
+bool ReadHeldRow(const HeldArray& held, std::int64_t row, std::complex<double>* out,
+                 std::string* error) {
+  if (!held.gathered) {
+    if (const Status read = ReadArrayRow(held.view, std::uint64_t(row), out, kArrayName); !read) {
+      *error = read.Message();
+      return false;
+    }
+    return true;
+  }
+  // An integer array: every sample of the row, as a real value.
+  const auto* line = static_cast<const std::uint8_t*>(held.array.data()) +
+                     row * std::int64_t(held.array.strides(0));
+  for (py::ssize_t c = 0; c < held.array.shape(1); ++c)
+    out[c] = IntegerAt(line + c * std::int64_t(held.array.strides(1)), held.integerType,
+                       held.integerSwapped);
+  return true;
+}
+
+// The marks of a saved picture, as orvanel-render draws them for a file: the vortices of every
+// sample of the region of the array the viewer shows, those that fall on its display, where
+// they fall. False with *error when a row cannot be read, with an empty *error when the watch
+// stopped the search.
+bool MarksOfArray(const HeldArray& held, const Viewer& viewer, const Viewport& viewport,
+                  const VortexThreshold& rule, VortexFinder& finder, SignalWatch& watch,
+                  std::vector<Vortex>* marks, std::string* error) {
+  const auto rows = std::uint64_t(held.array.shape(0));
+  const auto cols = std::uint64_t(held.array.shape(1));
+  const Region region =
+      held.gathered ? Region{0, 0, cols, rows} : ShownRegion(viewport, rows, cols);
+  std::vector<std::complex<double>> line(cols);
+  const ComplexRowReader reader = [&](std::int64_t row, std::complex<double>* out) {
+    if ((row & 255) == 0 && !watch.CarryOn()) {
+      error->clear();
+      return false;
+    }
+    if (!ReadHeldRow(held, std::int64_t(region.y) + row, line.data(), error)) return false;
+    std::copy_n(line.data() + region.x, region.width, out);
+    return true;
+  };
+  if (!finder.Find(std::int64_t(region.width), std::int64_t(region.height), reader, rule))
+    return false;
+  std::vector<ListedVortex> listed;
+  listed.reserve(finder.Found().size());
+  for (const Vortex& v : finder.Found())
+    listed.push_back({{}, {v.x + double(region.x), v.y + double(region.y), v.charge}});
+  *marks = VorticesOnDisplay(listed, PlacementOf(viewer), viewer.Store().lastCol,
+                             viewer.Store().lastRow);
+  return true;
+}
+
 // Starts a viewer with the array, as orvanel-render starts with a file: the boxes first, the
 // load, then the view, the applies and the frames. False with *error when refused, and false
 // with an empty *error when the watch stopped it.
@@ -521,13 +573,15 @@ py::object Render(const py::object& stackOrField, const std::string& view, bool 
     viewer = &bench.NewViewer();
     viewer->SetViewport(viewport);
     started = StartViewer(*viewer, held, steps, rule, watch, &error, amplitudeScale);
+    std::vector<Vortex> marks;
+    if (started && markVortices) {
+      started = MarksOfArray(held, *viewer, viewport, rule, bench.Finder(), watch, &marks, &error);
+    }
     if (started && markVortices) {
       // The marks go on a copy, as the viewer draws them for File, Save.
       const FieldStore& store = viewer->Store();
       marked = std::make_unique<FieldRaster>(viewer->Rasters().field);
-      DrawVortexMarks(
-          *marked, MarksOf(bench.Finder().Find(store.fieldMap, store.lastCol, store.lastRow, rule)),
-          store.lastCol, store.lastRow);
+      DrawVortexMarks(*marked, MarksOf(marks), store.lastCol, store.lastRow);
     }
   }
   watch.RaiseIfInterrupted();
@@ -558,21 +612,7 @@ py::array Vortices(const py::object& stackOrField, const py::object& minAmplitud
         error.clear();
         return false;
       }
-      if (!held.gathered) {
-        if (const Status read = ReadArrayRow(held.view, std::uint64_t(row), out, kArrayName);
-            !read) {
-          error = read.Message();
-          return false;
-        }
-        return true;
-      }
-      // An integer array: every sample of the row, as a real value.
-      const auto* line = static_cast<const std::uint8_t*>(held.array.data()) +
-                         row * std::int64_t(held.array.strides(0));
-      for (py::ssize_t c = 0; c < held.array.shape(1); ++c)
-        out[c] = IntegerAt(line + c * std::int64_t(held.array.strides(1)), held.integerType,
-                           held.integerSwapped);
-      return true;
+      return ReadHeldRow(held, row, out, &error);
     };
     searched = bench.Finder().Find(std::int64_t(held.array.shape(1)),
                                    std::int64_t(held.array.shape(0)), rows, threshold);
@@ -969,8 +1009,9 @@ the displayed extent (at most the grid); a grey file keeps only whole groups of 
 re2, im2: the Re2 and Im2 boxes of the intensity view. holx, holy: the hologram's fringes
 across and down the field, -50..50. apply: phase box values (or one) to apply in order, each
 clamped to -10..249 and wrapped into one turn of 240 steps. frames: animation frames at the end,
-with view="dynamic" only. mark_vortices: the vortex marks of the displayed samples drawn on, in
-colour whatever the view; min_amplitude (or dark): their threshold, as for vortices().
+with view="dynamic" only. mark_vortices: the marks of the vortices of every sample of the array
+shown (as vortices() finds them) that fall on the display drawn on, in colour whatever the view;
+min_amplitude (or dark): their threshold, as for vortices().
 scale: linear (the default), log or gamma, for the intensity view and the amplitude of the yuv
 and complex views, from each sample's magnitude in single precision: log shows db_range
 decibels below the peak (10..120, default 40), gamma the power law (I / Imax)^gamma

@@ -36,6 +36,17 @@ Vortex InputToDisplay(const Vortex& input, const DisplayPlacement& placement) {
                    placement.scaleX, placement.scaleY);
 }
 
+std::vector<Vortex> VorticesOnDisplay(std::span<const ListedVortex> listed,
+                                      const DisplayPlacement& placement, int lastCol, int lastRow) {
+  std::vector<Vortex> shown;
+  for (const ListedVortex& v : listed) {
+    const Vortex d = InputToDisplay(v.input, placement);
+    if (d.x >= 0.0 && d.y >= 0.0 && d.x <= double(lastCol) && d.y <= double(lastRow))
+      shown.push_back(d);
+  }
+  return shown;
+}
+
 std::vector<ListedVortex> ShownVortices(Viewer& viewer) {
   const DisplayPlacement placement = PlacementOf(viewer);
   std::vector<ListedVortex> listed;

@@ -32,6 +32,11 @@ struct DisplayPlacement {
 DisplayPlacement PlacementOf(const Viewer& viewer);
 Vortex InputToDisplay(const Vortex& input, const DisplayPlacement& placement);
 
+// The listed vortices that fall on a display grid of columns 0..lastCol and rows 0..lastRow, at
+// their places on it: the marks of a list searched at the input's own resolution.
+std::vector<Vortex> VorticesOnDisplay(std::span<const ListedVortex> listed,
+                                      const DisplayPlacement& placement, int lastCol, int lastRow);
+
 // The vortices of the samples the viewer's display holds (Viewer::FieldVortices).
 std::vector<ListedVortex> ShownVortices(Viewer& viewer);
 

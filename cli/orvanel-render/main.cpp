@@ -229,7 +229,8 @@ void Declare(CLI::App& app, Options& o) {
       "stored array of an .npz archive are searched at full precision over every sample of the\n"
       "region shown, a few rows at a time; other inputs over the samples the display holds (a\n"
       "note on standard error says so where that is not all of them at full precision).\n"
-      "--mark-vortices saves the picture in colour, with green (+) and magenta (-) rings.\n"
+      "--mark-vortices saves the picture in colour, with green (+) and magenta (-) rings: the\n"
+      "vortices of the list --vortices writes that fall on the display, where they fall.\n"
       "--profile writes s,x,y,amplitude,intensity,phase,phase_unwrapped: samples evenly spaced\n"
       "from (X0,Y0) to (X1,Y1), both ends included, one per sample step of the input unless\n"
       "--profile-samples says how many; s is the distance from (X0,Y0). Positions are in the\n"
@@ -364,20 +365,38 @@ int Replay(const Options& options, Viewer& viewer) {
   return 0;
 }
 
-// --vortices: every sample of the region shown, at full precision, where the input is read row
-// by row; else the samples the display holds, with a note when they are not all of the input's
-// or hold it less precisely than its file.
-Status InputVortexCsv(const std::string& input, Viewer& viewer, std::string* csv) {
+// The vortices of every sample of the region shown, at full precision, where the input is read
+// row by row (full); searched once for the list and the marks.
+struct InputSearch {
+  Status status;
   std::vector<ListedVortex> found;
   bool full = false;
   std::string why;
-  if (Status searched = FindInputVortices(InputVortexSearchOf(viewer), {}, &found, &full, &why);
-      !searched)
-    return searched;
-  if (full) {
-    *csv = VortexCsv(found);
+};
+
+InputSearch SearchInput(const Viewer& viewer) {
+  InputSearch search;
+  search.status =
+      FindInputVortices(InputVortexSearchOf(viewer), {}, &search.found, &search.full, &search.why);
+  return search;
+}
+
+// --vortices: every sample of the region shown, at full precision, where the input is read row
+// by row; else the samples the display holds, with a note when they are not all of the input's
+// or hold it less precisely than its file. searched: the search of the shown field, when made.
+Status InputVortexCsv(const std::string& input, Viewer& viewer, std::string* csv,
+                      const InputSearch* searched = nullptr) {
+  InputSearch own;
+  if (searched == nullptr) {
+    own = SearchInput(viewer);
+    searched = &own;
+  }
+  if (!searched->status) return searched->status;
+  if (searched->full) {
+    *csv = VortexCsv(searched->found);
     return {};
   }
+  const std::string& why = searched->why;
   const Result<Reading> reading = ReadingFor(input, UnknownContent::kTables);
   const bool eightBit = reading && (*reading == Reading::kMap || *reading == Reading::kTables);
   if (!eightBit || viewer.FieldScaleX() != 1.0f || viewer.FieldScaleY() != 1.0f)
@@ -422,6 +441,16 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
     std::vector<std::uint8_t> bytes;
   };
   std::vector<Pending> pending;
+  std::optional<InputSearch> searched;
+  if (options.output && options.markVortices) {
+    // The marks are the full-resolution list's where there is one, as in the window: each
+    // vortex that falls on the display grid, at its place there.
+    searched = SearchInput(viewer);
+    if (!searched->status) return Fail(searched->status.Message());
+    if (searched->full)
+      viewer.SetFoundVortices(VorticesOnDisplay(searched->found, PlacementOf(viewer),
+                                                viewer.Store().lastCol, viewer.Store().lastRow));
+  }
   if (options.output) {
     const std::string name = WithDefaultExtension(*options.output, "bmp");
     Pending p{name, {}};
@@ -445,7 +474,9 @@ int WriteOutputs(const Options& options, Viewer& viewer) {
     if (options.framesAll) {
       if (Status listed = AllFramesVortexCsv(options.input, viewer, &csv); !listed)
         return Fail(listed.Message());
-    } else if (Status found = InputVortexCsv(options.input, viewer, &csv); !found) {
+    } else if (Status found =
+                   InputVortexCsv(options.input, viewer, &csv, searched ? &*searched : nullptr);
+               !found) {
       return Fail(found.Message());
     }
     pending.push_back({*options.vortices, std::vector<std::uint8_t>(csv.begin(), csv.end())});

@@ -1,9 +1,11 @@
 // orvanel-render --vortices over every sample of a .npy file and of a stored .npz array, against
 // a plaquette count of the same samples made here in NumPy: the same cells with the same charges,
-// placed in the input's own samples, over the whole field and over a region.
+// placed in the input's own samples, over the whole field and over a region; and the marks
+// --mark-vortices draws, which are the list's.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "support/Outcome.h"
 #include "support/Process.h"
 #include "support/Python.h"
+#include "support/Viewer.h"
 
 namespace orvanel::test {
 namespace {
@@ -54,6 +57,8 @@ def cells(z, x0, y0, name):
             out.write(f"{c + x0} {r + y0} {q[r, c]}\n")
 cells(z, 0, 0, "all.txt")
 cells(z[200:500, 100:612], 100, 200, "region.txt")
+# A part of it that the display holds whole.
+np.save(folder + "/part.npy", np.ascontiguousarray(z[300:500, 400:640]))
 )";
 
 using Cell = std::tuple<long, long, int>;  // column, row, charge
@@ -147,6 +152,81 @@ TEST(RenderVortices, EverySampleOfTheFileIsSearchedAsThePlaquetteCountSays) {
       ASSERT_NEAR(v.x, (v.mapX - 100) / (512.0 / 255.0), 0.0011);
       ASSERT_NEAR(v.y, (v.mapY - 200) / (300.0 / 255.0), 0.0011);
     }
+  }
+}
+
+// The pixels in which two BMP files of one extent differ.
+int DifferingPixels(const Bytes& a, const Bytes& b) {
+  const BmpView left{a};
+  const BmpView right{b};
+  EXPECT_EQ(left.Width(), right.Width());
+  EXPECT_EQ(left.Height(), right.Height());
+  EXPECT_EQ(left.Bits(), 24);
+  EXPECT_EQ(right.Bits(), 24);
+  int differing = 0;
+  for (int y = 0; y < int(left.Height()); ++y)
+    for (int x = 0; x < int(left.Width()); ++x)
+      differing += !(left.Colour(x, y) == right.Colour(x, y));
+  return differing;
+}
+
+// The field's picture with the marks of the given vortices (display coordinates) drawn on, as
+// File, Save writes it.
+Bytes MarkedPicture(Viewer& viewer, std::vector<Vortex> vortices) {
+  viewer.SetFoundVortices(std::move(vortices));
+  Bytes bytes;
+  std::string error;
+  EXPECT_TRUE(Done(viewer.EncodeFieldPicture(PictureFormat::kBmp, &bytes, true), &error)) << error;
+  return bytes;
+}
+
+// --mark-vortices draws the vortices of the list --vortices writes that fall on the display, at
+// their places there, as the window does: for a speckle reduced four times, not the vortices of
+// its displayed samples but those of all its samples, each where the CSV puts it (up to the CSV's
+// thousandths); for a part of it that the display holds whole, the same vortices as its displayed
+// samples hold, placed at full precision.
+TEST(RenderVortices, TheSavedPictureMarksTheListedVortices) {
+  const std::string python = PythonWith("numpy");
+  if (python.empty()) GTEST_SKIP() << "no Python with NumPy";
+  ScratchDir dir;
+  std::ofstream(dir.File("speckle.py")) << kSpeckleScript;
+  ASSERT_EQ(RunShell(python + " " + Quoted(dir.File("speckle.py")) + " " + Quoted(dir.Path())), 0);
+
+  for (const char* input : {"f.npy", "part.npy"}) {
+    SCOPED_TRACE(input);
+    const Outcome o = Render(dir, {dir.File(input), "--mark-vortices", "-o", dir.File("m.bmp"),
+                                   "--vortices", dir.File("v.csv")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Bytes saved = ReadFileBytes(dir.File("m.bmp"));
+    std::vector<Vortex> listed;
+    for (const Row& r : CsvRows(ReadText(dir.File("v.csv"))))
+      listed.push_back({r.x, r.y, r.charge});
+
+    RecordingHost host;
+    Viewer viewer(&host);
+    ASSERT_TRUE(viewer.Start(dir.File(input), UnknownContent::kTables)) << viewer.LastError();
+    const std::vector<Vortex> ofDisplay = viewer.FieldVortices();
+    const int pixels = (viewer.Store().lastCol + 1) * (viewer.Store().lastRow + 1);
+    const int fromList = DifferingPixels(saved, MarkedPicture(viewer, listed));
+    const int fromDisplay = DifferingPixels(saved, MarkedPicture(viewer, ofDisplay));
+    // The CSV's thousandths move a ring's pixels here and there, not whole rings.
+    EXPECT_LT(fromList, pixels / 200);
+    if (std::string(input) == "f.npy") {
+      // The displayed samples, one in four each way, hold other vortices altogether.
+      EXPECT_GT(fromDisplay, pixels / 10);
+      continue;
+    }
+    // Held whole: the same vortices as the display's own, where full precision places them.
+    ASSERT_EQ(viewer.FieldScaleX(), 1.0f);
+    ASSERT_EQ(listed.size(), ofDisplay.size());
+    double farthest = 0.0;
+    for (const Vortex& v : listed) {
+      double nearest = 1e9;
+      for (const Vortex& d : ofDisplay)
+        if (d.charge == v.charge) nearest = std::min(nearest, std::hypot(d.x - v.x, d.y - v.y));
+      farthest = std::max(farthest, nearest);
+    }
+    EXPECT_LT(farthest, 0.25);
   }
 }
 
