@@ -121,7 +121,7 @@ StackControls::StackControls(QMainWindow* window, Viewer& viewer, FieldLoader& l
   if (auto* optionsMenu = window->findChild<QMenu*>("optionsMenu"))
     optionsMenu->addAction(followAction_);
 
-  stackScaleAction_ = new QAction(UiText::tr("Scale over the whole &stack"), window);
+  stackScaleAction_ = new QAction(UiText::tr("Scale over the &whole stack"), window);
   stackScaleAction_->setObjectName("stackScaleAction");
   stackScaleAction_->setCheckable(true);
   connect(stackScaleAction_, &QAction::toggled, this, &StackControls::StackScaleToggled);

@@ -189,8 +189,8 @@ Do you want to replace it?</source>
         <translation>&amp;Следить за файлом</translation>
     </message>
     <message>
-        <source>Scale over the whole &amp;stack</source>
-        <translation>Масштаб по всему &amp;стеку</translation>
+        <source>Scale over the &amp;whole stack</source>
+        <translation>Масштаб по &amp;всему стеку</translation>
     </message>
     <message>
         <source>Finding the peak of every frame of %1…</source>

@@ -294,7 +294,7 @@ TEST(WindowInRussian, TheDisplayOptionsAndNewViewsAreTranslated) {
       {"logScaleAction", "Лога&рифмическая (дБ)"},
       {"radiansAction", "&Радианы (-π, π]"},
       {"colourBarAction", "&Цветовая шкала"},
-      {"stackScaleAction", "Масштаб по всему &стеку"}};
+      {"stackScaleAction", "Масштаб по &всему стеку"}};
   for (const auto& [name, text] : items)
     EXPECT_EQ(form->findChild<QAction*>(name)->text(), QString::fromUtf8(text)) << name;
   EXPECT_EQ(form->findChild<QRadioButton*>("phaseViewButton")->text(), QString::fromUtf8("Фаза"));
