@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include "app/Pictures.h"
 #include "app/UiText.h"
@@ -45,7 +47,20 @@ ColourBarDock::ColourBarDock(QMainWindow* window, QMenu* optionsMenu, const View
     : QDockWidget(UiText::tr("Colour bar"), window), viewer_(viewer), bar_(new ColourBarWidget) {
   setObjectName("colourBarDock");
   setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-  setWidget(bar_);
+  // The bar is narrower than the dock's title with its float and close buttons: the dock is
+  // made wide enough for the whole title, the bar at its top, centred.
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(bar_, 0, Qt::AlignHCenter | Qt::AlignTop);
+  column->addStretch(1);
+  const int button =
+      style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) +
+      2 * style()->pixelMetric(QStyle::PM_DockWidgetTitleBarButtonMargin, nullptr, this);
+  holder->setMinimumWidth(
+      fontMetrics().horizontalAdvance(windowTitle()) + 2 * button +
+      3 * style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, nullptr, this) + 8);
+  setWidget(holder);
   window->addDockWidget(Qt::RightDockWidgetArea, this);
   hide();
   QAction* toggle = toggleViewAction();

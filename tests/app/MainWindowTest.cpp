@@ -266,6 +266,9 @@ TEST_F(WindowTest, ColourBarFollowsTheCheckedViewAndTheScale) {
   EXPECT_TRUE(dock->isHidden());
   MenuItem("colourBarAction")->trigger();
   EXPECT_FALSE(dock->isHidden());
+  // Wide enough for its whole title.
+  EXPECT_GT(dock->widget()->minimumWidth(),
+            dock->fontMetrics().horizontalAdvance(dock->windowTitle()));
   const auto key = [](View view, const IntensityScale& scale) {
     FieldRaster raster(kColourBarWidth, kFieldSize);
     DrawColourBar(raster, 0, kColourBarWidth, view, scale);
