@@ -3,7 +3,12 @@
 // fields they measure on.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +26,44 @@
 #include "model/SampleConversion.h"
 
 namespace orvanel {
+
+// orvanel-render as built beside the benchmarks, when it is.
+#ifdef ORVANEL_RENDER_EXE
+inline constexpr const char* kRenderProgram = ORVANEL_RENDER_EXE;
+#else
+inline constexpr const char* kRenderProgram = nullptr;
+#endif
+
+// A run of a program in a process of its own.
+struct ProcessRun {
+  double wall = -1.0;    // seconds; negative when the run failed
+  double cpu = -1.0;     // processor seconds, the program's and the system's for it
+  double peakMiB = 0.0;  // the largest resident size it reached
+};
+
+// Runs the program (arguments[0], a path) with standard output to /dev/null; a failed run has
+// negative times.
+inline ProcessRun RunProgram(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {};
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_maxrss) / 1024};
+}
 
 // A scratch folder of the benchmark's own under parent, removed with all it holds.
 class TempFolder {

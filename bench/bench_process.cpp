@@ -43,40 +43,9 @@ namespace {
 namespace fs = std::filesystem;
 using orvanel::TempFolder;
 
-#ifdef ORVANEL_RENDER_EXE
-constexpr const char* kRender = ORVANEL_RENDER_EXE;
-#else
-constexpr const char* kRender = nullptr;
-#endif
-
-struct Run {
-  double wall = 0.0;  // seconds
-  double cpu = 0.0;
-  double peakMiB = 0.0;  // the largest resident size the run reached
-};
-
-// Runs the program with standard output to /dev/null; a failed run has negative times.
-Run RunProgram(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {-1.0, -1.0};
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return {-1.0, -1.0};
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-  return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_maxrss) / 1024};
-}
+using orvanel::ProcessRun;
+using orvanel::RunProgram;
+constexpr const char* kRender = orvanel::kRenderProgram;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -114,8 +83,8 @@ bool WriteMap(const std::string& path, int side, bool sparse) {
 
 // Runs the two commands alternately, runs times each after one unmeasured run of each.
 bool Compare(benchmark::State& state, const std::vector<std::string>& ours,
-             const std::vector<std::string>& yardstick, int runs, std::vector<Run>* oursRuns,
-             std::vector<Run>* yardstickRuns) {
+             const std::vector<std::string>& yardstick, int runs, std::vector<ProcessRun>* oursRuns,
+             std::vector<ProcessRun>* yardstickRuns) {
   if (RunProgram(ours).wall < 0 || RunProgram(yardstick).wall < 0) {
     state.SkipWithError(("cannot run " + ours[0]).c_str());
     return false;
@@ -127,12 +96,12 @@ bool Compare(benchmark::State& state, const std::vector<std::string>& ours,
   return true;
 }
 
-void Report(benchmark::State& state, const std::vector<Run>& ours,
-            const std::vector<Run>& yardstick, const std::string& oursName,
+void Report(benchmark::State& state, const std::vector<ProcessRun>& ours,
+            const std::vector<ProcessRun>& yardstick, const std::string& oursName,
             const std::string& yardstickName, bool yardstickOverOurs) {
   std::vector<double> oursWall, oursCpu, yardWall, yardCpu;
-  for (const Run& r : ours) oursWall.push_back(r.wall), oursCpu.push_back(r.cpu);
-  for (const Run& r : yardstick) yardWall.push_back(r.wall), yardCpu.push_back(r.cpu);
+  for (const ProcessRun& r : ours) oursWall.push_back(r.wall), oursCpu.push_back(r.cpu);
+  for (const ProcessRun& r : yardstick) yardWall.push_back(r.wall), yardCpu.push_back(r.cpu);
   const double ow = Median(oursWall), oc = Median(oursCpu);
   const double yw = Median(yardWall), yc = Median(yardCpu);
   state.counters[oursName + "_ms"] = ow * 1e3;
@@ -169,7 +138,7 @@ void RenderMapAgainst(benchmark::State& state, int side, bool sparse, const Yard
     state.SkipWithError("cannot write the map");
     return;
   }
-  std::vector<Run> render, other;
+  std::vector<ProcessRun> render, other;
   for (auto _ : state)
     if (!Compare(state, {kRender, map, "-o", outputs.File("x.bmp")}, yardstick.command(map),
                  yardstick.runs, &render, &other))
@@ -242,14 +211,14 @@ void BM_BigNpyProcess(benchmark::State& state) {
     state.SkipWithError("cannot read the big array");
     return;
   }
-  std::vector<Run> bigRuns, smallRuns;
+  std::vector<ProcessRun> bigRuns, smallRuns;
   for (auto _ : state)
     if (!Compare(state, {kRender, big, "-o", outputs.File("x.bmp")},
                  {kRender, small, "-o", outputs.File("y.bmp")}, 9, &bigRuns, &smallRuns))
       return;
   Report(state, bigRuns, smallRuns, "big", "small", false);
   double peak = 0.0;
-  for (const Run& r : bigRuns) peak = std::max(peak, r.peakMiB);
+  for (const ProcessRun& r : bigRuns) peak = std::max(peak, r.peakMiB);
   state.counters["big_peak_mib"] = peak;
 }
 BENCHMARK(BM_BigNpyProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -263,7 +232,7 @@ void BM_BigNpyProfileProcess(benchmark::State& state) {
     state.SkipWithError("cannot write the array");
     return;
   }
-  std::vector<Run> profileRuns, renderRuns;
+  std::vector<ProcessRun> profileRuns, renderRuns;
   for (auto _ : state)
     if (!Compare(state,
                  {kRender, big, "--profile", "0,0,32767,32767", "--profile-samples", "10000",
@@ -272,7 +241,7 @@ void BM_BigNpyProfileProcess(benchmark::State& state) {
       return;
   Report(state, profileRuns, renderRuns, "profile", "render", false);
   double peak = 0.0;
-  for (const Run& r : profileRuns) peak = std::max(peak, r.peakMiB);
+  for (const ProcessRun& r : profileRuns) peak = std::max(peak, r.peakMiB);
   state.counters["profile_peak_mib"] = peak;
 }
 BENCHMARK(BM_BigNpyProfileProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -341,12 +310,12 @@ void BigStackAgainstSmall(benchmark::State& state, bool hdf5) {
   }
   bigRun.insert(bigRun.end(), {"-o", outputs.File("x.bmp")});
   smallRun.insert(smallRun.end(), {"-o", outputs.File("y.bmp")});
-  std::vector<Run> bigRuns, smallRuns;
+  std::vector<ProcessRun> bigRuns, smallRuns;
   for (auto _ : state)
     if (!Compare(state, bigRun, smallRun, 9, &bigRuns, &smallRuns)) return;
   Report(state, bigRuns, smallRuns, "big", "small", false);
   double peak = 0.0;
-  for (const Run& r : bigRuns) peak = std::max(peak, r.peakMiB);
+  for (const ProcessRun& r : bigRuns) peak = std::max(peak, r.peakMiB);
   state.counters["big_peak_mib"] = peak;
 }
 

@@ -237,32 +237,10 @@ void BM_FindVorticesInRows(benchmark::State& state) {
   }
 }
 
-#ifdef ORVANEL_RENDER_EXE
-constexpr const char* kRenderProgram = ORVANEL_RENDER_EXE;
-#else
-constexpr const char* kRenderProgram = nullptr;
-#endif
-
-struct ProcessRun {
-  double wall = -1.0;    // seconds; negative when the run failed
-  double peakMiB = 0.0;  // the largest resident size it reached
-};
-
 ProcessRun RunRender(const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {kRenderProgram};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return {};
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          double(usage.ru_maxrss) / 1024};
+  return RunProgram(words);
 }
 
 // Writes the values as a side x side complex64 .npy; with sparse, only the header and a hole of
