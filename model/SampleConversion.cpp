@@ -40,6 +40,18 @@ std::uint8_t AmplitudeStep(double magnitude, double largest) {
                                                   : Round((kFullAmplitude * magnitude) / largest));
 }
 
+// 255 |z| / M in single precision, for the scales.
+float ScaledMagnitude(double magnitude, double largest) {
+  return largest == 0.0 ? 0.0f : static_cast<float>(kFullAmplitude * (magnitude / largest));
+}
+
+// A sample the fast way left to the library: its steps and its scaled magnitude.
+void ByLibrary(std::complex<double> s, double largest, ApSample* sample, float* magnitude) {
+  const double m = std::hypot(s.real(), s.imag());
+  *sample = ApSample{AmplitudeStep(m, largest), PhaseStep(s)};
+  *magnitude = ScaledMagnitude(m, largest);
+}
+
 // The refusal of the first NaN or infinite sample of display row y, if it has one.
 Status RowIsFinite(const PickedSamples& source, int y, const DisplayPicking& picking,
                    const std::string& sourceName) {
@@ -93,8 +105,7 @@ double ConvertByLibrary(const PickedSamples& source, const DisplayPicking& picki
       const double m = magnitude[std::size_t(x) * std::size_t(shownRows) + std::size_t(y)];
       out->samples[std::size_t(x)][std::size_t(y)] =
           ApSample{AmplitudeStep(m, largest), PhaseStep(source.At(x, y))};
-      out->magnitudes[std::size_t(x) * gridRows + std::size_t(y)] =
-          largest == 0.0 ? 0.0f : static_cast<float>(kFullAmplitude * (m / largest));
+      out->magnitudes[std::size_t(x) * gridRows + std::size_t(y)] = ScaledMagnitude(m, largest);
     }
   return shownPeak;
 }
@@ -363,10 +374,7 @@ bool ConvertGridColumns(const ComplexGrid& z, const DisplayPicking& picking, Loa
     if (!byLibrary) continue;
     for (int y = 0; y < shownRows; ++y) {
       if ((steps[std::size_t(y)] & kByLibrary) == 0) continue;
-      const std::complex<double> s = z[std::size_t(x)][std::size_t(y)];
-      const double m = std::hypot(s.real(), s.imag());
-      samples[y] = ApSample{AmplitudeStep(m, largest), PhaseStep(s)};
-      magnitudes[y] = largest == 0.0 ? 0.0f : static_cast<float>(kFullAmplitude * (m / largest));
+      ByLibrary(z[std::size_t(x)][std::size_t(y)], largest, &samples[y], &magnitudes[y]);
     }
   }
   FillExtent(picking, out);
@@ -484,12 +492,8 @@ Status ConvertPicked(const PickedSamples& source, const DisplayPicking& picking,
       if (!byLibrary[std::size_t(k)]) continue;
       for (int x = 0; x < shownCols; ++x) {
         if ((steps(k)[x] & kByLibrary) == 0) continue;
-        const std::complex<double> s = source.At(x, y0 + k);
-        const double m = std::hypot(s.real(), s.imag());
-        out->samples[std::size_t(x)][std::size_t(y0 + k)] =
-            ApSample{AmplitudeStep(m, largest), PhaseStep(s)};
-        out->magnitudes[std::size_t(x) * gridRows + std::size_t(y0 + k)] =
-            largest == 0.0 ? 0.0f : static_cast<float>(kFullAmplitude * (m / largest));
+        ByLibrary(source.At(x, y0 + k), largest, &out->samples[std::size_t(x)][std::size_t(y0 + k)],
+                  &out->magnitudes[std::size_t(x) * gridRows + std::size_t(y0 + k)]);
       }
     }
   }
