@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -330,6 +333,8 @@ struct VortexSearchMemory {
   std::vector<Vortex> sortedRow;
   std::vector<double> patch;  // powers of the amplitude around a core
   std::vector<std::uint32_t> buckets;
+  // The lower band's, where a large field is searched in two bands at once.
+  std::unique_ptr<VortexSearchMemory> lower;
 };
 
 namespace {
@@ -762,7 +767,8 @@ class Search {
         depth_(int(std::bit_ceil(unsigned(lag_ + 3 + reach_)))),
         cellColumns_(width > 1 ? width - 1 : 0) {}
 
-  bool Run(std::vector<Vortex>* found);
+  // lowerMemory: for a second band, where the reader may be called from two threads at once.
+  bool Run(std::vector<Vortex>* found, VortexSearchMemory* lowerMemory = nullptr);
 
  private:
   // The ring's depth is a power of two: a row's slot is a mask away.
@@ -774,6 +780,13 @@ class Search {
   const std::int16_t* Exponents(std::int64_t row) { return m_.exponents.data() + At(row); }
   bool Dark(std::int64_t row) const { return m_.darkRows[Slot(row)] != 0; }
 
+  bool Large() const { return double(cellColumns_) * double(height_ - 1) >= double(1 << 18); }
+  void Prepare(std::int64_t firstRow, std::int64_t finishFrom);
+  template <typename KeepReading>
+  bool ReadRows(KeepReading keepReading);
+  void FinishLastRows();
+  bool RunInBands(VortexSearchMemory& lowerMemory);
+  bool Sequential();
   void Arrive(std::int64_t r);
   bool HalfTurn(const EdgeVector& e, const EdgeVector* neighbours, int count) const;
   void HalfTurnsDown(std::int64_t r);
@@ -797,7 +810,11 @@ class Search {
   int lag_;
   int depth_;
   std::int64_t cellColumns_;
-  ZeroPlacer* placer_ = nullptr;  // while Run goes through the rows
+  ZeroPlacer* placer_ = nullptr;                   // while Run goes through the rows
+  std::int64_t first_ = 0;                         // the first row read
+  std::int64_t finishFrom_ = 0;                    // the first cell row finished
+  std::atomic<bool>* stop_ = nullptr;              // set when either band's reader stops the search
+  std::function<void(std::int64_t)> afterFinish_;  // told of each cell row finished while reading
 };
 
 template <>
@@ -897,10 +914,10 @@ void Search<Policy>::HalfTurnsDown(std::int64_t r) {
 template <class Policy>
 void Search<Policy>::HalfTurnsAcross(std::int64_t r) {
   const Sample* row = Row(r);
-  const Sample* above = r > 0 ? Row(r - 1) : nullptr;
+  const Sample* above = r > first_ ? Row(r - 1) : nullptr;
   const Sample* below = r + 1 < height_ ? Row(r + 1) : nullptr;
   const std::uint8_t* words = m_.wordsAcross.data() + At(r);
-  const std::uint8_t* nearAbove = r > 0 ? m_.nearSides.data() + At(r - 1) : nullptr;
+  const std::uint8_t* nearAbove = r > first_ ? m_.nearSides.data() + At(r - 1) : nullptr;
   const std::uint8_t* nearBelow = r + 1 < height_ ? m_.nearSides.data() + At(r) : nullptr;
   std::uint8_t* half = m_.halfAcross.data() + At(r);
   std::memset(half, 0, std::size_t(cellColumns_));
@@ -940,7 +957,7 @@ void Search<Policy>::Arrive(std::int64_t r) {
       amplitude[i] = float(Policy::Amplitude(row[i], exponent[i]));
     CellColumnMax(amplitude, int(width_), reach_, m_.rowMax.data() + At(r), m_.deque);
   }
-  if (r >= 1) {
+  if (r > first_) {
     const std::uint8_t* down = m_.wordsDown.data() + At(r - 1);
     Policy::Edges(Row(r - 1), row, width_, m_.wordsDown.data() + At(r - 1));
     CellCharges(down, m_.wordsAcross.data() + At(r - 1), m_.wordsAcross.data() + At(r),
@@ -948,7 +965,7 @@ void Search<Policy>::Arrive(std::int64_t r) {
     HalfTurnsDown(r - 1);
     HalfTurnsAcross(r - 1);
   }
-  if (r >= lag_) Finish(r - lag_);
+  if (r - lag_ >= finishFrom_) Finish(r - lag_);
 }
 
 template <class Policy>
@@ -1565,13 +1582,13 @@ void Search<Policy>::Refine(Vortex& v, long long charge, double reach) {
 }
 
 template <class Policy>
-bool Search<Policy>::Run(std::vector<Vortex>* found) {
-  found->clear();
+void Search<Policy>::Prepare(std::int64_t firstRow, std::int64_t finishFrom) {
+  first_ = firstRow;
+  finishFrom_ = finishFrom;
   m_.cells.clear();
   m_.groupPieces.clear();
   m_.others.clear();
   m_.carried.clear();
-  if (width_ < 2 || height_ < 2) return true;
   m_.rowStart.assign(std::size_t(height_), 0);
   const std::size_t w = std::size_t(width_);
   const std::size_t ring = std::size_t(depth_) * w;
@@ -1594,41 +1611,212 @@ bool Search<Policy>::Run(std::vector<Vortex>* found) {
   m_.previousLabel.assign(std::size_t(cellColumns_), -1);
   m_.labelled.clear();
   m_.previousLabelled.clear();
-  std::vector<Input>& input = InputRow();
-  input.resize(w);
-  // Fitting the samples around each vortex is most of the work where vortices are dense; over a
-  // large field it runs beside the reading of the rows.
-  constexpr double kPlacerCells = 1 << 18;
-  ZeroPlacer placer(width_, height_,
-                    double(cellColumns_) * double(height_ - 1) >= kPlacerCells &&
-                        std::thread::hardware_concurrency() > 1);
-  placer_ = &placer;
+  InputRow().resize(w);
+}
 
-  for (std::int64_t r = 0; r < height_; ++r) {
+// Rows from first_ on, each read and worked out, until keepReading(r) says no before row r or
+// the last row has come in. False when the reader stopped the search (or the other band's did).
+template <class Policy>
+template <typename KeepReading>
+bool Search<Policy>::ReadRows(KeepReading keepReading) {
+  std::vector<Input>& input = InputRow();
+  for (std::int64_t r = first_; r < height_ && keepReading(r); ++r) {
     // Complex rows are read straight into the ring.
     Input* into;
     if constexpr (std::is_same_v<Input, Sample>)
       into = Row(r);
     else
       into = input.data();
-    if (!reader_(r, into)) {
-      m_.cells.clear();
-      m_.groupPieces.clear();
+    if ((stop_ != nullptr && stop_->load(std::memory_order_relaxed)) || !reader_(r, into)) {
+      if (stop_ != nullptr) stop_->store(true, std::memory_order_relaxed);
       return false;
     }
     m_.darkRows[Slot(r)] = Policy::TakeRow(into, width_, Row(r), m_.exponents.data() + At(r));
     Arrive(r);
+    if (afterFinish_ && r - lag_ >= finishFrom_) afterFinish_(r - lag_);
   }
-  // The last row's horizontal edges have their neighbour above only; then the rows not yet
-  // finished, and the groups that reach the last row.
+  return true;
+}
+
+// After the last row: its horizontal edges have their neighbour above only; then the cell rows
+// not yet finished, and the groups that reach the last row.
+template <class Policy>
+void Search<Policy>::FinishLastRows() {
   HalfTurnsAcross(height_ - 1);
-  for (std::int64_t c = std::max<std::int64_t>(0, height_ - lag_); c <= height_ - 2; ++c) Finish(c);
+  for (std::int64_t c = std::max(finishFrom_, height_ - lag_); c <= height_ - 2; ++c) Finish(c);
   m_.rowStart[std::size_t(height_ - 1)] = m_.cells.size();
   m_.groups.clear();
   m_.groups.swap(m_.carried);
   CloseGroups(true);
+}
+
+// Over a large field whose rows can be read from two threads at once, the upper and the lower
+// half are searched side by side, each on a processor, and their vortices put together as one
+// search over the whole field would have listed them. The seam must lie where no group of cells
+// crosses: below a cell row that has no cell of a group (lines of zeros, samples without phase).
+// The lower band begins a few rows above the middle to have the rows and edges around it, finds
+// the first such cell row from the middle on, and keeps what lies below it; the upper band
+// finishes down to that row. Where there is none, the upper band goes on to the end alone.
+// Returns false when the reader stopped the search.
+template <class Policy>
+bool Search<Policy>::RunInBands(VortexSearchMemory& lowerMemory) {
+  const std::int64_t middle = height_ / 2;
+  Search lower(lowerMemory, width_, height_, reader_, threshold_);
+  lower.Prepare(std::max<std::int64_t>(0, middle - 3 - reach_), middle - 1);
+  Prepare(0, 0);
+  std::atomic<bool> stopped{false};
+  stop_ = &stopped;
+  lower.stop_ = &stopped;
+
+  // The seam, once the lower band has found it: the first cell row the lower band keeps
+  // (height_ where no cell row will do).
+  struct Seam {
+    std::mutex mutex;
+    std::condition_variable found;
+    std::int64_t row = -1;
+    std::size_t cellsFrom = 0;   // where the kept cells begin in the lower band's
+    std::size_t groupsFrom = 0;  // and its groups' vortices
+  } seam;
+  auto settle = [&seam](std::int64_t row, std::size_t cells, std::size_t groups) {
+    {
+      const std::lock_guard<std::mutex> lock(seam.mutex);
+      if (seam.row >= 0) return;
+      seam.row = row;
+      seam.cellsFrom = cells;
+      seam.groupsFrom = groups;
+    }
+    seam.found.notify_all();
+  };
+
+  bool lowerRead = false;
+  std::exception_ptr failure;  // what the lower band threw, thrown again here
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        ZeroPlacer placer(width_, height_, false);
+        lower.placer_ = &placer;
+        // A group that runs on for this many cell rows past the middle (a line of zeros down
+        // the field, a dark stripe) leaves the field to the upper band.
+        constexpr std::int64_t kSeamSearch = 64;
+        bool settled = false;
+        lower.afterFinish_ = [&](std::int64_t c) {
+          if (settled) return;
+          if (lower.m_.carried.empty()) {
+            settle(c + 1, lower.m_.cells.size(), lower.m_.groupPieces.size());
+            settled = true;
+          } else if (c + 1 - middle >= kSeamSearch) {
+            settle(height_, 0, 0);
+            settled = true;
+          }
+        };
+        lowerRead = lower.ReadRows([&](std::int64_t) {
+          const std::lock_guard<std::mutex> lock(seam.mutex);
+          return seam.row < height_;
+        });
+        bool kept = false;
+        {
+          const std::lock_guard<std::mutex> lock(seam.mutex);
+          kept = seam.row >= 0 && seam.row < height_;
+        }
+        if (lowerRead && kept) {
+          lower.FinishLastRows();
+          placer.Flush(lower.m_.cells);
+        }
+        lower.placer_ = nullptr;
+      } catch (...) {
+        failure = std::current_exception();
+        stopped.store(true);
+      }
+      settle(height_, 0, 0);
+    });
+  } catch (const std::system_error&) {
+    stop_ = nullptr;
+    return Sequential();
+  }
+  struct Joined {
+    std::thread& thread;
+    std::atomic<bool>& stopped;
+    ~Joined() {
+      stopped.store(true);
+      if (thread.joinable()) thread.join();
+    }
+  } joined{worker, stopped};
+
+  ZeroPlacer placer(width_, height_, false);
+  placer_ = &placer;
+  std::int64_t last = middle - 1 + lag_;  // the last row needed, while the seam is not known
+  bool known = false;
+  bool read = ReadRows([&](std::int64_t r) {
+    if (r <= last) return true;
+    if (!known) {
+      std::unique_lock<std::mutex> lock(seam.mutex);
+      seam.found.wait(lock, [&] { return seam.row >= 0; });
+      known = true;
+      last = seam.row >= height_ ? height_ : seam.row - 1 + lag_;
+    }
+    return r <= last;
+  });
+  const bool alone = known && seam.row >= height_;
+  if (read && alone) FinishLastRows();
   placer.Flush(m_.cells);
   placer_ = nullptr;
+  stop_ = nullptr;
+  if (!read || alone) stopped.store(true);
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  if (!read) return false;
+  if (alone) return true;
+  if (!lowerRead) return false;
+  if (!known) return Sequential();  // (the rows ran out before the seam was needed)
+  // Both bands see the same cells around the seam, so no group of this band reaches it either.
+  if (!m_.carried.empty()) return Sequential();
+  // The lower band's cells from the seam on, and the vortices of its groups, after these.
+  const std::size_t offset = m_.cells.size();
+  const std::vector<Piece>& cells = lower.m_.cells;
+  m_.cells.insert(m_.cells.end(), cells.begin() + std::ptrdiff_t(seam.cellsFrom), cells.end());
+  for (std::int64_t c = seam.row; c < height_; ++c)
+    m_.rowStart[std::size_t(c)] = lower.m_.rowStart[std::size_t(c)] - seam.cellsFrom + offset;
+  const std::vector<Piece>& groups = lower.m_.groupPieces;
+  m_.groupPieces.insert(m_.groupPieces.end(), groups.begin() + std::ptrdiff_t(seam.groupsFrom),
+                        groups.end());
+  return true;
+}
+
+// The whole field as one band.
+template <class Policy>
+bool Search<Policy>::Sequential() {
+  Prepare(0, 0);
+  // Fitting the samples around each vortex is most of the work where vortices are dense; over a
+  // large field it runs beside the reading of the rows.
+  ZeroPlacer placer(width_, height_, Large() && std::thread::hardware_concurrency() > 1);
+  placer_ = &placer;
+  const bool read = ReadRows([](std::int64_t) { return true; });
+  if (read) FinishLastRows();
+  placer.Flush(m_.cells);
+  placer_ = nullptr;
+  return read;
+}
+
+template <class Policy>
+bool Search<Policy>::Run(std::vector<Vortex>* found, VortexSearchMemory* lowerMemory) {
+  found->clear();
+  m_.cells.clear();
+  m_.groupPieces.clear();
+  m_.others.clear();
+  m_.carried.clear();
+  if (width_ < 2 || height_ < 2) return true;
+  // Two bands pay where each has many rows to read; below 2^19 cells they do not.
+  constexpr std::int64_t kBandRows = 256;
+  const bool bands = lowerMemory != nullptr && height_ >= kBandRows &&
+                     double(cellColumns_) * double(height_ - 1) >= double(1 << 19) &&
+                     std::thread::hardware_concurrency() > 1;
+  const bool read = bands ? RunInBands(*lowerMemory) : Sequential();
+  if (!read) {
+    m_.cells.clear();
+    m_.groupPieces.clear();
+    return false;
+  }
   MarkSeeds();
 
   GatherCores();
@@ -1727,8 +1915,13 @@ VortexFinder::VortexFinder() : memory_(std::make_unique<VortexSearchMemory>()) {
 VortexFinder::~VortexFinder() = default;
 
 bool VortexFinder::Find(std::int64_t width, std::int64_t height, const ComplexRowReader& rows,
-                        const VortexThreshold& threshold) {
-  return Search<ComplexPolicy>(*memory_, width, height, rows, threshold).Run(&found_);
+                        const VortexThreshold& threshold, RowAccess access) {
+  VortexSearchMemory* lower = nullptr;
+  if (access == RowAccess::kConcurrent) {
+    if (!memory_->lower) memory_->lower = std::make_unique<VortexSearchMemory>();
+    lower = memory_->lower.get();
+  }
+  return Search<ComplexPolicy>(*memory_, width, height, rows, threshold).Run(&found_, lower);
 }
 
 bool VortexFinder::Find(std::int64_t width, std::int64_t height, const SampleRowReader& rows,

@@ -66,6 +66,12 @@ bool ParseVortexThreshold(std::string_view text, VortexThreshold* threshold, std
 using ComplexRowReader = std::function<bool(std::int64_t row, std::complex<double>* out)>;
 using SampleRowReader = std::function<bool(std::int64_t row, ApSample* out)>;
 
+// How the finder may call a row reader. kInOrder: on the calling thread, as above. kConcurrent
+// (a reader of samples in memory, safe to call from any thread): a large field is searched in
+// two bands at once, each read in order from its own thread, and rows may be read twice; the
+// list is the same either way.
+enum class RowAccess { kInOrder, kConcurrent };
+
 // The vortices of a width x height field read row by row, sorted by y, then x; only a few rows
 // are held at a time (window + 5 at most). A sample that is not finite carries no phase. Returns
 // false, with *found empty, when the reader stops the search. Phase bytes 240..255 count as one
@@ -104,7 +110,7 @@ class VortexFinder {
                                   const VortexThreshold& threshold = {});
   // False, with an empty list, when the reader stops the search.
   bool Find(std::int64_t width, std::int64_t height, const ComplexRowReader& rows,
-            const VortexThreshold& threshold);
+            const VortexThreshold& threshold, RowAccess access = RowAccess::kInOrder);
   bool Find(std::int64_t width, std::int64_t height, const SampleRowReader& rows,
             const VortexThreshold& threshold);
   const std::vector<Vortex>& Found() const { return found_; }

@@ -169,7 +169,8 @@ const Speckle& NumpySpeckle(int grain) {
 // numpy_over_finder: NumPy's best time over the finder's, both warm, on the same array. The
 // finder's time grows with the number of vortices (each is placed and looked at for cores),
 // NumPy's does not: the argument is the grain, 6 samples about as in a speckle of 11000 vortices
-// per 1024 x 1024 samples, 3 twice as dense as that.
+// per 1024 x 1024 samples, 3 twice as dense as that. The array is in memory, so it is searched
+// as orvanel.vortices searches one: in two bands at once.
 void BM_FindVorticesInSpeckle(benchmark::State& state) {
   const Speckle& speckle = NumpySpeckle(int(state.range(0)));
   if (speckle.values.empty()) {
@@ -186,7 +187,7 @@ void BM_FindVorticesInSpeckle(benchmark::State& state) {
   double best = std::numeric_limits<double>::infinity();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    finder.Find(n, n, rows, {});
+    finder.Find(n, n, rows, {}, RowAccess::kConcurrent);
     benchmark::DoNotOptimize(finder.Found().data());
     best = std::min(
         best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -606,16 +607,27 @@ py::array Vortices(const py::object& stackOrField, const py::object& minAmplitud
   bool searched = false;
   {
     py::gil_scoped_release release;
+    // The array is in memory: a large one is searched in two bands at once, whose readers
+    // share the watch and the message.
+    std::mutex shared;
     const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
       // Between rows, Ctrl+C: a search of a large array takes a while.
-      if ((row & 255) == 0 && !watch.CarryOn()) {
-        error.clear();
-        return false;
+      if ((row & 255) == 0) {
+        const std::lock_guard<std::mutex> lock(shared);
+        if (!watch.CarryOn()) {
+          error.clear();
+          return false;
+        }
       }
-      return ReadHeldRow(held, row, out, &error);
+      std::string why;
+      if (ReadHeldRow(held, row, out, &why)) return true;
+      const std::lock_guard<std::mutex> lock(shared);
+      error = why;
+      return false;
     };
-    searched = bench.Finder().Find(std::int64_t(held.array.shape(1)),
-                                   std::int64_t(held.array.shape(0)), rows, threshold);
+    searched =
+        bench.Finder().Find(std::int64_t(held.array.shape(1)), std::int64_t(held.array.shape(0)),
+                            rows, threshold, RowAccess::kConcurrent);
   }
   watch.RaiseIfInterrupted();
   if (!searched) Raise(PyExc_ValueError, error);

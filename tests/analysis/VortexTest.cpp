@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -463,6 +465,103 @@ TEST(VortexRows, ReadOnceInOrderAndAgainOnlyAroundCores) {
     for (std::int64_t r = 0; r < lg.height; ++r) EXPECT_EQ(asked[std::size_t(r)], r);
     for (std::size_t k = std::size_t(lg.height); k < asked.size(); ++k)
       EXPECT_LE(std::abs(double(asked[k]) - 49.5), 8.0) << "row " << asked[k] << " read again";
+  }
+}
+
+// A large field's two bands, searched side by side, list exactly what one band over the whole
+// field lists: where the seam can lie below the middle, where a line of zeros or a dark stripe
+// pushes it down, where it cannot lie at all, with a threshold, and with a core on the middle.
+// A reader that stops in either band leaves nothing found.
+TEST(VortexRows, TwoBandsListWhatOneDoes) {
+  constexpr int n = 1024;
+  // A speckle-like field: a sum of plane waves of random directions and phases, each the product
+  // of a wave along x and one along y.
+  constexpr int kWaves = 16;
+  std::vector<std::complex<double>> alongX(std::size_t(kWaves) * n);
+  std::vector<std::complex<double>> alongY(std::size_t(kWaves) * n);
+  unsigned state = 12345;
+  auto uniform = [&state] {
+    state = state * 1103515245u + 12345u;
+    return double((state >> 8) & 0xFFFF) / 65536.0;
+  };
+  for (int w = 0; w < kWaves; ++w) {
+    const double angle = 2.0 * std::numbers::pi * uniform();
+    const double k = 0.3 + 0.6 * uniform();
+    const double phase = 2.0 * std::numbers::pi * uniform();
+    for (int i = 0; i < n; ++i) {
+      alongX[std::size_t(w) * n + std::size_t(i)] =
+          std::polar(1.0, k * std::cos(angle) * i + phase);
+      alongY[std::size_t(w) * n + std::size_t(i)] = std::polar(1.0, k * std::sin(angle) * i);
+    }
+  }
+  auto speckle = [&](int x, int y) {
+    std::complex<double> sum = 0.0;
+    for (int w = 0; w < kWaves; ++w)
+      sum +=
+          alongX[std::size_t(w) * n + std::size_t(x)] * alongY[std::size_t(w) * n + std::size_t(y)];
+    return sum;
+  };
+  struct Case {
+    std::string name;
+    std::function<std::complex<double>(int, int)> at;
+    VortexThreshold threshold;
+  };
+  const std::vector<Case> cases = {
+      {"speckle", speckle, {}},
+      {"with a threshold", speckle, {0.2, 9}},
+      {"a line of zeros down the field",
+       [](int x, int y) { return (x - 500.25) * std::complex<double>(x - 200.3, y - 300.7); },
+       {}},
+      {"a line of zeros along the middle",
+       [&](int x, int y) { return (y - 512.25) * speckle(x, y); },
+       {}},
+      {"a dark stripe over the middle",
+       [&](int x, int y) { return std::abs(y - 515) < 6 ? 0.0 : speckle(x, y); },
+       {}},
+      {"a vortex in a dark disc on the middle",
+       [](int x, int y) {
+         const std::complex<double> z(x - 600.3, y - 514.2);
+         return std::abs(z) < 4.0 ? 0.0 : z;
+       },
+       {}},
+      {"the lower half dark", [&](int x, int y) { return y > 500 ? 0.0 : speckle(x, y); }, {}},
+      {"a core of charge 5 on the middle",
+       [&](int x, int y) {
+         return std::pow(std::complex<double>(x - 600.3, y - 511.6), 5) *
+                std::exp(-((x - 600.3) * (x - 600.3) + (y - 511.6) * (y - 511.6)) / 2e5);
+       },
+       {}},
+  };
+  VortexFinder one;
+  VortexFinder two;
+  for (const Case& c : cases) {
+    std::vector<std::complex<double>> field(std::size_t(n) * n);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) field[std::size_t(y) * n + std::size_t(x)] = c.at(x, y);
+    const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
+      std::copy_n(field.data() + row * n, n, out);
+      return true;
+    };
+    ASSERT_TRUE(one.Find(n, n, rows, c.threshold, RowAccess::kInOrder)) << c.name;
+    ASSERT_TRUE(two.Find(n, n, rows, c.threshold, RowAccess::kConcurrent)) << c.name;
+    ASSERT_FALSE(one.Found().empty()) << c.name;
+    ASSERT_EQ(one.Found().size(), two.Found().size()) << c.name;
+    for (std::size_t k = 0; k < one.Found().size(); ++k) {
+      const Vortex& a = one.Found()[k];
+      const Vortex& b = two.Found()[k];
+      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.charge == b.charge)
+          << c.name << ": vortex " << k << " (" << a.x << ", " << a.y << ") " << a.charge
+          << " against (" << b.x << ", " << b.y << ") " << b.charge;
+    }
+    if (c.name != "speckle") continue;
+    for (std::int64_t stopAt : {100, 700, 1023}) {
+      const ComplexRowReader stopping = [&](std::int64_t row, std::complex<double>* out) {
+        std::copy_n(field.data() + row * n, n, out);
+        return row != stopAt;
+      };
+      EXPECT_FALSE(two.Find(n, n, stopping, {}, RowAccess::kConcurrent)) << stopAt;
+      EXPECT_TRUE(two.Found().empty()) << stopAt;
+    }
   }
 }
 
