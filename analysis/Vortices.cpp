@@ -330,9 +330,9 @@ struct VortexSearchMemory {
   std::vector<std::size_t> rowStart;  // where each cell row's cells begin in cells
   std::vector<Piece> groupPieces;
   std::vector<Vortex> others;  // the vortices of groups and cores
-  std::vector<Vortex> sortedRow;
-  std::vector<double> patch;  // powers of the amplitude around a core
+  std::vector<double> patch;   // powers of the amplitude around a core
   std::vector<std::uint32_t> buckets;
+  std::vector<std::uint32_t> lowerBuckets;  // the same, for the rows listed on a second thread
   // The lower band's, where a large field is searched in two bands at once.
   std::unique_ptr<VortexSearchMemory> lower;
 };
@@ -794,7 +794,7 @@ class Search {
   int HalfCount(std::int64_t c, std::int64_t i);
   void Finish(std::int64_t c);
   void CellPatch(std::int64_t c, std::int64_t i, ZeroJob* job);
-  void MarkSeeds();
+  void MarkSeeds(std::int64_t firstRow, std::int64_t endRow);
   void CloseGroups(bool all);
   float Strength(std::int64_t c, std::int64_t i, double cornerMax);
   void GatherCores();
@@ -1149,12 +1149,13 @@ void Search<Policy>::CellPatch(std::int64_t c, std::int64_t i, ZeroJob* job) {
 }
 
 // Single cells' vortices with another of the same sign within 2 samples, in their cell row or
-// the two above, are marked as places where a core may begin.
+// the two above, are marked as places where a core may begin: those of cell rows firstRow to
+// endRow - 1, with the cells of the two rows above them.
 template <class Policy>
-void Search<Policy>::MarkSeeds() {
+void Search<Policy>::MarkSeeds(std::int64_t firstRow, std::int64_t endRow) {
   constexpr double kSeedReach = 2.0;
   std::vector<Piece>& cells = m_.cells;
-  for (std::int64_t c = 0; c + 1 < height_; ++c) {
+  for (std::int64_t c = firstRow; c < endRow; ++c) {
     std::size_t cursor[2] = {0, 0};
     for (int k = 0; k < 2; ++k)
       cursor[k] = c - 2 + k >= 0 ? m_.rowStart[std::size_t(c - 2 + k)] : 0;
@@ -1722,6 +1723,8 @@ bool Search<Policy>::RunInBands(VortexSearchMemory& lowerMemory) {
         if (lowerRead && kept) {
           lower.FinishLastRows();
           placer.Flush(lower.m_.cells);
+          // The seeds of the rows that look only at rows this band keeps.
+          lower.MarkSeeds(std::min(height_ - 1, seam.row + 2), height_ - 1);
         }
         lower.placer_ = nullptr;
       } catch (...) {
@@ -1762,6 +1765,12 @@ bool Search<Policy>::RunInBands(VortexSearchMemory& lowerMemory) {
   placer.Flush(m_.cells);
   placer_ = nullptr;
   stop_ = nullptr;
+  if (read && alone) MarkSeeds(0, height_ - 1);
+  if (read && known && !alone) {
+    // This band's seeds while the lower band finishes.
+    m_.rowStart[std::size_t(seam.row)] = m_.cells.size();
+    MarkSeeds(0, seam.row);
+  }
   if (!read || alone) stopped.store(true);
   worker.join();
   if (failure) std::rethrow_exception(failure);
@@ -1780,6 +1789,8 @@ bool Search<Policy>::RunInBands(VortexSearchMemory& lowerMemory) {
   const std::vector<Piece>& groups = lower.m_.groupPieces;
   m_.groupPieces.insert(m_.groupPieces.end(), groups.begin() + std::ptrdiff_t(seam.groupsFrom),
                         groups.end());
+  // The seeds of the two rows below the seam, which look across it.
+  MarkSeeds(seam.row, std::min(height_ - 1, seam.row + 2));
   return true;
 }
 
@@ -1795,6 +1806,7 @@ bool Search<Policy>::Sequential() {
   if (read) FinishLastRows();
   placer.Flush(m_.cells);
   placer_ = nullptr;
+  if (read) MarkSeeds(0, height_ - 1);
   return read;
 }
 
@@ -1817,8 +1829,6 @@ bool Search<Policy>::Run(std::vector<Vortex>* found, VortexSearchMemory* lowerMe
     m_.groupPieces.clear();
     return false;
   }
-  MarkSeeds();
-
   GatherCores();
   // In order of y, then x: the cells of each cell row lie within it, so each row is put in order
   // on its own; the others are merged in, and what a row's edge leaves out of order is mended.
@@ -1831,39 +1841,65 @@ bool Search<Policy>::Run(std::vector<Vortex>* found, VortexSearchMemory* lowerMe
   std::vector<Vortex>& others = m_.others;
   std::sort(others.begin(), others.end(), before);
   found->reserve(cells.size() + others.size());
-  std::vector<std::uint32_t>& buckets = m_.buckets;
-  std::vector<Vortex>& sorted = m_.sortedRow;
-  for (std::size_t row = 0; row + 1 < m_.rowStart.size(); ++row) {
-    const std::size_t first = m_.rowStart[row];
-    const std::size_t n = m_.rowStart[row + 1] - first;
-    sorted.resize(n);
-    Vortex* out = sorted.data();
-    auto place = [&](std::size_t k) {
-      return Vortex{cells[k].placeX, cells[k].placeY, int(cells[k].charge)};
-    };
-    if (n >= 16) {
-      // The places spread over the row's height: sorted into as many bands of y as there are
-      // vortices, the row is nearly in order, and the insertion below finishes it.
-      buckets.assign(n + 1, 0);
-      const double bands = double(n);
-      auto band = [&](std::size_t k) {
-        const double at = (cells[k].placeY - double(row)) * bands;
-        return at >= 0.0 ? std::min(n - 1, std::size_t(at)) : std::size_t(0);
+  found->resize(cells.size());
+  // Cell rows from firstRow to endRow - 1, each into its place in the list.
+  auto listRows = [&](std::size_t firstRow, std::size_t endRow,
+                      std::vector<std::uint32_t>& buckets) {
+    for (std::size_t row = firstRow; row < endRow; ++row) {
+      const std::size_t first = m_.rowStart[row];
+      const std::size_t n = m_.rowStart[row + 1] - first;
+      Vortex* out = found->data() + first;
+      auto place = [&](std::size_t k) {
+        return Vortex{cells[k].placeX, cells[k].placeY, int(cells[k].charge)};
       };
-      for (std::size_t k = first; k < first + n; ++k) ++buckets[band(k) + 1];
-      for (std::size_t b = 1; b <= n; ++b) buckets[b] += buckets[b - 1];
-      for (std::size_t k = first; k < first + n; ++k) out[buckets[band(k)]++] = place(k);
-    } else {
-      for (std::size_t k = 0; k < n; ++k) out[k] = place(first + k);
+      if (n >= 16) {
+        // The places spread over the row's height: sorted into as many bands of y as there are
+        // vortices, the row is nearly in order, and the insertion below finishes it.
+        buckets.assign(n + 1, 0);
+        const double bandsOfY = double(n);
+        auto band = [&](std::size_t k) {
+          const double at = (cells[k].placeY - double(row)) * bandsOfY;
+          return at >= 0.0 ? std::min(n - 1, std::size_t(at)) : std::size_t(0);
+        };
+        for (std::size_t k = first; k < first + n; ++k) ++buckets[band(k) + 1];
+        for (std::size_t b = 1; b <= n; ++b) buckets[b] += buckets[b - 1];
+        for (std::size_t k = first; k < first + n; ++k) out[buckets[band(k)]++] = place(k);
+      } else {
+        for (std::size_t k = 0; k < n; ++k) out[k] = place(first + k);
+      }
+      for (std::size_t k = 1; k < n; ++k) {
+        const Vortex v = out[k];
+        std::size_t j = k;
+        for (; j > 0 && before(v, out[j - 1]); --j) out[j] = out[j - 1];
+        out[j] = v;
+      }
     }
-    for (std::size_t k = 1; k < n; ++k) {
-      const Vortex v = out[k];
-      std::size_t j = k;
-      for (; j > 0 && before(v, out[j - 1]); --j) out[j] = out[j - 1];
-      out[j] = v;
+  };
+  const std::size_t cellRows = m_.rowStart.size() - 1;
+  const std::size_t half = bands ? cellRows / 2 : cellRows;
+  std::exception_ptr failure;
+  std::thread lowerHalf;
+  if (half < cellRows) {
+    try {
+      lowerHalf = std::thread([&] {
+        try {
+          listRows(half, cellRows, m_.lowerBuckets);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      listRows(half, cellRows, m_.buckets);
     }
-    found->insert(found->end(), sorted.begin(), sorted.end());
   }
+  try {
+    listRows(0, half, m_.buckets);
+  } catch (...) {
+    if (lowerHalf.joinable()) lowerHalf.join();
+    throw;
+  }
+  if (lowerHalf.joinable()) lowerHalf.join();
+  if (failure) std::rethrow_exception(failure);
   if (!others.empty()) {
     // Merged in from the end, in place; of equal ones, the cells' come first.
     std::size_t i = found->size();
