@@ -16,6 +16,7 @@
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -297,6 +298,23 @@ struct Group {
 
 }  // namespace
 
+// The samples around a core of charge Q whose place is fitted: those within radius of its first
+// place, in the rows and columns of the patch read for it, which lies in the search's patch at
+// patchAt.
+struct CoreWindow {
+  std::size_t index = 0;  // of the core's vortex in the others
+  long long charge = 0;
+  double radius = 0.0;
+  std::int64_t firstRow = 0;
+  std::int64_t lastRow = 0;
+  std::int64_t firstCol = 0;
+  std::int64_t lastCol = 0;
+  std::size_t patchAt = 0;
+  bool read = true;  // false when a row of it could not be read again
+  std::size_t Cols() const { return std::size_t(lastCol - firstCol + 1); }
+  std::size_t Size() const { return Cols() * std::size_t(lastRow - firstRow + 1); }
+};
+
 struct VortexSearchMemory {
   // Rings of the last few rows, row r in slot r % depth.
   std::vector<std::complex<double>> complexRows;
@@ -330,7 +348,8 @@ struct VortexSearchMemory {
   std::vector<std::size_t> rowStart;  // where each cell row's cells begin in cells
   std::vector<Piece> groupPieces;
   std::vector<Vortex> others;  // the vortices of groups and cores
-  std::vector<double> patch;   // powers of the amplitude around a core
+  std::vector<double> patch;   // powers of the amplitude around the cores
+  std::vector<CoreWindow> coreWindows;
   std::vector<std::uint32_t> buckets;
   std::vector<std::uint32_t> lowerBuckets;  // the same, for the rows listed on a second thread
   // The lower band's, where a large field is searched in two bands at once.
@@ -798,7 +817,9 @@ class Search {
   void CloseGroups(bool all);
   float Strength(std::int64_t c, std::int64_t i, double cornerMax);
   void GatherCores();
-  void Refine(Vortex& v, long long charge, double reach);
+  std::optional<CoreWindow> WindowOf(const Vortex& v, long long charge, double reach) const;
+  void RefineCores(std::vector<CoreWindow>& windows);
+  void FitCore(const CoreWindow& w, Vortex& v) const;
 
   VortexSearchMemory& m_;
   std::int64_t width_;
@@ -1499,14 +1520,21 @@ void Search<Policy>::GatherCores() {
   for (std::size_t k = 0; k < groups.size(); ++k)
     if (!used[cells.size() + k]) kept.push_back(groups[k]);
   m_.others.clear();
+  std::vector<CoreWindow>& windows = m_.coreWindows;
+  windows.clear();
   for (const Piece& p : kept) {
     if (judge_ && p.strength < float(threshold_.minAmplitude)) continue;
-    Vortex v{p.x, p.y,
-             int(std::clamp<long long>(p.charge, std::numeric_limits<int>::min(),
-                                       std::numeric_limits<int>::max()))};
-    if (p.grouped && std::llabs(p.charge) >= 2) Refine(v, p.charge, p.reach);
+    const Vortex v{p.x, p.y,
+                   int(std::clamp<long long>(p.charge, std::numeric_limits<int>::min(),
+                                             std::numeric_limits<int>::max()))};
+    if (p.grouped && std::llabs(p.charge) >= 2)
+      if (std::optional<CoreWindow> window = WindowOf(v, p.charge, p.reach)) {
+        window->index = m_.others.size();
+        windows.push_back(*window);
+      }
     m_.others.push_back(v);
   }
+  RefineCores(windows);
   // The cells left, in place; the rows' starts follow them.
   std::size_t out = 0;
   std::size_t row = 0;
@@ -1521,45 +1549,100 @@ void Search<Policy>::GatherCores() {
   cells.resize(out);
 }
 
-// The place of a core of charge Q from the samples around it: |z|^(2/|Q|) goes as r^2 from its
-// centre, so the vertex of the paraboloid that best fits it is the centre. Kept as it is when
-// the rows cannot be read again or the fit has no vertex near it.
 template <class Policy>
-void Search<Policy>::Refine(Vortex& v, long long charge, double reach) {
-  const double radius = std::max(CoreRadius(charge), reach) + 1.5;
-  const std::int64_t firstRow =
-      std::max<std::int64_t>(0, std::int64_t(std::floor(v.y - radius - 2.0)));
-  const std::int64_t lastRow =
-      std::min<std::int64_t>(height_ - 1, std::int64_t(std::ceil(v.y + radius + 2.0)));
-  const std::int64_t firstCol =
-      std::max<std::int64_t>(0, std::int64_t(std::floor(v.x - radius - 2.0)));
-  const std::int64_t lastCol =
-      std::min<std::int64_t>(width_ - 1, std::int64_t(std::ceil(v.x + radius + 2.0)));
-  if (lastRow < firstRow || lastCol < firstCol) return;
-  const std::size_t cols = std::size_t(lastCol - firstCol + 1);
+std::optional<CoreWindow> Search<Policy>::WindowOf(const Vortex& v, long long charge,
+                                                   double reach) const {
+  CoreWindow w;
+  w.charge = charge;
+  w.radius = std::max(CoreRadius(charge), reach) + 1.5;
+  w.firstRow = std::max<std::int64_t>(0, std::int64_t(std::floor(v.y - w.radius - 2.0)));
+  w.lastRow = std::min<std::int64_t>(height_ - 1, std::int64_t(std::ceil(v.y + w.radius + 2.0)));
+  w.firstCol = std::max<std::int64_t>(0, std::int64_t(std::floor(v.x - w.radius - 2.0)));
+  w.lastCol = std::min<std::int64_t>(width_ - 1, std::int64_t(std::ceil(v.x + w.radius + 2.0)));
+  if (w.lastRow < w.firstRow || w.lastCol < w.firstCol) return std::nullopt;
+  return w;
+}
+
+// The place of each core of charge Q from the samples around it: |z|^(2/|Q|) goes as r^2 from
+// its centre, so the vertex of the paraboloid that best fits it is the centre. The rows around
+// the cores are read again in order, each once for all the cores around it (a few megabytes of
+// patches at a time). A core is kept where it is when a row around it cannot be read again or
+// the fit has no vertex near it.
+template <class Policy>
+void Search<Policy>::RefineCores(std::vector<CoreWindow>& windows) {
+  std::sort(windows.begin(), windows.end(),
+            [](const CoreWindow& a, const CoreWindow& b) { return a.firstRow < b.firstRow; });
+  constexpr std::size_t kPatchValues = std::size_t{1} << 20;
   std::vector<double>& patch = m_.patch;
-  patch.resize(cols * std::size_t(lastRow - firstRow + 1));
   std::vector<Input>& input = InputRow();
   input.resize(std::size_t(width_));
-  std::vector<Sample> samples(cols);
-  std::vector<std::int16_t> exponents(cols);
-  for (std::int64_t row = firstRow; row <= lastRow; ++row) {
-    if (!reader_(row, input.data())) return;
-    Policy::TakeRow(input.data() + firstCol, std::int64_t(cols), samples.data(), exponents.data());
-    for (std::size_t k = 0; k < cols; ++k)
-      patch[std::size_t(row - firstRow) * cols + k] =
-          std::pow(Policy::Amplitude(samples[k], exponents[k]), 2.0 / double(std::llabs(charge)));
+  std::vector<Sample> samples;
+  std::vector<std::int16_t> exponents;
+  std::vector<CoreWindow*> active;
+  for (std::size_t begin = 0; begin < windows.size();) {
+    // The next windows whose patches fit, at least one.
+    std::size_t end = begin;
+    std::size_t values = 0;
+    std::int64_t lastRow = 0;
+    std::size_t widest = 0;
+    while (end < windows.size() && (end == begin || values + windows[end].Size() <= kPatchValues)) {
+      windows[end].patchAt = values;
+      values += windows[end].Size();
+      lastRow = std::max(lastRow, windows[end].lastRow);
+      widest = std::max(widest, windows[end].Cols());
+      ++end;
+    }
+    patch.resize(values);
+    samples.resize(widest);
+    exponents.resize(widest);
+    active.clear();
+    std::size_t next = begin;
+    for (std::int64_t row = windows[begin].firstRow; row <= lastRow; ++row) {
+      while (next < end && windows[next].firstRow <= row) active.push_back(&windows[next++]);
+      std::erase_if(active, [row](const CoreWindow* w) { return w->lastRow < row; });
+      if (active.empty()) {
+        // No core around this row: on to the next one's first.
+        row = windows[next].firstRow - 1;
+        continue;
+      }
+      const bool read = reader_(row, input.data());
+      for (CoreWindow* w : active) {
+        if (!read) {
+          w->read = false;
+          continue;
+        }
+        const std::size_t cols = w->Cols();
+        Policy::TakeRow(input.data() + w->firstCol, std::int64_t(cols), samples.data(),
+                        exponents.data());
+        double* into = patch.data() + w->patchAt + std::size_t(row - w->firstRow) * cols;
+        for (std::size_t k = 0; k < cols; ++k)
+          into[k] = std::pow(Policy::Amplitude(samples[k], exponents[k]),
+                             2.0 / double(std::llabs(w->charge)));
+      }
+    }
+    for (std::size_t k = begin; k < end; ++k)
+      if (windows[k].read) FitCore(windows[k], m_.others[windows[k].index]);
+    begin = end;
   }
+}
+
+// The vertex of the paraboloid that best fits the core's patch, from its first place.
+template <class Policy>
+void Search<Policy>::FitCore(const CoreWindow& w, Vortex& v) const {
+  const std::size_t cols = w.Cols();
+  const double* patch = m_.patch.data() + w.patchAt;
+  const double radius = w.radius;
   double cx = v.x;
   double cy = v.y;
   for (int iteration = 0; iteration < 12; ++iteration) {
     std::array<std::array<double, 5>, 4> m{};
-    for (std::int64_t row = firstRow; row <= lastRow; ++row)
-      for (std::int64_t col = firstCol; col <= lastCol; ++col) {
+    for (std::int64_t row = w.firstRow; row <= w.lastRow; ++row)
+      for (std::int64_t col = w.firstCol; col <= w.lastCol; ++col) {
         const double dx = double(col) - cx;
         const double dy = double(row) - cy;
         if (dx * dx + dy * dy > radius * radius) continue;
-        const double f = patch[std::size_t(row - firstRow) * cols + std::size_t(col - firstCol)];
+        const double f =
+            patch[std::size_t(row - w.firstRow) * cols + std::size_t(col - w.firstCol)];
         if (!std::isfinite(f)) continue;
         const std::array<double, 4> basis = {dx * dx + dy * dy, dx, dy, 1.0};
         for (std::size_t a = 0; a < 4; ++a) {

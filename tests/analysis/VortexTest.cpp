@@ -468,6 +468,42 @@ TEST(VortexRows, ReadOnceInOrderAndAgainOnlyAroundCores) {
   }
 }
 
+// The rows around several high-order cores are read again once each, in order, however the
+// cores' surroundings overlap.
+TEST(VortexRows, RowsAroundCoresAreReadAgainOnceEach) {
+  struct Core {
+    double x, y;
+    int charge;
+  };
+  const std::vector<Core> cores = {{40.3, 70.4, 3}, {150.6, 73.2, -2}, {100.2, 120.7, 4}};
+  constexpr int kWidth = 200;
+  constexpr int kHeight = 160;
+  auto at = [&](int x, int y) {
+    std::complex<double> z = std::exp(-((x - 100.0) * (x - 100.0) + (y - 80.0) * (y - 80.0)) / 2e4);
+    for (const Core& c : cores) {
+      const std::complex<double> d(x - c.x, y - c.y);
+      // Counter-clockwise on screen, where y grows downwards.
+      z *= std::pow(c.charge > 0 ? std::conj(d) : d, std::abs(c.charge));
+    }
+    return z;
+  };
+  std::vector<std::int64_t> asked;
+  const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
+    asked.push_back(row);
+    for (int x = 0; x < kWidth; ++x) out[x] = at(x, int(row));
+    return true;
+  };
+  VortexFinder finder;
+  ASSERT_TRUE(finder.Find(kWidth, kHeight, rows, {}));
+  std::vector<Vortex> expected;
+  for (const Core& c : cores) expected.push_back({c.x, c.y, c.charge});
+  // The other cores' factors tilt each one's surroundings by a tenth of a sample.
+  ExpectFound(finder.Found(), expected, 0.15);
+  ASSERT_GT(asked.size(), std::size_t(kHeight));
+  for (std::size_t k = std::size_t(kHeight) + 1; k < asked.size(); ++k)
+    EXPECT_GT(asked[k], asked[k - 1]) << "row " << asked[k] << " read again out of order";
+}
+
 // A large field's two bands, searched side by side, list exactly what one band over the whole
 // field lists: where the seam can lie below the middle, where a line of zeros or a dark stripe
 // pushes it down, where it cannot lie at all, with a threshold, and with a core on the middle.
