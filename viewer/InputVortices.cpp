@@ -1,7 +1,9 @@
 #include "viewer/InputVortices.h"
 
+#include <atomic>
 #include <charconv>
 #include <memory>
+#include <thread>
 
 #include "formats/FieldRows.h"
 #include "viewer/Batch.h"
@@ -98,21 +100,35 @@ Status FindInputVortices(const InputVortexSearch& search, const std::function<bo
   if (const std::string wrong = CheckViewport(viewport, rows->Rows(), rows->Cols()); !wrong.empty())
     return Refuse(search.path, wrong);
   const Region region = ShownRegion(viewport, rows->Rows(), rows->Cols());
-  bool stopped = false;
+  // The file opened a second time for the finder's second band, which reads its own rows in
+  // order from a thread of its own; where it cannot be, the search reads in one band.
+  std::unique_ptr<FieldRows> lowerRows;
+  if (Status again = FieldRows::Open(search.path, search.variable, search.frame, &lowerRows);
+      !again || !lowerRows || lowerRows->Rows() != rows->Rows() ||
+      lowerRows->Cols() != rows->Cols())
+    lowerRows.reset();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> stopped{false};
+  std::atomic<FieldRows*> failed{nullptr};
   const ComplexRowReader reader = [&](std::int64_t row, std::complex<double>* out) {
     if (carryOn && (row & 63) == 0 && !carryOn()) {
       stopped = true;
       return false;
     }
-    return rows->Read(std::int64_t(region.y) + row, std::int64_t(region.x),
-                      std::int64_t(region.width), out);
+    FieldRows& from = std::this_thread::get_id() == caller ? *rows : *lowerRows;
+    if (from.Read(std::int64_t(region.y) + row, std::int64_t(region.x), std::int64_t(region.width),
+                  out))
+      return true;
+    failed = &from;
+    return false;
   };
-  std::vector<Vortex> inRegion;
-  if (!FindVortices(std::int64_t(region.width), std::int64_t(region.height), reader,
-                    search.threshold, &inRegion)) {
+  VortexFinder finder;
+  if (!finder.Find(std::int64_t(region.width), std::int64_t(region.height), reader,
+                   search.threshold, lowerRows ? RowAccess::kConcurrent : RowAccess::kInOrder)) {
     if (stopped) return Refuse(search.path, "the search for vortices was stopped");
-    return rows->Failure();
+    return failed != nullptr ? failed.load()->Failure() : rows->Failure();
   }
+  const std::vector<Vortex>& inRegion = finder.Found();
   found->reserve(inRegion.size());
   for (const Vortex& v : inRegion) {
     const Vortex input{v.x + double(region.x), v.y + double(region.y), v.charge};
