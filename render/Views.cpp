@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/Viewport.h"
+#include "platform/SharedWork.h"
 #include "render/BuiltTables.h"
 #include "render/FastFringes.h"
 #include "render/PerceptualPalette.h"
@@ -178,8 +179,8 @@ enum class Marks {
 // Columns first..last, rows 0..lastRow of a picture, a tile at a time: colourColumn(x, y0, rows,
 // colours) gives the colours of rows y0..y0 + rows - 1 of column x, which go to the picture.
 template <Marks kMarks, typename Picture, typename ColourColumn, typename Resolve>
-void DrawTiles(Picture& picture, int first, int last, int lastRow, ColourColumn colourColumn,
-               Resolve resolve) {
+void DrawTileColumns(Picture& picture, int first, int last, int lastRow,
+                     const ColourColumn& colourColumn, const Resolve& resolve) {
   alignas(16) thread_local std::array<Rgb, std::size_t(kTileColumns) * kTilePitch> tile;
   const auto width = std::size_t(picture.Width());
   Rgb* const pixels = picture.pixels.data();
@@ -235,6 +236,31 @@ void DrawTiles(Picture& picture, int first, int last, int lastRow, ColourColumn 
         }
     }
   }
+}
+
+// From this many pixels on, a picture is drawn by two threads, each a strip of columns at a
+// time: below it the second thread's share would not pay for handing it over.
+constexpr long kSharedPixels = 1L << 18;
+// A strip is a whole number of tiles, so that no 64-byte line of the picture is written by both.
+constexpr int kStripColumns = 4 * kTileColumns;
+
+// DrawTileColumns over columns first..last, strip by strip on this thread and the helper for
+// large pictures. colourColumn and resolve are called from both threads: they read only what the
+// view set up before (the tables handed in, never a table kept per thread).
+template <Marks kMarks, typename Picture, typename ColourColumn, typename Resolve>
+void DrawTiles(Picture& picture, int first, int last, int lastRow, ColourColumn colourColumn,
+               Resolve resolve) {
+  const long pixels = long(last - first + 1) * long(lastRow + 1);
+  if (pixels < kSharedPixels) {
+    DrawTileColumns<kMarks>(picture, first, last, lastRow, colourColumn, resolve);
+    return;
+  }
+  const int strips = (last - first + kStripColumns) / kStripColumns;
+  ShareParts(strips, [&](int k) {
+    const int x0 = first + k * kStripColumns;
+    DrawTileColumns<kMarks>(picture, x0, std::min(x0 + kStripColumns - 1, last), lastRow,
+                            colourColumn, resolve);
+  });
 }
 
 // The field's tiles; where a view marks a pixel, the picture keeps the one it has.

@@ -1,7 +1,8 @@
 // Every view over grids of many shapes, against a plain computation of each pixel from its own
 // sample: the views colour the field in tiles of columns and rows, and a tile's edge, a grid
 // whose height is no multiple of four or of a tile, or an extent smaller than the grid must
-// give the pixels the sample alone gives, and leave the pixels outside the extent as they were.
+// give the pixels the sample alone gives, and leave the pixels outside the extent as they were;
+// so must a large picture, whose strips of columns two threads draw.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ const Shape kShapes[] = {
     {300, 517, 299, 516},  // rows over two tiles and a remainder
     {64, 64, 40, 62},      // an extent inside the grid, the rest blank
     {5, 300, 4, 299},      // fewer columns than a group of four
+    {640, 520, 600, 519},  // large enough to be drawn by two threads, strips of it left over
 };
 
 const IntensityScale kScales[] = {
