@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -23,6 +24,17 @@
 #define ORVANEL_SSE2 1
 #endif
 #include "platform/VectorClones.h"
+// The kernels of the log and power-law scales look their tables up sixteen (or eight) pixels at
+// a time where the processor has AVX-512, with the same operations in the same order.
+#if defined(__GNUC__) && defined(__x86_64__)
+// g++ 12 warns of the unset first operand its own AVX-512 functions pass to the builtins.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#define ORVANEL_AVX512_KERNELS 1
+#define ORVANEL_AVX512 __attribute__((target("avx512f")))
+#endif
 
 namespace orvanel {
 
@@ -49,9 +61,9 @@ constexpr int kByteValues = 256;
 // one 64-byte line of a picture's row, and up to 256 rows high: 16 KiB of colours.
 constexpr int kTileColumns = 16;
 constexpr int kTileRows = 256;
-// Columns of the tile 1040 bytes apart, so that the ones read across a row fall into different
-// sets of the cache.
-constexpr int kTilePitch = kTileRows + 4;
+// Columns of the tile 1088 bytes apart, 17 lines of the cache, so that the ones read across a
+// row fall into different sets of it and each begins a line.
+constexpr int kTilePitch = kTileRows + 16;
 // A colour's top byte is clear. One with its top bit set marks a pixel the view settles on its
 // own: a hologram level too close to a half, a pixel the animation leaves as it was.
 constexpr Rgb kMarked = 0x80000000u;
@@ -170,6 +182,60 @@ void WalkColumns(const FieldStore& store, int first, int last, Paint paint) {
   }
 }
 
+#if ORVANEL_AVX512_KERNELS
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
+// Sixteen pixels of a row; where one is marked (kept is set), the picture's own stays.
+ORVANEL_AVX512 inline void PutRow(Rgb* at, __m512i colours, bool kept) {
+  if (kept)
+    _mm512_mask_storeu_epi32(at, _mm512_cmpge_epi32_mask(colours, _mm512_setzero_si512()), colours);
+  else
+    _mm512_storeu_si512(at, colours);
+}
+
+// Sixteen rows of a full tile into the picture, each a 64-byte row of 16 pixels: the tile's
+// columns from, kTilePitch apart, become the rows at to, width apart. Where a pixel is marked
+// the picture keeps its own when keep is set; otherwise nothing is written and false returned.
+ORVANEL_AVX512 bool PutSixteenRows(const Rgb* from, Rgb* to, std::size_t width, bool keep) {
+  __m512i c[16];
+  __m512i any = _mm512_setzero_si512();
+  for (int k = 0; k < 16; ++k) {
+    c[k] = _mm512_load_si512(from + std::size_t(k) * kTilePitch);
+    any = _mm512_or_si512(any, c[k]);
+  }
+  const bool marked = _mm512_cmplt_epi32_mask(any, _mm512_setzero_si512()) != 0;
+  if (marked && !keep) return false;
+  // Pairs of columns, then fours: u[4n + q] holds in its 128-bit lane L row 4L + q of
+  // columns 4n..4n + 3.
+  __m512i t[16], u[16];
+  for (int m = 0; m < 8; ++m) {
+    t[2 * m] = _mm512_unpacklo_epi32(c[2 * m], c[2 * m + 1]);
+    t[2 * m + 1] = _mm512_unpackhi_epi32(c[2 * m], c[2 * m + 1]);
+  }
+  for (int n = 0; n < 4; ++n) {
+    u[4 * n] = _mm512_unpacklo_epi64(t[4 * n], t[4 * n + 2]);
+    u[4 * n + 1] = _mm512_unpackhi_epi64(t[4 * n], t[4 * n + 2]);
+    u[4 * n + 2] = _mm512_unpacklo_epi64(t[4 * n + 1], t[4 * n + 3]);
+    u[4 * n + 3] = _mm512_unpackhi_epi64(t[4 * n + 1], t[4 * n + 3]);
+  }
+  for (int q = 0; q < 4; ++q) {
+    // The lanes L of the four groups of columns side by side.
+    const __m512i even01 = _mm512_shuffle_i32x4(u[q], u[4 + q], 0x88);
+    const __m512i odd01 = _mm512_shuffle_i32x4(u[q], u[4 + q], 0xDD);
+    const __m512i even23 = _mm512_shuffle_i32x4(u[8 + q], u[12 + q], 0x88);
+    const __m512i odd23 = _mm512_shuffle_i32x4(u[8 + q], u[12 + q], 0xDD);
+    PutRow(to + std::size_t(q) * width, _mm512_shuffle_i32x4(even01, even23, 0x88), marked);
+    PutRow(to + std::size_t(8 + q) * width, _mm512_shuffle_i32x4(even01, even23, 0xDD), marked);
+    PutRow(to + std::size_t(4 + q) * width, _mm512_shuffle_i32x4(odd01, odd23, 0x88), marked);
+    PutRow(to + std::size_t(12 + q) * width, _mm512_shuffle_i32x4(odd01, odd23, 0xDD), marked);
+  }
+  return true;
+}
+#endif
+
 // What a view does with the pixels it marks.
 enum class Marks {
   kResolve,  // resolve(x, y) gives the pixel's colour
@@ -181,7 +247,7 @@ enum class Marks {
 template <Marks kMarks, typename Picture, typename ColourColumn, typename Resolve>
 void DrawTileColumns(Picture& picture, int first, int last, int lastRow,
                      const ColourColumn& colourColumn, const Resolve& resolve) {
-  alignas(16) thread_local std::array<Rgb, std::size_t(kTileColumns) * kTilePitch> tile;
+  alignas(64) thread_local std::array<Rgb, std::size_t(kTileColumns) * kTilePitch> tile;
   const auto width = std::size_t(picture.Width());
   Rgb* const pixels = picture.pixels.data();
   const auto settle = [&](int x, int y, Rgb colour) {
@@ -197,7 +263,18 @@ void DrawTileColumns(Picture& picture, int first, int last, int lastRow,
       const int rows = std::min(kTileRows, lastRow - y0 + 1);
       for (int i = 0; i < columns; ++i)
         colourColumn(x0 + i, y0, rows, tile.data() + std::size_t(i) * kTilePitch);
-      for (int r = 0; r < rows; r += 4)
+      int whole = 0;  // rows put by sixteen
+#if ORVANEL_AVX512_KERNELS
+      if (columns == kTileColumns && HasAvx512())
+        for (; whole + 16 <= rows; whole += 16) {
+          Rgb* const to = pixels + std::size_t(y0 + whole) * width + std::size_t(x0);
+          if (!PutSixteenRows(tile.data() + whole, to, width, kMarks == Marks::kKeep))
+            for (int rr = whole; rr < whole + 16; ++rr)
+              for (int ii = 0; ii < columns; ++ii)
+                settle(x0 + ii, y0 + rr, tile[std::size_t(ii) * kTilePitch + std::size_t(rr)]);
+        }
+#endif
+      for (int r = whole; r < rows; r += 4)
         for (int i = 0; i < columns; i += 4) {
           const Rgb* const from = tile.data() + std::size_t(i) * kTilePitch + std::size_t(r);
 #if ORVANEL_SSE2
@@ -346,6 +423,131 @@ void ScaledAmplitudeColours(const ApSample* samples, const float* magnitudes, in
         table[unsigned(rowOf[std::size_t(y)]) * kPhaseSteps + TableColumn(samples[y].phase)];
 }
 
+#if ORVANEL_AVX512_KERNELS
+
+// g++ 12 does not see the buffers below filled by vector stores before they are read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Look-ups one at a time: a processor keeps many of them in flight, where a vector's gather
+// waits for all sixteen. Never inlined into the vector code, which would make gathers of them.
+__attribute__((noinline)) void LookUpColours(const std::uint32_t* index, int count,
+                                             const Rgb* table, Rgb* __restrict colours) {
+  for (int k = 0; k < count; ++k) colours[k] = table[index[k]];
+}
+// The levels of keys of their buckets, from a table of one threshold a bucket.
+__attribute__((noinline)) void LookUpLevels(const std::uint32_t* keys, const std::uint32_t* buckets,
+                                            int count, const LevelTable::Flat& levels,
+                                            std::uint32_t* __restrict out) {
+  const std::uint8_t* const bases = levels.bases;
+  const std::uint64_t* const thresholds = levels.thresholds;
+  for (int k = 0; k < count; ++k) {
+    const unsigned base = bases[buckets[k]];
+    out[k] = base + (keys[k] >= thresholds[base + 1]);
+  }
+}
+
+// ScaledAmplitudeColours with its arithmetic sixteen pixels at a time and its look-ups one at a
+// time, for a table over the keys of floats.
+ORVANEL_AVX512 void ScaledAmplitudeColours16(const ApSample* samples, const float* magnitudes,
+                                             int rows, const LevelTable::Flat& levels,
+                                             const Rgb* table, Rgb* __restrict colours) {
+  alignas(64) std::array<std::uint32_t, kTileRows> keys, buckets, index;
+  const __m512i low = _mm512_set1_epi32(static_cast<int>(std::min<std::uint64_t>(levels.low, ~0u)));
+  const int whole = rows & ~15;
+  for (int y = 0; y < whole; y += 16) {
+    __m512i key = _mm512_loadu_si512(magnitudes + y);
+    // NaN and the negative numbers: 0.
+    key = _mm512_maskz_mov_epi32(_mm512_cmple_epu32_mask(key, _mm512_set1_epi32(kFloatInfinityKey)),
+                                 key);
+    _mm512_store_si512(keys.data() + y, key);
+    _mm512_store_si512(buckets.data() + y,
+                       _mm512_min_epu32(_mm512_srl_epi32(_mm512_sub_epi32(key, low),
+                                                         _mm_cvtsi32_si128(levels.shift)),
+                                        _mm512_set1_epi32(static_cast<int>(levels.last))));
+  }
+  LookUpLevels(keys.data(), buckets.data(), whole, levels, index.data());
+  const __m512i steps = _mm512_set1_epi32(kPhaseSteps);
+  for (int y = 0; y < whole; y += 16) {
+    const __m512i key = _mm512_load_si512(keys.data() + y);
+    const __m512i level = _mm512_maskz_mov_epi32(_mm512_cmpge_epu32_mask(key, low),
+                                                 _mm512_load_si512(index.data() + y));
+    static_assert(offsetof(ApSample, phase) == 1);
+    const __m512i phase = _mm512_srli_epi32(
+        _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + y))),
+        8);
+    // TableColumn: bytes 240..255 one turn lower; below 240 the difference wraps above.
+    const __m512i column = _mm512_min_epu32(phase, _mm512_sub_epi32(phase, steps));
+    // level 240 + column
+    const __m512i row = _mm512_sub_epi32(_mm512_slli_epi32(level, 8), _mm512_slli_epi32(level, 4));
+    _mm512_store_si512(index.data() + y, _mm512_add_epi32(row, column));
+  }
+  LookUpColours(index.data(), whole, table, colours);
+  for (int y = whole; y < rows; ++y)
+    colours[y] = table[unsigned(levels.Level(FloatKey(magnitudes[y]))) * kPhaseSteps +
+                       TableColumn(samples[y].phase)];
+}
+
+// The weight of each sample's phase.
+__attribute__((noinline)) void LookUpWeights(const ApSample* samples, int count,
+                                             const double* weights, double* __restrict out) {
+  for (int k = 0; k < count; ++k) out[k] = weights[samples[k].phase];
+}
+// The levels of double keys of their buckets, from a table of one threshold a bucket.
+__attribute__((noinline)) void LookUpLevels(const std::uint64_t* keys, const std::uint32_t* buckets,
+                                            int count, const LevelTable::Flat& levels,
+                                            std::uint32_t* __restrict out) {
+  const std::uint8_t* const bases = levels.bases;
+  const std::uint64_t* const thresholds = levels.thresholds;
+  for (int k = 0; k < count; ++k) {
+    const unsigned base = bases[buckets[k]];
+    out[k] = base + (keys[k] >= thresholds[base + 1]);
+  }
+}
+
+// ScaledIntensityGreys with its arithmetic sixteen pixels at a time and its look-ups one at a
+// time.
+ORVANEL_AVX512 void ScaledIntensityGreys16(const ApSample* samples, const float* magnitudes,
+                                           int rows, const double* weights,
+                                           const LevelTable::Flat& levels,
+                                           Rgb* __restrict colours) {
+  alignas(64) std::array<double, kTileRows> intensities;
+  alignas(64) std::array<std::uint32_t, kTileRows> buckets, found;
+  const int whole = rows & ~15;
+  LookUpWeights(samples, whole, weights, intensities.data());
+  auto* const keys = reinterpret_cast<std::uint64_t*>(intensities.data());
+  const __m512i low = _mm512_set1_epi64(static_cast<long long>(levels.low));
+  const __m512i infinity = _mm512_set1_epi64(static_cast<long long>(kDoubleInfinityKey));
+  for (int y = 0; y < whole; y += 8) {
+    const __m512d m = _mm512_cvtps_pd(_mm256_loadu_ps(magnitudes + y));
+    __m512i key = _mm512_castpd_si512(
+        _mm512_mul_pd(_mm512_mul_pd(m, m), _mm512_load_pd(intensities.data() + y)));
+    // NaN and the negative numbers: 0.
+    key = _mm512_maskz_mov_epi64(_mm512_cmple_epu64_mask(key, infinity), key);
+    _mm512_store_si512(keys + y, key);
+    const __m512i bucket = _mm512_min_epu64(
+        _mm512_srl_epi64(_mm512_sub_epi64(key, low), _mm_cvtsi32_si128(levels.shift)),
+        _mm512_set1_epi64(static_cast<long long>(levels.last)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(buckets.data() + y),
+                       _mm512_cvtepi64_epi32(bucket));
+  }
+  LookUpLevels(keys, buckets.data(), whole, levels, found.data());
+  for (int y = 0; y < whole; y += 16) {
+    const __mmask16 above = static_cast<__mmask16>(
+        _mm512_cmpge_epu64_mask(_mm512_load_si512(keys + y), low) |
+        (unsigned(_mm512_cmpge_epu64_mask(_mm512_load_si512(keys + y + 8), low)) << 8));
+    const __m512i level = _mm512_maskz_mov_epi32(above, _mm512_load_si512(found.data() + y));
+    // Grey: the level in red, green and blue.
+    _mm512_storeu_si512(colours + y, _mm512_mullo_epi32(level, _mm512_set1_epi32(0x010101)));
+  }
+  for (int y = whole; y < rows; ++y) {
+    const double m = magnitudes[y];
+    colours[y] = Grey(levels.Level(DoubleKey(m * m * weights[samples[y].phase])));
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
 // A 240-step phase palette over every phase byte.
 std::array<Rgb, kByteValues> OverPhaseBytes(const std::array<Rgb, kPhaseSteps>& palette) {
   std::array<Rgb, kByteValues> colours;
@@ -432,7 +634,12 @@ void DrawScaledIntensity(const FieldStore& store, RasterSet& rasters,
   DrawFieldTiles(store, rasters, 0, store.lastCol, [&](int x, int y0, int rows, Rgb* colours) {
     const ApSample* samples = ColumnSamples(store, x, y0);
     const float* magnitudes = ColumnMagnitudes(store, x, y0);
-    if (levels.Single())
+#if ORVANEL_AVX512_KERNELS
+    if (levels.Single() && HasAvx512())
+      ScaledIntensityGreys16(samples, magnitudes, rows, weights.data(), flat, colours);
+    else
+#endif
+        if (levels.Single())
       ScaledIntensityGreys(samples, magnitudes, rows, weights.data(), flat, colours);
     else
       ScaledIntensityGreys<const LevelTable&>(samples, magnitudes, rows, weights.data(), levels,
@@ -634,7 +841,12 @@ void DrawScaledAmplitude(const FieldStore& store, RasterSet& rasters, const Inte
   DrawFieldTiles(store, rasters, 0, store.lastCol, [&](int x, int y0, int rows, Rgb* colours) {
     const ApSample* samples = ColumnSamples(store, x, y0);
     const float* magnitudes = ColumnMagnitudes(store, x, y0);
-    if (levels.Single())
+#if ORVANEL_AVX512_KERNELS
+    if (levels.Single() && HasAvx512())
+      ScaledAmplitudeColours16(samples, magnitudes, rows, flat, table[0].data(), colours);
+    else
+#endif
+        if (levels.Single())
       ScaledAmplitudeColours(samples, magnitudes, rows, flat, table[0].data(), colours);
     else
       ScaledAmplitudeColours<const LevelTable&>(samples, magnitudes, rows, levels, table[0].data(),

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -48,7 +49,8 @@ const IntensityScale kScales[] = {
 };
 
 // Random bytes (phase bytes 240..255 among them) and magnitudes finer than the bytes, zeros
-// among them, on a grid of the shape; the picture filled with kBefore.
+// and NaNs (black on every scale) among them, on a grid of the shape; the picture filled with
+// kBefore.
 std::unique_ptr<test::Scene> RandomScene(const Shape& shape, unsigned seed) {
   auto scene = std::make_unique<test::Scene>();
   scene->fieldMap.Resize(shape.width, shape.height);
@@ -64,7 +66,9 @@ std::unique_ptr<test::Scene> RandomScene(const Shape& shape, unsigned seed) {
       const auto amplitude = static_cast<std::uint8_t>(bits);
       scene->fieldMap[x][y] = {amplitude, static_cast<std::uint8_t>(bits >> 8)};
       const float fine = float((bits >> 16) & 0xFF) / 256.0f;
-      scene->magnitudes[x][y] = amplitude < 3 ? 0.0f : (float(amplitude) + fine) * 0.037f;
+      scene->magnitudes[x][y] = amplitude < 3    ? 0.0f
+                                : amplitude == 3 ? std::numeric_limits<float>::quiet_NaN()
+                                                 : (float(amplitude) + fine) * 0.037f;
     }
   return scene;
 }
