@@ -56,13 +56,15 @@ constexpr int kBandWidth = 6;
 constexpr int kByteValues = 256;
 // The field is held column by column and its picture row by row. A view colours the field a
 // tile at a time: each column of the tile down its samples (and magnitudes) into a buffer, then
-// the buffer into the picture's rows, four rows of four pixels at a time, so that the grids are
-// read and the picture is written in the order they lie in memory. A tile is 16 columns wide,
-// one 64-byte line of a picture's row, and up to 256 rows high: 16 KiB of colours.
-constexpr int kTileColumns = 16;
-constexpr int kTileRows = 256;
-// Columns of the tile 1088 bytes apart, 17 lines of the cache, so that the ones read across a
-// row fall into different sets of it and each begins a line.
+// the buffer into the picture's rows, sixteen (or four) rows of as many pixels at a time, so
+// that the grids are read and the picture is written in the order they lie in memory. A tile is
+// 64 columns wide, four 64-byte lines of a picture's row (the picture's rows are far apart, a
+// page each at 1024 pixels, and a tile writes a few neighbouring lines of each), and up to 128
+// rows high: 36 KiB of colours.
+constexpr int kTileColumns = 64;
+constexpr int kTileRows = 128;
+// Columns of the tile 576 bytes apart, 9 lines of the cache, so that the ones read across a row
+// fall into different sets of it and each begins a line.
 constexpr int kTilePitch = kTileRows + 16;
 // A colour's top byte is clear. One with its top bit set marks a pixel the view settles on its
 // own: a hologram level too close to a half, a pixel the animation leaves as it was.
@@ -265,14 +267,16 @@ void DrawTileColumns(Picture& picture, int first, int last, int lastRow,
         colourColumn(x0 + i, y0, rows, tile.data() + std::size_t(i) * kTilePitch);
       int whole = 0;  // rows put by sixteen
 #if ORVANEL_AVX512_KERNELS
-      if (columns == kTileColumns && HasAvx512())
-        for (; whole + 16 <= rows; whole += 16) {
-          Rgb* const to = pixels + std::size_t(y0 + whole) * width + std::size_t(x0);
-          if (!PutSixteenRows(tile.data() + whole, to, width, kMarks == Marks::kKeep))
-            for (int rr = whole; rr < whole + 16; ++rr)
-              for (int ii = 0; ii < columns; ++ii)
-                settle(x0 + ii, y0 + rr, tile[std::size_t(ii) * kTilePitch + std::size_t(rr)]);
-        }
+      if (columns % 16 == 0 && HasAvx512())
+        for (; whole + 16 <= rows; whole += 16)
+          for (int i = 0; i < columns; i += 16) {
+            Rgb* const to = pixels + std::size_t(y0 + whole) * width + std::size_t(x0 + i);
+            const Rgb* const from = tile.data() + std::size_t(i) * kTilePitch + std::size_t(whole);
+            if (!PutSixteenRows(from, to, width, kMarks == Marks::kKeep))
+              for (int rr = whole; rr < whole + 16; ++rr)
+                for (int ii = i; ii < i + 16; ++ii)
+                  settle(x0 + ii, y0 + rr, tile[std::size_t(ii) * kTilePitch + std::size_t(rr)]);
+          }
 #endif
       for (int r = whole; r < rows; r += 4)
         for (int i = 0; i < columns; i += 4) {
@@ -318,8 +322,8 @@ void DrawTileColumns(Picture& picture, int first, int last, int lastRow,
 // From this many pixels on, a picture is drawn by two threads, each a strip of columns at a
 // time: below it the second thread's share would not pay for handing it over.
 constexpr long kSharedPixels = 1L << 18;
-// A strip is a whole number of tiles, so that no 64-byte line of the picture is written by both.
-constexpr int kStripColumns = 4 * kTileColumns;
+// A strip is a tile wide, so that no 64-byte line of the picture is written by both.
+constexpr int kStripColumns = kTileColumns;
 
 // DrawTileColumns over columns first..last, strip by strip on this thread and the helper for
 // large pictures. colourColumn and resolve are called from both threads: they read only what the
@@ -566,13 +570,30 @@ const std::array<Rgb, kByteValues>& AmplitudeGreys() {
   return greys;
 }
 
-// The largest magnitude of the shown samples (a NaN is passed over): sixteen running maxima
+// The largest of part(first, last) over the field's columns, by strips on two threads for
+// large fields: the same number whichever thread finds each strip's.
+template <typename T, typename Part>
+T LargestOverColumns(const FieldStore& store, Part part) {
+  const long pixels = long(store.lastCol + 1) * long(store.lastRow + 1);
+  if (pixels < kSharedPixels) return part(0, int(store.lastCol));
+  const int strips = (store.lastCol + kStripColumns) / kStripColumns;
+  std::vector<T> largest(std::size_t(strips), T(0));
+  ShareParts(strips, [&](int k) {
+    const int x0 = k * kStripColumns;
+    largest[std::size_t(k)] = part(x0, std::min(x0 + kStripColumns - 1, int(store.lastCol)));
+  });
+  T result = 0;
+  for (const T v : largest) result = result < v ? v : result;
+  return result;
+}
+
+// The largest magnitude of columns first..last (a NaN is passed over): sixteen running maxima
 // down each column, so that the compiler keeps them in a vector.
-ORVANEL_VECTOR_CLONES float LargestMagnitude(const FieldStore& store) {
+ORVANEL_VECTOR_CLONES float LargestMagnitudeOf(const FieldStore& store, int first, int last) {
   constexpr int kLanes = 16;
   std::array<float, kLanes> largest{};
   const int rows = store.lastRow + 1;
-  for (int x = 0; x <= store.lastCol; ++x) {
+  for (int x = first; x <= last; ++x) {
     const float* m = ColumnMagnitudes(store, x, 0);
     int y = 0;
     for (; y + kLanes <= rows; y += kLanes)
@@ -587,12 +608,17 @@ ORVANEL_VECTOR_CLONES float LargestMagnitude(const FieldStore& store) {
   return result;
 }
 
-// The largest intensity m m weight[phase] of the shown samples (a NaN is passed over), four
+float LargestMagnitude(const FieldStore& store) {
+  return LargestOverColumns<float>(
+      store, [&](int first, int last) { return LargestMagnitudeOf(store, first, last); });
+}
+
+// The largest intensity m m weight[phase] of columns first..last (a NaN is passed over), four
 // running maxima down each column.
-double LargestIntensity(const FieldStore& store, const double* weights) {
+double LargestIntensityOf(const FieldStore& store, const double* weights, int first, int last) {
   std::array<double, 4> largest{};
   const int rows = store.lastRow + 1;
-  for (int x = 0; x <= store.lastCol; ++x) {
+  for (int x = first; x <= last; ++x) {
     const float* m = ColumnMagnitudes(store, x, 0);
     const ApSample* s = ColumnSamples(store, x, 0);
     const auto intensity = [&](int y) {
@@ -606,6 +632,11 @@ double LargestIntensity(const FieldStore& store, const double* weights) {
     for (; y < rows; ++y) largest[0] = std::max(largest[0], intensity(y));
   }
   return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+}
+
+double LargestIntensity(const FieldStore& store, const double* weights) {
+  return LargestOverColumns<double>(
+      store, [&](int first, int last) { return LargestIntensityOf(store, weights, first, last); });
 }
 
 // The weight of the intensity of each phase byte: the Re2 and Im2 boxes' terms of cos^2 and
