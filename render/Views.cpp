@@ -435,69 +435,24 @@ void ScaledAmplitudeColours(const ApSample* samples, const float* magnitudes, in
 
 // Look-ups one at a time: a processor keeps many of them in flight, where a vector's gather
 // waits for all sixteen. Never inlined into the vector code, which would make gathers of them.
-__attribute__((noinline)) void LookUpColours(const std::uint32_t* index, int count,
-                                             const Rgb* table, Rgb* __restrict colours) {
-  for (int k = 0; k < count; ++k) colours[k] = table[index[k]];
-}
-// The levels of keys of their buckets, from a table of one threshold a bucket.
-__attribute__((noinline)) void LookUpLevels(const std::uint32_t* keys, const std::uint32_t* buckets,
-                                            int count, const LevelTable::Flat& levels,
-                                            std::uint32_t* __restrict out) {
+// The keys' buckets are given, bases[last + 1] for the keys below the first threshold.
+
+// table[level][column] of each key: the amplitude-phase views.
+__attribute__((noinline)) void LookUpColours(const std::uint32_t* keys,
+                                             const std::uint32_t* buckets,
+                                             const std::uint32_t* columns, int count,
+                                             const LevelTable::Flat& levels, const Rgb* table,
+                                             Rgb* __restrict colours) {
   const std::uint8_t* const bases = levels.bases;
   const std::uint64_t* const thresholds = levels.thresholds;
   for (int k = 0; k < count; ++k) {
     const unsigned base = bases[buckets[k]];
-    out[k] = base + (keys[k] >= thresholds[base + 1]);
+    const unsigned level = base + (keys[k] >= thresholds[base + 1]);
+    colours[k] = table[level * kPhaseSteps + columns[k]];
   }
 }
 
-// ScaledAmplitudeColours with its arithmetic sixteen pixels at a time and its look-ups one at a
-// time, for a table over the keys of floats.
-ORVANEL_AVX512 void ScaledAmplitudeColours16(const ApSample* samples, const float* magnitudes,
-                                             int rows, const LevelTable::Flat& levels,
-                                             const Rgb* table, Rgb* __restrict colours) {
-  alignas(64) std::array<std::uint32_t, kTileRows> keys, buckets, index;
-  const __m512i low = _mm512_set1_epi32(static_cast<int>(std::min<std::uint64_t>(levels.low, ~0u)));
-  const int whole = rows & ~15;
-  for (int y = 0; y < whole; y += 16) {
-    __m512i key = _mm512_loadu_si512(magnitudes + y);
-    // NaN and the negative numbers: 0.
-    key = _mm512_maskz_mov_epi32(_mm512_cmple_epu32_mask(key, _mm512_set1_epi32(kFloatInfinityKey)),
-                                 key);
-    _mm512_store_si512(keys.data() + y, key);
-    _mm512_store_si512(buckets.data() + y,
-                       _mm512_min_epu32(_mm512_srl_epi32(_mm512_sub_epi32(key, low),
-                                                         _mm_cvtsi32_si128(levels.shift)),
-                                        _mm512_set1_epi32(static_cast<int>(levels.last))));
-  }
-  LookUpLevels(keys.data(), buckets.data(), whole, levels, index.data());
-  const __m512i steps = _mm512_set1_epi32(kPhaseSteps);
-  for (int y = 0; y < whole; y += 16) {
-    const __m512i key = _mm512_load_si512(keys.data() + y);
-    const __m512i level = _mm512_maskz_mov_epi32(_mm512_cmpge_epu32_mask(key, low),
-                                                 _mm512_load_si512(index.data() + y));
-    static_assert(offsetof(ApSample, phase) == 1);
-    const __m512i phase = _mm512_srli_epi32(
-        _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + y))),
-        8);
-    // TableColumn: bytes 240..255 one turn lower; below 240 the difference wraps above.
-    const __m512i column = _mm512_min_epu32(phase, _mm512_sub_epi32(phase, steps));
-    // level 240 + column
-    const __m512i row = _mm512_sub_epi32(_mm512_slli_epi32(level, 8), _mm512_slli_epi32(level, 4));
-    _mm512_store_si512(index.data() + y, _mm512_add_epi32(row, column));
-  }
-  LookUpColours(index.data(), whole, table, colours);
-  for (int y = whole; y < rows; ++y)
-    colours[y] = table[unsigned(levels.Level(FloatKey(magnitudes[y]))) * kPhaseSteps +
-                       TableColumn(samples[y].phase)];
-}
-
-// The weight of each sample's phase.
-__attribute__((noinline)) void LookUpWeights(const ApSample* samples, int count,
-                                             const double* weights, double* __restrict out) {
-  for (int k = 0; k < count; ++k) out[k] = weights[samples[k].phase];
-}
-// The levels of double keys of their buckets, from a table of one threshold a bucket.
+// The level of each key: the intensity view.
 __attribute__((noinline)) void LookUpLevels(const std::uint64_t* keys, const std::uint32_t* buckets,
                                             int count, const LevelTable::Flat& levels,
                                             std::uint32_t* __restrict out) {
@@ -509,7 +464,47 @@ __attribute__((noinline)) void LookUpLevels(const std::uint64_t* keys, const std
   }
 }
 
-// ScaledIntensityGreys with its arithmetic sixteen pixels at a time and its look-ups one at a
+// The weight of each sample's phase.
+__attribute__((noinline)) void LookUpWeights(const ApSample* samples, int count,
+                                             const double* weights, double* __restrict out) {
+  for (int k = 0; k < count; ++k) out[k] = weights[samples[k].phase];
+}
+
+// ScaledAmplitudeColours with its arithmetic sixteen pixels at a time and its look-ups one at a
+// time, for a table over the keys of floats.
+ORVANEL_AVX512 void ScaledAmplitudeColours16(const ApSample* samples, const float* magnitudes,
+                                             int rows, const LevelTable::Flat& levels,
+                                             const Rgb* table, Rgb* __restrict colours) {
+  alignas(64) std::array<std::uint32_t, kTileRows> keys, buckets, columns;
+  const __m512i low = _mm512_set1_epi32(static_cast<int>(std::min<std::uint64_t>(levels.low, ~0u)));
+  const __m512i last = _mm512_set1_epi32(static_cast<int>(levels.last));
+  const __m512i below = _mm512_set1_epi32(static_cast<int>(levels.last + 1));
+  const __m512i steps = _mm512_set1_epi32(kPhaseSteps);
+  const int whole = rows & ~15;
+  for (int y = 0; y < whole; y += 16) {
+    __m512i key = _mm512_loadu_si512(magnitudes + y);
+    // NaN and the negative numbers: 0.
+    key = _mm512_maskz_mov_epi32(_mm512_cmple_epu32_mask(key, _mm512_set1_epi32(kFloatInfinityKey)),
+                                 key);
+    _mm512_store_si512(keys.data() + y, key);
+    const __m512i bucket = _mm512_min_epu32(
+        _mm512_srl_epi32(_mm512_sub_epi32(key, low), _mm_cvtsi32_si128(levels.shift)), last);
+    _mm512_store_si512(buckets.data() + y,
+                       _mm512_mask_mov_epi32(below, _mm512_cmpge_epu32_mask(key, low), bucket));
+    static_assert(offsetof(ApSample, phase) == 1);
+    const __m512i phase = _mm512_srli_epi32(
+        _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + y))),
+        8);
+    // TableColumn: bytes 240..255 one turn lower; below 240 the difference wraps above.
+    _mm512_store_si512(columns.data() + y, _mm512_min_epu32(phase, _mm512_sub_epi32(phase, steps)));
+  }
+  LookUpColours(keys.data(), buckets.data(), columns.data(), whole, levels, table, colours);
+  for (int y = whole; y < rows; ++y)
+    colours[y] = table[unsigned(levels.Level(FloatKey(magnitudes[y]))) * kPhaseSteps +
+                       TableColumn(samples[y].phase)];
+}
+
+// ScaledIntensityGreys with its arithmetic eight pixels at a time and its look-ups one at a
 // time.
 ORVANEL_AVX512 void ScaledIntensityGreys16(const ApSample* samples, const float* magnitudes,
                                            int rows, const double* weights,
@@ -517,10 +512,12 @@ ORVANEL_AVX512 void ScaledIntensityGreys16(const ApSample* samples, const float*
                                            Rgb* __restrict colours) {
   alignas(64) std::array<double, kTileRows> intensities;
   alignas(64) std::array<std::uint32_t, kTileRows> buckets, found;
-  const int whole = rows & ~15;
+  const int whole = rows & ~7;
   LookUpWeights(samples, whole, weights, intensities.data());
   auto* const keys = reinterpret_cast<std::uint64_t*>(intensities.data());
   const __m512i low = _mm512_set1_epi64(static_cast<long long>(levels.low));
+  const __m512i last = _mm512_set1_epi64(static_cast<long long>(levels.last));
+  const __m512i below = _mm512_set1_epi64(static_cast<long long>(levels.last + 1));
   const __m512i infinity = _mm512_set1_epi64(static_cast<long long>(kDoubleInfinityKey));
   for (int y = 0; y < whole; y += 8) {
     const __m512d m = _mm512_cvtps_pd(_mm256_loadu_ps(magnitudes + y));
@@ -530,19 +527,17 @@ ORVANEL_AVX512 void ScaledIntensityGreys16(const ApSample* samples, const float*
     key = _mm512_maskz_mov_epi64(_mm512_cmple_epu64_mask(key, infinity), key);
     _mm512_store_si512(keys + y, key);
     const __m512i bucket = _mm512_min_epu64(
-        _mm512_srl_epi64(_mm512_sub_epi64(key, low), _mm_cvtsi32_si128(levels.shift)),
-        _mm512_set1_epi64(static_cast<long long>(levels.last)));
+        _mm512_srl_epi64(_mm512_sub_epi64(key, low), _mm_cvtsi32_si128(levels.shift)), last);
     _mm256_store_si256(reinterpret_cast<__m256i*>(buckets.data() + y),
-                       _mm512_cvtepi64_epi32(bucket));
+                       _mm512_cvtepi64_epi32(_mm512_mask_mov_epi64(
+                           below, _mm512_cmpge_epu64_mask(key, low), bucket)));
   }
   LookUpLevels(keys, buckets.data(), whole, levels, found.data());
-  for (int y = 0; y < whole; y += 16) {
-    const __mmask16 above = static_cast<__mmask16>(
-        _mm512_cmpge_epu64_mask(_mm512_load_si512(keys + y), low) |
-        (unsigned(_mm512_cmpge_epu64_mask(_mm512_load_si512(keys + y + 8), low)) << 8));
-    const __m512i level = _mm512_maskz_mov_epi32(above, _mm512_load_si512(found.data() + y));
+  for (int y = 0; y < whole; y += 8) {
+    const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(found.data() + y));
     // Grey: the level in red, green and blue.
-    _mm512_storeu_si512(colours + y, _mm512_mullo_epi32(level, _mm512_set1_epi32(0x010101)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + y),
+                        _mm256_mullo_epi32(level, _mm256_set1_epi32(0x010101)));
   }
   for (int y = whole; y < rows; ++y) {
     const double m = magnitudes[y];
