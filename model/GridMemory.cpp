@@ -13,6 +13,9 @@ constexpr std::size_t kSmallestKept = 64 * 1024;
 constexpr std::size_t kMostKeptBytes = std::size_t(64) << 20;
 constexpr std::size_t kMostKeptBlocks = 16;
 
+// Every block begins a line of the cache, so that a picture's rows are written in whole lines.
+constexpr std::align_val_t kLineAligned{64};
+
 struct KeptBlock {
   void* block;
   std::size_t bytes;
@@ -26,7 +29,7 @@ class KeptBlocks {
  public:
   ~KeptBlocks() {
     keptBlocksGone = true;
-    for (const KeptBlock& kept : blocks_) ::operator delete(kept.block);
+    for (const KeptBlock& kept : blocks_) ::operator delete(kept.block, kLineAligned);
   }
   void* Take(std::size_t bytes) {
     const auto found = std::find_if(blocks_.begin(), blocks_.end(),
@@ -63,7 +66,7 @@ void* TakeGridBlock(std::size_t bytes) {
     if (KeptBlocks* blocks = ThreadsBlocks())
       if (void* kept = blocks->Take(bytes)) return kept;
   }
-  return ::operator new(bytes);
+  return ::operator new(bytes, kLineAligned);
 }
 
 void GiveBackGridBlock(void* block, std::size_t bytes) noexcept {
@@ -72,7 +75,7 @@ void GiveBackGridBlock(void* block, std::size_t bytes) noexcept {
     KeptBlocks* blocks = ThreadsBlocks();
     if (blocks && blocks->Keep(block, bytes)) return;
   }
-  ::operator delete(block);
+  ::operator delete(block, kLineAligned);
 }
 
 }  // namespace orvanel

@@ -137,7 +137,7 @@ LevelTable::LevelTable(const std::array<std::uint64_t, 256>& thresholds) {
   thresholds_[0] = 0;
   thresholds_[256] = kNeverKey;
   if (top == 0) {
-    bases_.assign(1, 0);
+    bases_.assign(2, 0);
     return;
   }
   low_ = thresholds_[1];
@@ -165,6 +165,7 @@ LevelTable::LevelTable(const std::array<std::uint64_t, 256>& thresholds) {
     while (level < top && thresholds_[std::size_t(level + 1)] <= start) ++level;
     bases_[bucket] = static_cast<std::uint8_t>(level);
   }
+  bases_.push_back(0);
 }
 
 const FractionLevels& FractionLevelsOf(const IntensityScale& scale, bool amplitude) {

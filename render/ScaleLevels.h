@@ -56,6 +56,8 @@ class LevelTable {
     std::uint64_t low;
     int shift;
     std::uint64_t last;
+    // bases[last + 1] is 0, a bucket for the keys below low: with the threshold of level 1
+    // next, the level of each is 0.
     const std::uint8_t* bases;
     const std::uint64_t* thresholds;
     std::uint8_t Level(std::uint64_t key) const {
@@ -68,7 +70,7 @@ class LevelTable {
   Flat Flattened() const { return {low_, shift_, last_, bases_.data(), thresholds_.data()}; }
 
   std::uint64_t Threshold(int level) const { return thresholds_[std::size_t(level)]; }
-  std::size_t Buckets() const { return bases_.size(); }
+  std::size_t Buckets() const { return std::size_t(last_) + 1; }
 
  private:
   // [0] = 0, [1..255] the thresholds, [256] = kNeverKey: the next threshold of level 255.
@@ -76,7 +78,7 @@ class LevelTable {
   std::uint64_t low_ = kNeverKey;  // the smallest threshold: below it everything is level 0
   int shift_ = 63;
   std::uint64_t last_ = 0;           // the last bucket
-  std::vector<std::uint8_t> bases_;  // the level at each bucket's start
+  std::vector<std::uint8_t> bases_;  // the level at each bucket's start, then 0
   bool single_ = true;               // no bucket holds two thresholds
 };
 

@@ -4,11 +4,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "model/Viewport.h"
+#include "platform/SharedWork.h"
 #include "render/BuiltTables.h"
 #include "render/FastFringes.h"
 #include "render/PerceptualPalette.h"
@@ -22,6 +24,17 @@
 #define ORVANEL_SSE2 1
 #endif
 #include "platform/VectorClones.h"
+// The kernels of the log and power-law scales look their tables up sixteen (or eight) pixels at
+// a time where the processor has AVX-512, with the same operations in the same order.
+#if defined(__GNUC__) && defined(__x86_64__)
+// g++ 12 warns of the unset first operand its own AVX-512 functions pass to the builtins.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#define ORVANEL_AVX512_KERNELS 1
+#define ORVANEL_AVX512 __attribute__((target("avx512f")))
+#endif
 
 namespace orvanel {
 
@@ -43,14 +56,16 @@ constexpr int kBandWidth = 6;
 constexpr int kByteValues = 256;
 // The field is held column by column and its picture row by row. A view colours the field a
 // tile at a time: each column of the tile down its samples (and magnitudes) into a buffer, then
-// the buffer into the picture's rows, four rows of four pixels at a time, so that the grids are
-// read and the picture is written in the order they lie in memory. A tile is 16 columns wide,
-// one 64-byte line of a picture's row, and up to 256 rows high: 16 KiB of colours.
-constexpr int kTileColumns = 16;
-constexpr int kTileRows = 256;
-// Columns of the tile 1040 bytes apart, so that the ones read across a row fall into different
-// sets of the cache.
-constexpr int kTilePitch = kTileRows + 4;
+// the buffer into the picture's rows, sixteen (or four) rows of as many pixels at a time, so
+// that the grids are read and the picture is written in the order they lie in memory. A tile is
+// 64 columns wide, four 64-byte lines of a picture's row (the picture's rows are far apart, a
+// page each at 1024 pixels, and a tile writes a few neighbouring lines of each), and up to 128
+// rows high: 36 KiB of colours.
+constexpr int kTileColumns = 64;
+constexpr int kTileRows = 128;
+// Columns of the tile 576 bytes apart, 9 lines of the cache, so that the ones read across a row
+// fall into different sets of it and each begins a line.
+constexpr int kTilePitch = kTileRows + 16;
 // A colour's top byte is clear. One with its top bit set marks a pixel the view settles on its
 // own: a hologram level too close to a half, a pixel the animation leaves as it was.
 constexpr Rgb kMarked = 0x80000000u;
@@ -169,6 +184,60 @@ void WalkColumns(const FieldStore& store, int first, int last, Paint paint) {
   }
 }
 
+#if ORVANEL_AVX512_KERNELS
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
+// Sixteen pixels of a row; where one is marked (kept is set), the picture's own stays.
+ORVANEL_AVX512 inline void PutRow(Rgb* at, __m512i colours, bool kept) {
+  if (kept)
+    _mm512_mask_storeu_epi32(at, _mm512_cmpge_epi32_mask(colours, _mm512_setzero_si512()), colours);
+  else
+    _mm512_storeu_si512(at, colours);
+}
+
+// Sixteen rows of a full tile into the picture, each a 64-byte row of 16 pixels: the tile's
+// columns from, kTilePitch apart, become the rows at to, width apart. Where a pixel is marked
+// the picture keeps its own when keep is set; otherwise nothing is written and false returned.
+ORVANEL_AVX512 bool PutSixteenRows(const Rgb* from, Rgb* to, std::size_t width, bool keep) {
+  __m512i c[16];
+  __m512i any = _mm512_setzero_si512();
+  for (int k = 0; k < 16; ++k) {
+    c[k] = _mm512_load_si512(from + std::size_t(k) * kTilePitch);
+    any = _mm512_or_si512(any, c[k]);
+  }
+  const bool marked = _mm512_cmplt_epi32_mask(any, _mm512_setzero_si512()) != 0;
+  if (marked && !keep) return false;
+  // Pairs of columns, then fours: u[4n + q] holds in its 128-bit lane L row 4L + q of
+  // columns 4n..4n + 3.
+  __m512i t[16], u[16];
+  for (int m = 0; m < 8; ++m) {
+    t[2 * m] = _mm512_unpacklo_epi32(c[2 * m], c[2 * m + 1]);
+    t[2 * m + 1] = _mm512_unpackhi_epi32(c[2 * m], c[2 * m + 1]);
+  }
+  for (int n = 0; n < 4; ++n) {
+    u[4 * n] = _mm512_unpacklo_epi64(t[4 * n], t[4 * n + 2]);
+    u[4 * n + 1] = _mm512_unpackhi_epi64(t[4 * n], t[4 * n + 2]);
+    u[4 * n + 2] = _mm512_unpacklo_epi64(t[4 * n + 1], t[4 * n + 3]);
+    u[4 * n + 3] = _mm512_unpackhi_epi64(t[4 * n + 1], t[4 * n + 3]);
+  }
+  for (int q = 0; q < 4; ++q) {
+    // The lanes L of the four groups of columns side by side.
+    const __m512i even01 = _mm512_shuffle_i32x4(u[q], u[4 + q], 0x88);
+    const __m512i odd01 = _mm512_shuffle_i32x4(u[q], u[4 + q], 0xDD);
+    const __m512i even23 = _mm512_shuffle_i32x4(u[8 + q], u[12 + q], 0x88);
+    const __m512i odd23 = _mm512_shuffle_i32x4(u[8 + q], u[12 + q], 0xDD);
+    PutRow(to + std::size_t(q) * width, _mm512_shuffle_i32x4(even01, even23, 0x88), marked);
+    PutRow(to + std::size_t(8 + q) * width, _mm512_shuffle_i32x4(even01, even23, 0xDD), marked);
+    PutRow(to + std::size_t(4 + q) * width, _mm512_shuffle_i32x4(odd01, odd23, 0x88), marked);
+    PutRow(to + std::size_t(12 + q) * width, _mm512_shuffle_i32x4(odd01, odd23, 0xDD), marked);
+  }
+  return true;
+}
+#endif
+
 // What a view does with the pixels it marks.
 enum class Marks {
   kResolve,  // resolve(x, y) gives the pixel's colour
@@ -178,9 +247,9 @@ enum class Marks {
 // Columns first..last, rows 0..lastRow of a picture, a tile at a time: colourColumn(x, y0, rows,
 // colours) gives the colours of rows y0..y0 + rows - 1 of column x, which go to the picture.
 template <Marks kMarks, typename Picture, typename ColourColumn, typename Resolve>
-void DrawTiles(Picture& picture, int first, int last, int lastRow, ColourColumn colourColumn,
-               Resolve resolve) {
-  alignas(16) thread_local std::array<Rgb, std::size_t(kTileColumns) * kTilePitch> tile;
+void DrawTileColumns(Picture& picture, int first, int last, int lastRow,
+                     const ColourColumn& colourColumn, const Resolve& resolve) {
+  alignas(64) thread_local std::array<Rgb, std::size_t(kTileColumns) * kTilePitch> tile;
   const auto width = std::size_t(picture.Width());
   Rgb* const pixels = picture.pixels.data();
   const auto settle = [&](int x, int y, Rgb colour) {
@@ -196,7 +265,20 @@ void DrawTiles(Picture& picture, int first, int last, int lastRow, ColourColumn 
       const int rows = std::min(kTileRows, lastRow - y0 + 1);
       for (int i = 0; i < columns; ++i)
         colourColumn(x0 + i, y0, rows, tile.data() + std::size_t(i) * kTilePitch);
-      for (int r = 0; r < rows; r += 4)
+      int whole = 0;  // rows put by sixteen
+#if ORVANEL_AVX512_KERNELS
+      if (columns % 16 == 0 && HasAvx512())
+        for (; whole + 16 <= rows; whole += 16)
+          for (int i = 0; i < columns; i += 16) {
+            Rgb* const to = pixels + std::size_t(y0 + whole) * width + std::size_t(x0 + i);
+            const Rgb* const from = tile.data() + std::size_t(i) * kTilePitch + std::size_t(whole);
+            if (!PutSixteenRows(from, to, width, kMarks == Marks::kKeep))
+              for (int rr = whole; rr < whole + 16; ++rr)
+                for (int ii = i; ii < i + 16; ++ii)
+                  settle(x0 + ii, y0 + rr, tile[std::size_t(ii) * kTilePitch + std::size_t(rr)]);
+          }
+#endif
+      for (int r = whole; r < rows; r += 4)
         for (int i = 0; i < columns; i += 4) {
           const Rgb* const from = tile.data() + std::size_t(i) * kTilePitch + std::size_t(r);
 #if ORVANEL_SSE2
@@ -235,6 +317,31 @@ void DrawTiles(Picture& picture, int first, int last, int lastRow, ColourColumn 
         }
     }
   }
+}
+
+// From this many pixels on, a picture is drawn by two threads, each a strip of columns at a
+// time: below it the second thread's share would not pay for handing it over.
+constexpr long kSharedPixels = 1L << 18;
+// A strip is a tile wide, so that no 64-byte line of the picture is written by both.
+constexpr int kStripColumns = kTileColumns;
+
+// DrawTileColumns over columns first..last, strip by strip on this thread and the helper for
+// large pictures. colourColumn and resolve are called from both threads: they read only what the
+// view set up before (the tables handed in, never a table kept per thread).
+template <Marks kMarks, typename Picture, typename ColourColumn, typename Resolve>
+void DrawTiles(Picture& picture, int first, int last, int lastRow, ColourColumn colourColumn,
+               Resolve resolve) {
+  const long pixels = long(last - first + 1) * long(lastRow + 1);
+  if (pixels < kSharedPixels) {
+    DrawTileColumns<kMarks>(picture, first, last, lastRow, colourColumn, resolve);
+    return;
+  }
+  const int strips = (last - first + kStripColumns) / kStripColumns;
+  ShareParts(strips, [&](int k) {
+    const int x0 = first + k * kStripColumns;
+    DrawTileColumns<kMarks>(picture, x0, std::min(x0 + kStripColumns - 1, last), lastRow,
+                            colourColumn, resolve);
+  });
 }
 
 // The field's tiles; where a view marks a pixel, the picture keeps the one it has.
@@ -320,6 +427,126 @@ void ScaledAmplitudeColours(const ApSample* samples, const float* magnitudes, in
         table[unsigned(rowOf[std::size_t(y)]) * kPhaseSteps + TableColumn(samples[y].phase)];
 }
 
+#if ORVANEL_AVX512_KERNELS
+
+// g++ 12 does not see the buffers below filled by vector stores before they are read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Look-ups one at a time: a processor keeps many of them in flight, where a vector's gather
+// waits for all sixteen. Never inlined into the vector code, which would make gathers of them.
+// The keys' buckets are given, bases[last + 1] for the keys below the first threshold.
+
+// table[level][column] of each key: the amplitude-phase views.
+__attribute__((noinline)) void LookUpColours(const std::uint32_t* keys,
+                                             const std::uint32_t* buckets,
+                                             const std::uint32_t* columns, int count,
+                                             const LevelTable::Flat& levels, const Rgb* table,
+                                             Rgb* __restrict colours) {
+  const std::uint8_t* const bases = levels.bases;
+  const std::uint64_t* const thresholds = levels.thresholds;
+  for (int k = 0; k < count; ++k) {
+    const unsigned base = bases[buckets[k]];
+    const unsigned level = base + (keys[k] >= thresholds[base + 1]);
+    colours[k] = table[level * kPhaseSteps + columns[k]];
+  }
+}
+
+// The level of each key: the intensity view.
+__attribute__((noinline)) void LookUpLevels(const std::uint64_t* keys, const std::uint32_t* buckets,
+                                            int count, const LevelTable::Flat& levels,
+                                            std::uint32_t* __restrict out) {
+  const std::uint8_t* const bases = levels.bases;
+  const std::uint64_t* const thresholds = levels.thresholds;
+  for (int k = 0; k < count; ++k) {
+    const unsigned base = bases[buckets[k]];
+    out[k] = base + (keys[k] >= thresholds[base + 1]);
+  }
+}
+
+// The weight of each sample's phase.
+__attribute__((noinline)) void LookUpWeights(const ApSample* samples, int count,
+                                             const double* weights, double* __restrict out) {
+  for (int k = 0; k < count; ++k) out[k] = weights[samples[k].phase];
+}
+
+// ScaledAmplitudeColours with its arithmetic sixteen pixels at a time and its look-ups one at a
+// time, for a table over the keys of floats.
+ORVANEL_AVX512 void ScaledAmplitudeColours16(const ApSample* samples, const float* magnitudes,
+                                             int rows, const LevelTable::Flat& levels,
+                                             const Rgb* table, Rgb* __restrict colours) {
+  alignas(64) std::array<std::uint32_t, kTileRows> keys, buckets, columns;
+  const __m512i low = _mm512_set1_epi32(static_cast<int>(std::min<std::uint64_t>(levels.low, ~0u)));
+  const __m512i last = _mm512_set1_epi32(static_cast<int>(levels.last));
+  const __m512i below = _mm512_set1_epi32(static_cast<int>(levels.last + 1));
+  const __m512i steps = _mm512_set1_epi32(kPhaseSteps);
+  const int whole = rows & ~15;
+  for (int y = 0; y < whole; y += 16) {
+    __m512i key = _mm512_loadu_si512(magnitudes + y);
+    // NaN and the negative numbers: 0.
+    key = _mm512_maskz_mov_epi32(_mm512_cmple_epu32_mask(key, _mm512_set1_epi32(kFloatInfinityKey)),
+                                 key);
+    _mm512_store_si512(keys.data() + y, key);
+    const __m512i bucket = _mm512_min_epu32(
+        _mm512_srl_epi32(_mm512_sub_epi32(key, low), _mm_cvtsi32_si128(levels.shift)), last);
+    _mm512_store_si512(buckets.data() + y,
+                       _mm512_mask_mov_epi32(below, _mm512_cmpge_epu32_mask(key, low), bucket));
+    static_assert(offsetof(ApSample, phase) == 1);
+    const __m512i phase = _mm512_srli_epi32(
+        _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + y))),
+        8);
+    // TableColumn: bytes 240..255 one turn lower; below 240 the difference wraps above.
+    _mm512_store_si512(columns.data() + y, _mm512_min_epu32(phase, _mm512_sub_epi32(phase, steps)));
+  }
+  LookUpColours(keys.data(), buckets.data(), columns.data(), whole, levels, table, colours);
+  for (int y = whole; y < rows; ++y)
+    colours[y] = table[unsigned(levels.Level(FloatKey(magnitudes[y]))) * kPhaseSteps +
+                       TableColumn(samples[y].phase)];
+}
+
+// ScaledIntensityGreys with its arithmetic eight pixels at a time and its look-ups one at a
+// time.
+ORVANEL_AVX512 void ScaledIntensityGreys16(const ApSample* samples, const float* magnitudes,
+                                           int rows, const double* weights,
+                                           const LevelTable::Flat& levels,
+                                           Rgb* __restrict colours) {
+  alignas(64) std::array<double, kTileRows> intensities;
+  alignas(64) std::array<std::uint32_t, kTileRows> buckets, found;
+  const int whole = rows & ~7;
+  LookUpWeights(samples, whole, weights, intensities.data());
+  auto* const keys = reinterpret_cast<std::uint64_t*>(intensities.data());
+  const __m512i low = _mm512_set1_epi64(static_cast<long long>(levels.low));
+  const __m512i last = _mm512_set1_epi64(static_cast<long long>(levels.last));
+  const __m512i below = _mm512_set1_epi64(static_cast<long long>(levels.last + 1));
+  const __m512i infinity = _mm512_set1_epi64(static_cast<long long>(kDoubleInfinityKey));
+  for (int y = 0; y < whole; y += 8) {
+    const __m512d m = _mm512_cvtps_pd(_mm256_loadu_ps(magnitudes + y));
+    __m512i key = _mm512_castpd_si512(
+        _mm512_mul_pd(_mm512_mul_pd(m, m), _mm512_load_pd(intensities.data() + y)));
+    // NaN and the negative numbers: 0.
+    key = _mm512_maskz_mov_epi64(_mm512_cmple_epu64_mask(key, infinity), key);
+    _mm512_store_si512(keys + y, key);
+    const __m512i bucket = _mm512_min_epu64(
+        _mm512_srl_epi64(_mm512_sub_epi64(key, low), _mm_cvtsi32_si128(levels.shift)), last);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(buckets.data() + y),
+                       _mm512_cvtepi64_epi32(_mm512_mask_mov_epi64(
+                           below, _mm512_cmpge_epu64_mask(key, low), bucket)));
+  }
+  LookUpLevels(keys, buckets.data(), whole, levels, found.data());
+  for (int y = 0; y < whole; y += 8) {
+    const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(found.data() + y));
+    // Grey: the level in red, green and blue.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + y),
+                        _mm256_mullo_epi32(level, _mm256_set1_epi32(0x010101)));
+  }
+  for (int y = whole; y < rows; ++y) {
+    const double m = magnitudes[y];
+    colours[y] = Grey(levels.Level(DoubleKey(m * m * weights[samples[y].phase])));
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
 // A 240-step phase palette over every phase byte.
 std::array<Rgb, kByteValues> OverPhaseBytes(const std::array<Rgb, kPhaseSteps>& palette) {
   std::array<Rgb, kByteValues> colours;
@@ -338,13 +565,30 @@ const std::array<Rgb, kByteValues>& AmplitudeGreys() {
   return greys;
 }
 
-// The largest magnitude of the shown samples (a NaN is passed over): sixteen running maxima
+// The largest of part(first, last) over the field's columns, by strips on two threads for
+// large fields: the same number whichever thread finds each strip's.
+template <typename T, typename Part>
+T LargestOverColumns(const FieldStore& store, Part part) {
+  const long pixels = long(store.lastCol + 1) * long(store.lastRow + 1);
+  if (pixels < kSharedPixels) return part(0, int(store.lastCol));
+  const int strips = (store.lastCol + kStripColumns) / kStripColumns;
+  std::vector<T> largest(std::size_t(strips), T(0));
+  ShareParts(strips, [&](int k) {
+    const int x0 = k * kStripColumns;
+    largest[std::size_t(k)] = part(x0, std::min(x0 + kStripColumns - 1, int(store.lastCol)));
+  });
+  T result = 0;
+  for (const T v : largest) result = result < v ? v : result;
+  return result;
+}
+
+// The largest magnitude of columns first..last (a NaN is passed over): sixteen running maxima
 // down each column, so that the compiler keeps them in a vector.
-ORVANEL_VECTOR_CLONES float LargestMagnitude(const FieldStore& store) {
+ORVANEL_VECTOR_CLONES float LargestMagnitudeOf(const FieldStore& store, int first, int last) {
   constexpr int kLanes = 16;
   std::array<float, kLanes> largest{};
   const int rows = store.lastRow + 1;
-  for (int x = 0; x <= store.lastCol; ++x) {
+  for (int x = first; x <= last; ++x) {
     const float* m = ColumnMagnitudes(store, x, 0);
     int y = 0;
     for (; y + kLanes <= rows; y += kLanes)
@@ -359,12 +603,17 @@ ORVANEL_VECTOR_CLONES float LargestMagnitude(const FieldStore& store) {
   return result;
 }
 
-// The largest intensity m m weight[phase] of the shown samples (a NaN is passed over), four
+float LargestMagnitude(const FieldStore& store) {
+  return LargestOverColumns<float>(
+      store, [&](int first, int last) { return LargestMagnitudeOf(store, first, last); });
+}
+
+// The largest intensity m m weight[phase] of columns first..last (a NaN is passed over), four
 // running maxima down each column.
-double LargestIntensity(const FieldStore& store, const double* weights) {
+double LargestIntensityOf(const FieldStore& store, const double* weights, int first, int last) {
   std::array<double, 4> largest{};
   const int rows = store.lastRow + 1;
-  for (int x = 0; x <= store.lastCol; ++x) {
+  for (int x = first; x <= last; ++x) {
     const float* m = ColumnMagnitudes(store, x, 0);
     const ApSample* s = ColumnSamples(store, x, 0);
     const auto intensity = [&](int y) {
@@ -378,6 +627,11 @@ double LargestIntensity(const FieldStore& store, const double* weights) {
     for (; y < rows; ++y) largest[0] = std::max(largest[0], intensity(y));
   }
   return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+}
+
+double LargestIntensity(const FieldStore& store, const double* weights) {
+  return LargestOverColumns<double>(
+      store, [&](int first, int last) { return LargestIntensityOf(store, weights, first, last); });
 }
 
 // The weight of the intensity of each phase byte: the Re2 and Im2 boxes' terms of cos^2 and
@@ -406,7 +660,12 @@ void DrawScaledIntensity(const FieldStore& store, RasterSet& rasters,
   DrawFieldTiles(store, rasters, 0, store.lastCol, [&](int x, int y0, int rows, Rgb* colours) {
     const ApSample* samples = ColumnSamples(store, x, y0);
     const float* magnitudes = ColumnMagnitudes(store, x, y0);
-    if (levels.Single())
+#if ORVANEL_AVX512_KERNELS
+    if (levels.Single() && HasAvx512())
+      ScaledIntensityGreys16(samples, magnitudes, rows, weights.data(), flat, colours);
+    else
+#endif
+        if (levels.Single())
       ScaledIntensityGreys(samples, magnitudes, rows, weights.data(), flat, colours);
     else
       ScaledIntensityGreys<const LevelTable&>(samples, magnitudes, rows, weights.data(), levels,
@@ -608,7 +867,12 @@ void DrawScaledAmplitude(const FieldStore& store, RasterSet& rasters, const Inte
   DrawFieldTiles(store, rasters, 0, store.lastCol, [&](int x, int y0, int rows, Rgb* colours) {
     const ApSample* samples = ColumnSamples(store, x, y0);
     const float* magnitudes = ColumnMagnitudes(store, x, y0);
-    if (levels.Single())
+#if ORVANEL_AVX512_KERNELS
+    if (levels.Single() && HasAvx512())
+      ScaledAmplitudeColours16(samples, magnitudes, rows, flat, table[0].data(), colours);
+    else
+#endif
+        if (levels.Single())
       ScaledAmplitudeColours(samples, magnitudes, rows, flat, table[0].data(), colours);
     else
       ScaledAmplitudeColours<const LevelTable&>(samples, magnitudes, rows, levels, table[0].data(),

@@ -1,13 +1,15 @@
 // Every view over grids of many shapes, against a plain computation of each pixel from its own
 // sample: the views colour the field in tiles of columns and rows, and a tile's edge, a grid
 // whose height is no multiple of four or of a tile, or an extent smaller than the grid must
-// give the pixels the sample alone gives, and leave the pixels outside the extent as they were.
+// give the pixels the sample alone gives, and leave the pixels outside the extent as they were;
+// so must a large picture, whose strips of columns two threads draw.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -35,6 +37,7 @@ const Shape kShapes[] = {
     {300, 517, 299, 516},  // rows over two tiles and a remainder
     {64, 64, 40, 62},      // an extent inside the grid, the rest blank
     {5, 300, 4, 299},      // fewer columns than a group of four
+    {640, 520, 600, 519},  // large enough to be drawn by two threads, strips of it left over
 };
 
 const IntensityScale kScales[] = {
@@ -46,7 +49,8 @@ const IntensityScale kScales[] = {
 };
 
 // Random bytes (phase bytes 240..255 among them) and magnitudes finer than the bytes, zeros
-// among them, on a grid of the shape; the picture filled with kBefore.
+// and NaNs (black on every scale) among them, on a grid of the shape; the picture filled with
+// kBefore.
 std::unique_ptr<test::Scene> RandomScene(const Shape& shape, unsigned seed) {
   auto scene = std::make_unique<test::Scene>();
   scene->fieldMap.Resize(shape.width, shape.height);
@@ -62,7 +66,9 @@ std::unique_ptr<test::Scene> RandomScene(const Shape& shape, unsigned seed) {
       const auto amplitude = static_cast<std::uint8_t>(bits);
       scene->fieldMap[x][y] = {amplitude, static_cast<std::uint8_t>(bits >> 8)};
       const float fine = float((bits >> 16) & 0xFF) / 256.0f;
-      scene->magnitudes[x][y] = amplitude < 3 ? 0.0f : (float(amplitude) + fine) * 0.037f;
+      scene->magnitudes[x][y] = amplitude < 3    ? 0.0f
+                                : amplitude == 3 ? std::numeric_limits<float>::quiet_NaN()
+                                                 : (float(amplitude) + fine) * 0.037f;
     }
   return scene;
 }
