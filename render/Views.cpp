@@ -27,9 +27,11 @@
 // The kernels of the log and power-law scales look their tables up sixteen (or eight) pixels at
 // a time where the processor has AVX-512, with the same operations in the same order.
 #if defined(__GNUC__) && defined(__x86_64__)
-// g++ 12 warns of the unset first operand its own AVX-512 functions pass to the builtins.
+// g++ 12 warns of the unset first operand its own AVX-512 functions pass to the builtins
+// ("maybe" at -O2, for certain at -O3).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #define ORVANEL_AVX512_KERNELS 1
