@@ -30,7 +30,9 @@
 // g++ 12 warns of the unset first operand its own AVX-512 functions pass to the builtins
 // ("maybe" at -O2, for certain at -O3).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
@@ -433,7 +435,9 @@ void ScaledAmplitudeColours(const ApSample* samples, const float* magnitudes, in
 
 // g++ 12 does not see the buffers below filled by vector stores before they are read.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Look-ups one at a time: a processor keeps many of them in flight, where a vector's gather
 // waits for all sixteen. Never inlined into the vector code, which would make gathers of them.
