@@ -194,10 +194,13 @@ bool HasAvx512() {
   return has;
 }
 
-// Sixteen pixels of a row; where one is marked (kept is set), the picture's own stays.
-ORVANEL_AVX512 inline void PutRow(Rgb* at, __m512i colours, bool kept) {
+// Sixteen pixels of a row; where one is marked (kept is set), the picture's own stays. Where
+// the row is streamed, it is written past the caches (when it fills a 64-byte line).
+ORVANEL_AVX512 inline void PutRow(Rgb* at, __m512i colours, bool kept, bool streamed) {
   if (kept)
     _mm512_mask_storeu_epi32(at, _mm512_cmpge_epi32_mask(colours, _mm512_setzero_si512()), colours);
+  else if (streamed && (reinterpret_cast<std::uintptr_t>(at) & 63) == 0)
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(at), colours);
   else
     _mm512_storeu_si512(at, colours);
 }
@@ -205,7 +208,9 @@ ORVANEL_AVX512 inline void PutRow(Rgb* at, __m512i colours, bool kept) {
 // Sixteen rows of a full tile into the picture, each a 64-byte row of 16 pixels: the tile's
 // columns from, kTilePitch apart, become the rows at to, width apart. Where a pixel is marked
 // the picture keeps its own when keep is set; otherwise nothing is written and false returned.
-ORVANEL_AVX512 bool PutSixteenRows(const Rgb* from, Rgb* to, std::size_t width, bool keep) {
+// Streamed rows go past the caches.
+ORVANEL_AVX512 bool PutSixteenRows(const Rgb* from, Rgb* to, std::size_t width, bool keep,
+                                   bool streamed) {
   __m512i c[16];
   __m512i any = _mm512_setzero_si512();
   for (int k = 0; k < 16; ++k) {
@@ -233,14 +238,21 @@ ORVANEL_AVX512 bool PutSixteenRows(const Rgb* from, Rgb* to, std::size_t width, 
     const __m512i odd01 = _mm512_shuffle_i32x4(u[q], u[4 + q], 0xDD);
     const __m512i even23 = _mm512_shuffle_i32x4(u[8 + q], u[12 + q], 0x88);
     const __m512i odd23 = _mm512_shuffle_i32x4(u[8 + q], u[12 + q], 0xDD);
-    PutRow(to + std::size_t(q) * width, _mm512_shuffle_i32x4(even01, even23, 0x88), marked);
-    PutRow(to + std::size_t(8 + q) * width, _mm512_shuffle_i32x4(even01, even23, 0xDD), marked);
-    PutRow(to + std::size_t(4 + q) * width, _mm512_shuffle_i32x4(odd01, odd23, 0x88), marked);
-    PutRow(to + std::size_t(12 + q) * width, _mm512_shuffle_i32x4(odd01, odd23, 0xDD), marked);
+    PutRow(to + std::size_t(q) * width, _mm512_shuffle_i32x4(even01, even23, 0x88), marked,
+           streamed);
+    PutRow(to + std::size_t(8 + q) * width, _mm512_shuffle_i32x4(even01, even23, 0xDD), marked,
+           streamed);
+    PutRow(to + std::size_t(4 + q) * width, _mm512_shuffle_i32x4(odd01, odd23, 0x88), marked,
+           streamed);
+    PutRow(to + std::size_t(12 + q) * width, _mm512_shuffle_i32x4(odd01, odd23, 0xDD), marked,
+           streamed);
   }
   return true;
 }
 #endif
+
+// From this many pixels on, a picture outgrows a core's second-level cache.
+constexpr long kStreamedPixels = 1L << 18;
 
 // What a view does with the pixels it marks.
 enum class Marks {
@@ -255,6 +267,9 @@ void DrawTileColumns(Picture& picture, int first, int last, int lastRow,
                      const ColourColumn& colourColumn, const Resolve& resolve) {
   alignas(64) thread_local std::array<Rgb, std::size_t(kTileColumns) * kTilePitch> tile;
   const auto width = std::size_t(picture.Width());
+  // A picture larger than a core's second-level cache is written past the caches, so that it
+  // does not push out the tables a view looks its colours up in.
+  const bool streamed = long(width) * long(picture.Height()) >= kStreamedPixels;
   Rgb* const pixels = picture.pixels.data();
   const auto settle = [&](int x, int y, Rgb colour) {
     Rgb& pixel = pixels[std::size_t(y) * width + std::size_t(x)];
@@ -276,7 +291,7 @@ void DrawTileColumns(Picture& picture, int first, int last, int lastRow,
           for (int i = 0; i < columns; i += 16) {
             Rgb* const to = pixels + std::size_t(y0 + whole) * width + std::size_t(x0 + i);
             const Rgb* const from = tile.data() + std::size_t(i) * kTilePitch + std::size_t(whole);
-            if (!PutSixteenRows(from, to, width, kMarks == Marks::kKeep))
+            if (!PutSixteenRows(from, to, width, kMarks == Marks::kKeep, streamed))
               for (int rr = whole; rr < whole + 16; ++rr)
                 for (int ii = i; ii < i + 16; ++ii)
                   settle(x0 + ii, y0 + rr, tile[std::size_t(ii) * kTilePitch + std::size_t(rr)]);
@@ -321,13 +336,18 @@ void DrawTileColumns(Picture& picture, int first, int last, int lastRow,
         }
     }
   }
+#if ORVANEL_SSE2
+  // Streamed rows are ordered before whatever this thread does next, handing the picture over
+  // included.
+  if (streamed) _mm_sfence();
+#endif
 }
 
 // From this many pixels on, a picture is drawn by two threads, each a strip of columns at a
 // time: below it the second thread's share would not pay for handing it over.
 constexpr long kSharedPixels = 1L << 18;
 // A strip is a tile wide, so that no 64-byte line of the picture is written by both.
-constexpr int kStripColumns = kTileColumns;
+constexpr int kStripColumns = 64;
 
 // DrawTileColumns over columns first..last, strip by strip on this thread and the helper for
 // large pictures. colourColumn and resolve are called from both threads: they read only what the
@@ -474,6 +494,139 @@ __attribute__((noinline)) void LookUpLevels(const std::uint64_t* keys, const std
 __attribute__((noinline)) void LookUpWeights(const ApSample* samples, int count,
                                              const double* weights, double* __restrict out) {
   for (int k = 0; k < count; ++k) out[k] = weights[samples[k].phase];
+}
+
+// The phase weights as a few distinct numbers and, for every phase byte, which of them it has:
+// with both boxes set the 256 weights, cos^2 + sin^2 rounded, are four numbers next to 1, which
+// a vector looks up in registers instead of memory. Fits when there are at most eight.
+struct WeightClasses {
+  bool fits = false;
+  alignas(64) std::array<std::uint8_t, kByteValues> ofByte{};
+  alignas(64) std::array<double, 8> weights{};
+};
+
+WeightClasses ClassesOf(const std::array<double, kByteValues>& weights) {
+  WeightClasses classes;
+  int count = 0;
+  for (int p = 0; p < kByteValues; ++p) {
+    const double w = weights[std::size_t(p)];
+    int k = 0;
+    // Compared by bits: -0 and 0 are different weights to multiply by.
+    while (k < count && std::bit_cast<std::uint64_t>(classes.weights[std::size_t(k)]) !=
+                            std::bit_cast<std::uint64_t>(w))
+      ++k;
+    if (k == count) {
+      if (count == 8) return {};
+      classes.weights[std::size_t(count++)] = w;
+    }
+    classes.ofByte[std::size_t(p)] = static_cast<std::uint8_t>(k);
+  }
+  classes.fits = true;
+  return classes;
+}
+
+bool HasAvx512Vbmi() {
+  static const bool has = __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+
+#define ORVANEL_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The weights of eight samples' phases, from the classes held in registers: the class of every
+// byte of the sixteen (amplitudes too), then the phases' classes, the odd bytes, as weights.
+struct WeightLookUp {
+  __m512i byClass0, byClass1, byClass2, byClass3;
+  __m512d weights;
+};
+
+ORVANEL_AVX512_VBMI inline WeightLookUp LoadWeightLookUp(const WeightClasses& classes) {
+  const std::uint8_t* const of = classes.ofByte.data();
+  return {_mm512_load_si512(of), _mm512_load_si512(of + 64), _mm512_load_si512(of + 128),
+          _mm512_load_si512(of + 192), _mm512_load_pd(classes.weights.data())};
+}
+
+ORVANEL_AVX512_VBMI inline __m512d WeightsOfEight(const WeightLookUp& look,
+                                                  const ApSample* samples) {
+  static_assert(sizeof(ApSample) == 2 && offsetof(ApSample, phase) == 1);
+  const __m512i bytes =
+      _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)));
+  const __m512i low = _mm512_permutex2var_epi8(look.byClass0, bytes, look.byClass1);
+  const __m512i high = _mm512_permutex2var_epi8(look.byClass2, bytes, look.byClass3);
+  const __m512i cls = _mm512_mask_mov_epi8(low, _mm512_movepi8_mask(bytes), high);
+  const __m512i index = _mm512_srli_epi64(_mm512_cvtepu16_epi64(_mm512_castsi512_si128(cls)), 8);
+  return _mm512_permutexvar_pd(index, look.weights);
+}
+
+// ScaledIntensityGreys eight pixels at a time with the weights in registers, the level
+// look-ups one at a time.
+ORVANEL_AVX512_VBMI void ScaledIntensityGreysOfClasses(const ApSample* samples,
+                                                       const float* magnitudes, int rows,
+                                                       const double* weights,
+                                                       const WeightClasses& classes,
+                                                       const LevelTable::Flat& levels,
+                                                       Rgb* __restrict colours) {
+  alignas(64) std::array<std::uint64_t, kTileRows> keys;
+  alignas(64) std::array<std::uint32_t, kTileRows> buckets, found;
+  const WeightLookUp look = LoadWeightLookUp(classes);
+  const int whole = rows & ~7;
+  const __m512i low = _mm512_set1_epi64(static_cast<long long>(levels.low));
+  const __m512i last = _mm512_set1_epi64(static_cast<long long>(levels.last));
+  const __m512i below = _mm512_set1_epi64(static_cast<long long>(levels.last + 1));
+  const __m512i infinity = _mm512_set1_epi64(static_cast<long long>(kDoubleInfinityKey));
+  for (int y = 0; y < whole; y += 8) {
+    const __m512d m = _mm512_cvtps_pd(_mm256_loadu_ps(magnitudes + y));
+    __m512i key = _mm512_castpd_si512(
+        _mm512_mul_pd(_mm512_mul_pd(m, m), WeightsOfEight(look, samples + y)));
+    // NaN and the negative numbers: 0.
+    key = _mm512_maskz_mov_epi64(_mm512_cmple_epu64_mask(key, infinity), key);
+    _mm512_store_si512(keys.data() + y, key);
+    const __m512i bucket = _mm512_min_epu64(
+        _mm512_srl_epi64(_mm512_sub_epi64(key, low), _mm_cvtsi32_si128(levels.shift)), last);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(buckets.data() + y),
+                       _mm512_cvtepi64_epi32(_mm512_mask_mov_epi64(
+                           below, _mm512_cmpge_epu64_mask(key, low), bucket)));
+  }
+  LookUpLevels(keys.data(), buckets.data(), whole, levels, found.data());
+  for (int y = 0; y < whole; y += 8) {
+    const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(found.data() + y));
+    // Grey: the level in red, green and blue.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + y),
+                        _mm256_mullo_epi32(level, _mm256_set1_epi32(0x010101)));
+  }
+  for (int y = whole; y < rows; ++y) {
+    const double m = magnitudes[y];
+    colours[y] = Grey(levels.Level(DoubleKey(m * m * weights[samples[y].phase])));
+  }
+}
+
+// The largest intensity m m weight[phase] of columns first..last (a NaN is passed over), eight
+// running maxima down each column, the weights in registers.
+ORVANEL_AVX512_VBMI double LargestIntensityOfClasses(const FieldStore& store,
+                                                     const double* weights,
+                                                     const WeightClasses& classes, int first,
+                                                     int last) {
+  const WeightLookUp look = LoadWeightLookUp(classes);
+  __m512d largest = _mm512_setzero_pd();
+  double rest = 0.0;
+  const int rows = store.lastRow + 1;
+  const int whole = rows & ~7;
+  for (int x = first; x <= last; ++x) {
+    const float* m = ColumnMagnitudes(store, x, 0);
+    const ApSample* s = ColumnSamples(store, x, 0);
+    for (int y = 0; y < whole; y += 8) {
+      const __m512d v = _mm512_cvtps_pd(_mm256_loadu_ps(m + y));
+      // Where the intensity is NaN, max gives its second operand: the maxima so far.
+      largest = _mm512_max_pd(_mm512_mul_pd(_mm512_mul_pd(v, v), WeightsOfEight(look, s + y)),
+                              largest);
+    }
+    for (int y = whole; y < rows; ++y) {
+      const double v = m[y];
+      rest = std::max(rest, v * v * weights[s[y].phase]);
+    }
+  }
+  return std::max(_mm512_reduce_max_pd(largest), rest);
 }
 
 // ScaledAmplitudeColours with its arithmetic sixteen pixels at a time and its look-ups one at a
@@ -658,8 +811,22 @@ std::array<double, kByteValues> PhaseWeights(const ByteTables& bytes, bool re2, 
 void DrawScaledIntensity(const FieldStore& store, RasterSet& rasters,
                          const ViewSettings& settings) {
   const auto weights = PhaseWeights(SharedByteTables(), settings.re2, settings.im2);
+#if ORVANEL_AVX512_KERNELS
+  const WeightClasses classes = ClassesOf(weights);
+  const bool inRegisters = classes.fits && HasAvx512Vbmi();
+#endif
   // A field of no intensity is black: 0 / 1.
-  const double peak = std::max(LargestIntensity(store, weights.data()), 0.0);
+  const double peak = std::max(
+#if ORVANEL_AVX512_KERNELS
+      inRegisters ? LargestOverColumns<double>(store,
+                                               [&](int first, int last) {
+                                                 return LargestIntensityOfClasses(
+                                                     store, weights.data(), classes, first, last);
+                                               })
+                  :
+#endif
+                  LargestIntensity(store, weights.data()),
+      0.0);
   const double divisor = peak > 0.0 ? peak : 1.0;
   const LevelTable& levels = IntensityLevelsOver(divisor, settings.scale);
   const LevelTable::Flat flat = levels.Flattened();
@@ -667,7 +834,10 @@ void DrawScaledIntensity(const FieldStore& store, RasterSet& rasters,
     const ApSample* samples = ColumnSamples(store, x, y0);
     const float* magnitudes = ColumnMagnitudes(store, x, y0);
 #if ORVANEL_AVX512_KERNELS
-    if (levels.Single() && HasAvx512())
+    if (levels.Single() && inRegisters)
+      ScaledIntensityGreysOfClasses(samples, magnitudes, rows, weights.data(), classes, flat,
+                                    colours);
+    else if (levels.Single() && HasAvx512())
       ScaledIntensityGreys16(samples, magnitudes, rows, weights.data(), flat, colours);
     else
 #endif
