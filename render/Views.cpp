@@ -347,7 +347,7 @@ void DrawTileColumns(Picture& picture, int first, int last, int lastRow,
 // time: below it the second thread's share would not pay for handing it over.
 constexpr long kSharedPixels = 1L << 18;
 // A strip is a tile wide, so that no 64-byte line of the picture is written by both.
-constexpr int kStripColumns = 64;
+constexpr int kStripColumns = kTileColumns;
 
 // DrawTileColumns over columns first..last, strip by strip on this thread and the helper for
 // large pictures. colourColumn and resolve are called from both threads: they read only what the
