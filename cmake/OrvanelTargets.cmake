@@ -21,6 +21,11 @@ function(orvanel_target_options target)
     # unrounded quotients, at -O2 already. The hologram's tilt is such a pair. Loops are still
     # vectorised.
     target_compile_options(${target} PRIVATE -fno-tree-slp-vectorize)
+    # The core is also compiled position-independent for the Python module. There g++ would
+    # call each of its functions through the module's table of symbols, in case another library
+    # replaced it, and inline none into a loop, not even in its own file. Nothing replaces
+    # Orvanel's functions (clang assumes as much by default).
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
   endif()
 endfunction()
 
