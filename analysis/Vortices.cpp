@@ -25,6 +25,21 @@
 // The passes over whole rows run on vectors where there are some.
 #include "model/Viewport.h"
 #include "platform/VectorClones.h"
+// Vortices are placed eight at a time where the processor has AVX-512, with the operations of
+// one at a time, in the same order: the same places bit for bit.
+#if defined(__GNUC__) && defined(__x86_64__)
+// g++ 12 warns of the unset first operand its own AVX-512 functions pass to the builtins
+// ("maybe" at -O2, for certain at -O3).
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#define ORVANEL_AVX512_PLACING 1
+#define ORVANEL_AVX512 __attribute__((target("avx512f")))
+#endif
 
 namespace orvanel {
 
@@ -620,32 +635,376 @@ FitAxis AxisOfFit(std::int64_t cell, double t, std::int64_t samples) {
   return {int(nearest - 1 - cell), 3, double(nearest - cell)};
 }
 
-// A single cell's vortex: the zero of the planes over its corners, refined by the quadratics
-// over the samples around (kept at the planes' zero in a field too small for them).
-void PlaceCell(ZeroJob& job, std::int64_t width, std::int64_t height) {
+// How a single cell's vortex is refined: the samples of its patch fitted and the planes' zero.
+struct CellFit {
+  bool fits;   // false in a field too small for the quadratics: the planes' zero stands
+  int firstX;  // the first sample fitted in the patch
+  int firstY;
+  FitAxis ax;
+  FitAxis ay;
+  double u;  // the planes' zero, from the cell's top-left corner
+  double v;
+};
+
+// The zero (u, v) of the planes over a cell's corners, into the job, and how it is to be
+// refined.
+CellFit StartPlacing(ZeroJob& job, std::int64_t width, std::int64_t height, double u, double v) {
+  const int ox = job.cornerX;
+  const int oy = job.cornerY;
+  job.x = double(job.col) + u;
+  job.y = double(job.row) + v;
+  job.placeX = job.x;
+  job.placeY = job.y;
+  if (width < 3 || height < 3) return {false, 0, 0, {}, {}, u, v};
+  const FitAxis ax = AxisOfFit(job.col, u, width);
+  const FitAxis ay = AxisOfFit(job.row, v, height);
+  return {true, ox + ax.first, oy + ay.first, ax, ay, u, v};
+}
+
+CellFit StartPlacing(ZeroJob& job, std::int64_t width, std::int64_t height) {
   const int ox = job.cornerX;
   const int oy = job.cornerY;
   const auto [u, v] = CellZero(
       {job.re[oy][ox], job.im[oy][ox]}, {job.re[oy][ox + 1], job.im[oy][ox + 1]},
       {job.re[oy + 1][ox], job.im[oy + 1][ox]}, {job.re[oy + 1][ox + 1], job.im[oy + 1][ox + 1]});
-  job.x = double(job.col) + u;
-  job.y = double(job.row) + v;
-  job.placeX = job.x;
-  job.placeY = job.y;
-  if (width < 3 || height < 3) return;
-  const FitAxis ax = AxisOfFit(job.col, u, width);
-  const FitAxis ay = AxisOfFit(job.row, v, height);
-  const int fx = ox + ax.first;
-  const int fy = oy + ay.first;
-  std::pair<double, double> place;
-  if (ax.count == 4)
-    place = ay.count == 4 ? PlaceZeroOf<4, 4>(job, fx, fy, ax.centre, ay.centre, u, v)
-                          : PlaceZeroOf<4, 3>(job, fx, fy, ax.centre, ay.centre, u, v);
-  else
-    place = ay.count == 4 ? PlaceZeroOf<3, 4>(job, fx, fy, ax.centre, ay.centre, u, v)
-                          : PlaceZeroOf<3, 3>(job, fx, fy, ax.centre, ay.centre, u, v);
+  return StartPlacing(job, width, height, u, v);
+}
+
+// The kind of fit: 4 or 3 samples across (2, 0), 4 or 3 down (1, 0).
+int KindOf(const CellFit& fit) { return (fit.ax.count == 4 ? 2 : 0) + (fit.ay.count == 4 ? 1 : 0); }
+
+void FinishPlacing(ZeroJob& job, std::pair<double, double> place) {
   job.placeX = double(job.col) + place.first;
   job.placeY = double(job.row) + place.second;
+}
+
+// A single cell's vortex: the zero of the planes over its corners, refined by the quadratics
+// over the samples around (kept at the planes' zero in a field too small for them).
+void PlaceCell(ZeroJob& job, std::int64_t width, std::int64_t height) {
+  const CellFit fit = StartPlacing(job, width, height);
+  if (!fit.fits) return;
+  const int fx = fit.firstX;
+  const int fy = fit.firstY;
+  const double cx = fit.ax.centre;
+  const double cy = fit.ay.centre;
+  switch (KindOf(fit)) {
+    case 3:
+      FinishPlacing(job, PlaceZeroOf<4, 4>(job, fx, fy, cx, cy, fit.u, fit.v));
+      break;
+    case 2:
+      FinishPlacing(job, PlaceZeroOf<4, 3>(job, fx, fy, cx, cy, fit.u, fit.v));
+      break;
+    case 1:
+      FinishPlacing(job, PlaceZeroOf<3, 4>(job, fx, fy, cx, cy, fit.u, fit.v));
+      break;
+    default:
+      FinishPlacing(job, PlaceZeroOf<3, 3>(job, fx, fy, cx, cy, fit.u, fit.v));
+  }
+}
+
+#if ORVANEL_AVX512_PLACING
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
+// The lanes' values, one per lane.
+ORVANEL_AVX512 inline __m512d Lanes(const double* values) { return _mm512_loadu_pd(values); }
+ORVANEL_AVX512 inline __m512d Broadcast(double v) { return _mm512_set1_pd(v); }
+// std::max(a, b) lane by lane: b where a < b (never where either is NaN), else a.
+ORVANEL_AVX512 inline __m512d Larger(__m512d a, __m512d b) {
+  return _mm512_mask_mov_pd(a, _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ), b);
+}
+// The lanes where |v| is finite.
+ORVANEL_AVX512 inline __mmask8 Finite(__m512d v) {
+  return _mm512_cmp_pd_mask(_mm512_abs_pd(v), Broadcast(std::numeric_limits<double>::infinity()),
+                            _CMP_LT_OQ);
+}
+
+// -v: the sign bit turned.
+ORVANEL_AVX512 inline __m512d Negated(__m512d v) {
+  return _mm512_castsi512_pd(_mm512_xor_si512(
+      _mm512_castpd_si512(v), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull))));
+}
+// c0 + c1 x + c2 y + c3 qx + c4 x y + c5 qy, added in that order.
+ORVANEL_AVX512 inline __m512d QuadraticAt(const __m512d* c, __m512d x, __m512d y, __m512d qx,
+                                          __m512d qy) {
+  __m512d f = _mm512_add_pd(c[0], _mm512_mul_pd(c[1], x));
+  f = _mm512_add_pd(f, _mm512_mul_pd(c[2], y));
+  f = _mm512_add_pd(f, _mm512_mul_pd(c[3], qx));
+  f = _mm512_add_pd(f, _mm512_mul_pd(_mm512_mul_pd(c[4], x), y));
+  return _mm512_add_pd(f, _mm512_mul_pd(c[5], qy));
+}
+// c + 2 square own + cross other: a quadratic's slope along own.
+ORVANEL_AVX512 inline __m512d SlopeAt(__m512d c, __m512d square, __m512d cross, __m512d own,
+                                      __m512d other) {
+  const __m512d s = _mm512_add_pd(c, _mm512_mul_pd(_mm512_mul_pd(Broadcast(2.0), square), own));
+  return _mm512_add_pd(s, _mm512_mul_pd(cross, other));
+}
+// std::clamp(r, 0, 1): 0 where r < 0, 1 where 1 < r.
+ORVANEL_AVX512 inline __m512d Clamp01(__m512d r) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d one = Broadcast(1.0);
+  r = _mm512_mask_mov_pd(r, _mm512_cmp_pd_mask(r, zero, _CMP_LT_OQ), zero);
+  return _mm512_mask_mov_pd(r, _mm512_cmp_pd_mask(one, r, _CMP_LT_OQ), one);
+}
+
+// PlaceZeroOf for eight cells at once, each lane the operations of one cell in the order
+// PlaceZeroOf does them; a lane that PlaceZeroOf would leave (a return, the break) is left as
+// it is. jobs[k] with its first samples (firstX, firstY), the centres and the planes' zero
+// (u, v) of lane k; the places into (placeU, placeV).
+template <int kCountX, int kCountY>
+ORVANEL_AVX512 void PlaceZerosOfEight(const ZeroJob* const* jobs, const int* firstX,
+                                      const int* firstY, const double* centreX,
+                                      const double* centreY, const double* u, const double* v,
+                                      double* placeU, double* placeV) {
+  alignas(64) double re[kCountY][kCountX][8];
+  alignas(64) double im[kCountY][kCountX][8];
+  for (int k = 0; k < 8; ++k)
+    for (int dy = 0; dy < kCountY; ++dy)
+      for (int dx = 0; dx < kCountX; ++dx) {
+        re[dy][dx][k] = jobs[k]->re[firstY[k] + dy][firstX[k] + dx];
+        im[dy][dx][k] = jobs[k]->im[firstY[k] + dy][firstX[k] + dx];
+      }
+  const __m512d zero = _mm512_setzero_pd();
+  __m512d larger = zero;
+  for (int dy = 0; dy < kCountY; ++dy)
+    for (int dx = 0; dx < kCountX; ++dx) {
+      larger = Larger(larger, _mm512_abs_pd(_mm512_load_pd(re[dy][dx])));
+      larger = Larger(larger, _mm512_abs_pd(_mm512_load_pd(im[dy][dx])));
+    }
+  const __m512d planeU = Lanes(u);
+  const __m512d planeV = Lanes(v);
+  // The lanes still being refined; the others keep the planes' zero.
+  __mmask8 open = _mm512_cmp_pd_mask(larger, zero, _CMP_GT_OQ) & Finite(larger);
+  const __m512d scale = _mm512_div_pd(Broadcast(1.0), larger);
+  const double halfX = (kCountX - 1) / 2.0;
+  const double halfY = (kCountY - 1) / 2.0;
+  const double meanX2 = kCountX == 3 ? 2.0 / 3.0 : 1.25;
+  const double meanY2 = kCountY == 3 ? 2.0 / 3.0 : 1.25;
+  __m512d sums[2][6];
+  for (int part = 0; part < 2; ++part)
+    for (int k = 0; k < 6; ++k) sums[part][k] = zero;
+  for (int dy = 0; dy < kCountY; ++dy) {
+    const double y = dy - halfY;
+    const double qy = y * y - meanY2;
+    for (int part = 0; part < 2; ++part) {
+      __m512d s0 = zero, sx = zero, sq = zero;
+      for (int dx = 0; dx < kCountX; ++dx) {
+        const double x = dx - halfX;
+        const __m512d f = _mm512_load_pd(part == 0 ? re[dy][dx] : im[dy][dx]);
+        s0 = _mm512_add_pd(s0, f);
+        sx = _mm512_add_pd(sx, _mm512_mul_pd(Broadcast(x), f));
+        sq = _mm512_add_pd(sq, _mm512_mul_pd(Broadcast(x * x - meanX2), f));
+      }
+      __m512d* out = sums[part];
+      out[0] = _mm512_add_pd(out[0], s0);
+      out[1] = _mm512_add_pd(out[1], sx);
+      out[2] = _mm512_add_pd(out[2], _mm512_mul_pd(Broadcast(y), s0));
+      out[3] = _mm512_add_pd(out[3], sq);
+      out[4] = _mm512_add_pd(out[4], _mm512_mul_pd(Broadcast(y), sx));
+      out[5] = _mm512_add_pd(out[5], _mm512_mul_pd(Broadcast(qy), s0));
+    }
+  }
+  const double countX = kCountX;
+  const double countY = kCountY;
+  const double x2 = kCountX == 4 ? 5.0 : 2.0;
+  const double y2 = kCountY == 4 ? 5.0 : 2.0;
+  const double qx2 = kCountX == 4 ? 4.0 : 2.0 / 3.0;
+  const double qy2 = kCountY == 4 ? 4.0 : 2.0 / 3.0;
+  const double norms[6] = {1.0 / (countX * countY), 1.0 / (x2 * countY), 1.0 / (y2 * countX),
+                           1.0 / (qx2 * countY),    1.0 / (x2 * y2),     1.0 / (qy2 * countX)};
+  __m512d cr[6];
+  __m512d ci[6];
+  for (int k = 0; k < 6; ++k) {
+    const __m512d weight = _mm512_mul_pd(scale, Broadcast(norms[k]));
+    cr[k] = _mm512_mul_pd(sums[0][k], weight);
+    ci[k] = _mm512_mul_pd(sums[1][k], weight);
+  }
+  const __m512d cx = Lanes(centreX);
+  const __m512d cy = Lanes(centreY);
+  __m512d x = _mm512_sub_pd(planeU, cx);
+  __m512d y = _mm512_sub_pd(planeV, cy);
+  const __m512d mx = Broadcast(meanX2);
+  const __m512d my = Broadcast(meanY2);
+  const __m512d two = Broadcast(2.0);
+  // Lanes that settled (the break) keep their x and y; lanes that failed take the planes' zero.
+  __mmask8 failed = __mmask8(~open);
+  for (int iteration = 0; iteration < 5 && open != 0; ++iteration) {
+    const __m512d qx = _mm512_sub_pd(_mm512_mul_pd(x, x), mx);
+    const __m512d qy = _mm512_sub_pd(_mm512_mul_pd(y, y), my);
+    const __m512d fr = QuadraticAt(cr, x, y, qx, qy);
+    const __m512d fi = QuadraticAt(ci, x, y, qx, qy);
+    // d/dx: c1 + 2 c3 x + c4 y; d/dy: c2 + 2 c5 y + c4 x.
+    const __m512d rx = SlopeAt(cr[1], cr[3], cr[4], x, y);
+    const __m512d ix = SlopeAt(ci[1], ci[3], ci[4], x, y);
+    const __m512d ry = SlopeAt(cr[2], cr[5], cr[4], y, x);
+    const __m512d iy = SlopeAt(ci[2], ci[5], ci[4], y, x);
+    const __m512d det = _mm512_sub_pd(_mm512_mul_pd(rx, iy), _mm512_mul_pd(ix, ry));
+    const __mmask8 flat = __mmask8(open & ~_mm512_cmp_pd_mask(_mm512_abs_pd(det), zero, _CMP_GT_OQ));
+    failed |= flat;
+    open &= __mmask8(~flat);
+    const __m512d inverse = _mm512_div_pd(Broadcast(1.0), det);
+    const __m512d stepX = _mm512_mul_pd(
+        _mm512_sub_pd(_mm512_mul_pd(fr, iy), _mm512_mul_pd(fi, ry)), inverse);
+    const __m512d stepY = _mm512_mul_pd(
+        _mm512_sub_pd(_mm512_mul_pd(rx, fi), _mm512_mul_pd(ix, fr)), inverse);
+    x = _mm512_mask_sub_pd(x, open, x, stepX);
+    y = _mm512_mask_sub_pd(y, open, y, stepY);
+    const __mmask8 inside = Finite(x) & Finite(y) &
+                            _mm512_cmp_pd_mask(_mm512_abs_pd(x), two, _CMP_LE_OQ) &
+                            _mm512_cmp_pd_mask(_mm512_abs_pd(y), two, _CMP_LE_OQ);
+    const __mmask8 lost = __mmask8(open & ~inside);
+    failed |= lost;
+    open &= __mmask8(~lost);
+    const __mmask8 settled = _mm512_cmp_pd_mask(
+        _mm512_add_pd(_mm512_abs_pd(stepX), _mm512_abs_pd(stepY)), Broadcast(1e-4), _CMP_LT_OQ);
+    open &= __mmask8(~settled);
+  }
+  const __m512d refinedU = _mm512_add_pd(x, cx);
+  const __m512d refinedV = _mm512_add_pd(y, cy);
+  // A zero that settles well outside the cell belongs to another cell's vortex.
+  const __m512d low = Broadcast(-0.25);
+  const __m512d high = Broadcast(1.25);
+  const __mmask8 within = _mm512_cmp_pd_mask(refinedU, low, _CMP_GE_OQ) &
+                          _mm512_cmp_pd_mask(refinedU, high, _CMP_LE_OQ) &
+                          _mm512_cmp_pd_mask(refinedV, low, _CMP_GE_OQ) &
+                          _mm512_cmp_pd_mask(refinedV, high, _CMP_LE_OQ);
+  failed |= __mmask8(~within);
+  _mm512_storeu_pd(placeU, _mm512_mask_mov_pd(Clamp01(refinedU), failed, planeU));
+  _mm512_storeu_pd(placeV, _mm512_mask_mov_pd(Clamp01(refinedV), failed, planeV));
+}
+
+// CellZero of eight cells at once, lane by lane in the order CellZero takes its steps.
+ORVANEL_AVX512 void CellZerosOfEight(const ZeroJob* jobs, double* u, double* v) {
+  // Corners top-left, top-right, bottom-left, bottom-right; Re and Im of each.
+  alignas(64) double corner[4][2][8];
+  for (int k = 0; k < 8; ++k) {
+    const ZeroJob& job = jobs[k];
+    const int ox = job.cornerX;
+    const int oy = job.cornerY;
+    for (int c = 0; c < 4; ++c) {
+      corner[c][0][k] = job.re[oy + c / 2][ox + c % 2];
+      corner[c][1][k] = job.im[oy + c / 2][ox + c % 2];
+    }
+  }
+  __m512d z[4][2];
+  __m512d larger = _mm512_setzero_pd();
+  for (int c = 0; c < 4; ++c)
+    for (int part = 0; part < 2; ++part) {
+      z[c][part] = _mm512_load_pd(corner[c][part]);
+      // std::max of the list: the first of the largest, from tl's Re on; its first is taken as
+      // it is, so a NaN there stays.
+      const __m512d a = _mm512_abs_pd(z[c][part]);
+      larger = c == 0 && part == 0 ? a : Larger(larger, a);
+    }
+  const __mmask8 scaled = _mm512_cmp_pd_mask(larger, _mm512_setzero_pd(), _CMP_GT_OQ) &
+                          Finite(larger);
+  const __m512d s = _mm512_div_pd(Broadcast(1.0), larger);
+  for (int c = 0; c < 4; ++c)
+    for (int part = 0; part < 2; ++part)
+      z[c][part] = _mm512_mask_mul_pd(z[c][part], scaled, z[c][part], s);
+  const __m512d half = Broadcast(0.5);
+  __m512d a[2], b[2], cc[2];
+  for (int part = 0; part < 2; ++part) {
+    const __m512d tl = z[0][part], tr = z[1][part], bl = z[2][part], br = z[3][part];
+    b[part] = _mm512_mul_pd(_mm512_sub_pd(_mm512_add_pd(tr, br), _mm512_add_pd(tl, bl)), half);
+    cc[part] = _mm512_mul_pd(_mm512_sub_pd(_mm512_add_pd(bl, br), _mm512_add_pd(tl, tr)), half);
+    const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(tl, tr), bl), br);
+    a[part] = _mm512_sub_pd(
+        _mm512_sub_pd(_mm512_mul_pd(sum, Broadcast(0.25)), _mm512_mul_pd(b[part], half)),
+        _mm512_mul_pd(cc[part], half));
+  }
+  const __m512d det = _mm512_sub_pd(_mm512_mul_pd(b[0], cc[1]), _mm512_mul_pd(b[1], cc[0]));
+  const __m512d zeroU = _mm512_div_pd(
+      Negated(_mm512_sub_pd(_mm512_mul_pd(a[0], cc[1]), _mm512_mul_pd(a[1], cc[0]))), det);
+  const __m512d zeroV = _mm512_div_pd(
+      Negated(_mm512_sub_pd(_mm512_mul_pd(b[0], a[1]), _mm512_mul_pd(b[1], a[0]))), det);
+  const __mmask8 found = Finite(zeroU) & Finite(zeroV);
+  _mm512_storeu_pd(u, _mm512_mask_mov_pd(half, found, Clamp01(zeroU)));
+  _mm512_storeu_pd(v, _mm512_mask_mov_pd(half, found, Clamp01(zeroV)));
+}
+
+// The cells of one kind of fit waiting for a full vector.
+struct KindQueue {
+  const ZeroJob* jobs[8];
+  ZeroJob* place[8];
+  int firstX[8], firstY[8];
+  double centreX[8], centreY[8], u[8], v[8];
+  int count = 0;
+};
+
+template <int kCountX, int kCountY>
+void PlaceQueue(KindQueue& queue) {
+  alignas(64) double placeU[8];
+  alignas(64) double placeV[8];
+  // A queue left short at the end of a batch: its free lanes repeat its first cell.
+  for (int k = queue.count; k < 8; ++k) {
+    queue.jobs[k] = queue.jobs[0];
+    queue.firstX[k] = queue.firstX[0];
+    queue.firstY[k] = queue.firstY[0];
+    queue.centreX[k] = queue.centreX[0];
+    queue.centreY[k] = queue.centreY[0];
+    queue.u[k] = queue.u[0];
+    queue.v[k] = queue.v[0];
+  }
+  PlaceZerosOfEight<kCountX, kCountY>(queue.jobs, queue.firstX, queue.firstY, queue.centreX,
+                                      queue.centreY, queue.u, queue.v, placeU, placeV);
+  for (int k = 0; k < queue.count; ++k) FinishPlacing(*queue.place[k], {placeU[k], placeV[k]});
+  queue.count = 0;
+}
+
+void PlaceQueueOfKind(int kind, KindQueue& queue) {
+  switch (kind) {
+    case 3:
+      return PlaceQueue<4, 4>(queue);
+    case 2:
+      return PlaceQueue<4, 3>(queue);
+    case 1:
+      return PlaceQueue<3, 4>(queue);
+    default:
+      return PlaceQueue<3, 3>(queue);
+  }
+}
+
+// PlaceCell of each job, the refinements eight cells of a kind at a time.
+void PlaceCellsByEight(ZeroJob* jobs, std::size_t n, std::int64_t width, std::int64_t height) {
+  std::array<KindQueue, 4> queues;
+  alignas(64) double planeU[8];
+  alignas(64) double planeV[8];
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j % 8 == 0 && j + 8 <= n) CellZerosOfEight(jobs + j, planeU, planeV);
+    const CellFit fit = j - j % 8 + 8 <= n
+                            ? StartPlacing(jobs[j], width, height, planeU[j % 8], planeV[j % 8])
+                            : StartPlacing(jobs[j], width, height);
+    if (!fit.fits) continue;
+    const int kind = KindOf(fit);
+    KindQueue& queue = queues[std::size_t(kind)];
+    const int k = queue.count++;
+    queue.jobs[k] = &jobs[j];
+    queue.place[k] = &jobs[j];
+    queue.firstX[k] = fit.firstX;
+    queue.firstY[k] = fit.firstY;
+    queue.centreX[k] = fit.ax.centre;
+    queue.centreY[k] = fit.ay.centre;
+    queue.u[k] = fit.u;
+    queue.v[k] = fit.v;
+    if (queue.count == 8) PlaceQueueOfKind(kind, queue);
+  }
+  for (int kind = 0; kind < 4; ++kind)
+    if (queues[std::size_t(kind)].count > 0) PlaceQueueOfKind(kind, queues[std::size_t(kind)]);
+}
+#endif
+
+// Each job's place, eight at a time where the processor can.
+void PlaceCells(ZeroJob* jobs, std::size_t n, std::int64_t width, std::int64_t height) {
+#if ORVANEL_AVX512_PLACING
+  if (HasAvx512()) {
+    PlaceCellsByEight(jobs, n, width, height);
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < n; ++k) PlaceCell(jobs[k], width, height);
 }
 
 // Places the vortices of single cells in batches, on a thread of its own for large fields: the
@@ -694,9 +1053,7 @@ class ZeroPlacer {
   }
 
  private:
-  void Place(ZeroJob* jobs, std::size_t n) const {
-    for (std::size_t k = 0; k < n; ++k) PlaceCell(jobs[k], width_, height_);
-  }
+  void Place(ZeroJob* jobs, std::size_t n) const { PlaceCells(jobs, n, width_, height_); }
   static void Apply(const ZeroJob* jobs, std::size_t n, std::vector<Piece>& cells) {
     for (std::size_t k = 0; k < n; ++k) {
       Piece& cell = cells[jobs[k].cell];
