@@ -841,14 +841,15 @@ ORVANEL_AVX512 void PlaceZerosOfEight(const ZeroJob* const* jobs, const int* fir
     const __m512d ry = SlopeAt(cr[2], cr[5], cr[4], y, x);
     const __m512d iy = SlopeAt(ci[2], ci[5], ci[4], y, x);
     const __m512d det = _mm512_sub_pd(_mm512_mul_pd(rx, iy), _mm512_mul_pd(ix, ry));
-    const __mmask8 flat = __mmask8(open & ~_mm512_cmp_pd_mask(_mm512_abs_pd(det), zero, _CMP_GT_OQ));
+    const __mmask8 flat =
+        __mmask8(open & ~_mm512_cmp_pd_mask(_mm512_abs_pd(det), zero, _CMP_GT_OQ));
     failed |= flat;
     open &= __mmask8(~flat);
     const __m512d inverse = _mm512_div_pd(Broadcast(1.0), det);
-    const __m512d stepX = _mm512_mul_pd(
-        _mm512_sub_pd(_mm512_mul_pd(fr, iy), _mm512_mul_pd(fi, ry)), inverse);
-    const __m512d stepY = _mm512_mul_pd(
-        _mm512_sub_pd(_mm512_mul_pd(rx, fi), _mm512_mul_pd(ix, fr)), inverse);
+    const __m512d stepX =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(fr, iy), _mm512_mul_pd(fi, ry)), inverse);
+    const __m512d stepY =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(rx, fi), _mm512_mul_pd(ix, fr)), inverse);
     x = _mm512_mask_sub_pd(x, open, x, stepX);
     y = _mm512_mask_sub_pd(y, open, y, stepY);
     const __mmask8 inside = Finite(x) & Finite(y) &
@@ -898,8 +899,8 @@ ORVANEL_AVX512 void CellZerosOfEight(const ZeroJob* jobs, double* u, double* v) 
       const __m512d a = _mm512_abs_pd(z[c][part]);
       larger = c == 0 && part == 0 ? a : Larger(larger, a);
     }
-  const __mmask8 scaled = _mm512_cmp_pd_mask(larger, _mm512_setzero_pd(), _CMP_GT_OQ) &
-                          Finite(larger);
+  const __mmask8 scaled =
+      _mm512_cmp_pd_mask(larger, _mm512_setzero_pd(), _CMP_GT_OQ) & Finite(larger);
   const __m512d s = _mm512_div_pd(Broadcast(1.0), larger);
   for (int c = 0; c < 4; ++c)
     for (int part = 0; part < 2; ++part)
@@ -996,10 +997,12 @@ void PlaceCellsByEight(ZeroJob* jobs, std::size_t n, std::int64_t width, std::in
 }
 #endif
 
+std::atomic<bool> placeEightAtATime{true};
+
 // Each job's place, eight at a time where the processor can.
 void PlaceCells(ZeroJob* jobs, std::size_t n, std::int64_t width, std::int64_t height) {
 #if ORVANEL_AVX512_PLACING
-  if (HasAvx512()) {
+  if (placeEightAtATime.load(std::memory_order_relaxed) && HasAvx512()) {
     PlaceCellsByEight(jobs, n, width, height);
     return;
   }
@@ -1016,8 +1019,9 @@ class ZeroPlacer {
       : width_(width),
         height_(height),
         // Batches for a thread are long enough that handing them over costs little; without
-        // one, a short batch stays in the cache.
-        batch_(threaded ? 1024 : 64),
+        // one, a batch stays in the core's cache and still holds enough cells of each kind of
+        // fit to fill vectors of eight.
+        batch_(threaded ? 1024 : 256),
         filling_(new ZeroJob[batch_]),
         working_(threaded ? new ZeroJob[batch_] : nullptr) {
     if (!threaded) return;
@@ -1972,9 +1976,14 @@ void Search<Policy>::RefineCores(std::vector<CoreWindow>& windows) {
         Policy::TakeRow(input.data() + w->firstCol, std::int64_t(cols), samples.data(),
                         exponents.data());
         double* into = patch.data() + w->patchAt + std::size_t(row - w->firstRow) * cols;
-        for (std::size_t k = 0; k < cols; ++k)
-          into[k] = std::pow(Policy::Amplitude(samples[k], exponents[k]),
-                             2.0 / double(std::llabs(w->charge)));
+        const double power = 2.0 / double(std::llabs(w->charge));
+        // a^1 is a: the cores of charge 2, the most common, need no power taken.
+        if (power == 1.0)
+          for (std::size_t k = 0; k < cols; ++k)
+            into[k] = Policy::Amplitude(samples[k], exponents[k]);
+        else
+          for (std::size_t k = 0; k < cols; ++k)
+            into[k] = std::pow(Policy::Amplitude(samples[k], exponents[k]), power);
       }
     }
     for (std::size_t k = begin; k < end; ++k)
@@ -2461,6 +2470,8 @@ std::vector<Vortex> FindVortices(const LegendGrid& grid, int lastCol, int lastRo
                                  const VortexThreshold& threshold) {
   return FindVortices(grid.front().data(), kLegendSize, kLegendSize, lastCol, lastRow, threshold);
 }
+
+void PlaceVorticesEightAtATime(bool on) { placeEightAtATime.store(on); }
 
 Vortex ToInputSamples(const Vortex& vortex, float scaleX, float scaleY) {
   return {vortex.x * double(scaleX), vortex.y * double(scaleY), vortex.charge};

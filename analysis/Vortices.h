@@ -92,6 +92,11 @@ std::vector<Vortex> FindVortices(const FieldGrid& grid, int lastCol, int lastRow
 std::vector<Vortex> FindVortices(const LegendGrid& grid, int lastCol, int lastRow,
                                  const VortexThreshold& threshold = {});
 
+// Single cells' vortices are placed eight at a time where the processor has the vectors for it,
+// with the operations of one at a time in the same order: the same places bit for bit. Off,
+// they are placed one at a time everywhere, so that the two can be compared.
+void PlaceVorticesEightAtATime(bool on);
+
 struct VortexSearchMemory;
 
 // The finder keeping its working memory from one call to the next, for callers that find

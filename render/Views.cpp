@@ -526,8 +526,7 @@ WeightClasses ClassesOf(const std::array<double, kByteValues>& weights) {
 }
 
 bool HasAvx512Vbmi() {
-  static const bool has = __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw") &&
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vbmi");
   return has;
 }
@@ -561,12 +560,9 @@ ORVANEL_AVX512_VBMI inline __m512d WeightsOfEight(const WeightLookUp& look,
 
 // ScaledIntensityGreys eight pixels at a time with the weights in registers, the level
 // look-ups one at a time.
-ORVANEL_AVX512_VBMI void ScaledIntensityGreysOfClasses(const ApSample* samples,
-                                                       const float* magnitudes, int rows,
-                                                       const double* weights,
-                                                       const WeightClasses& classes,
-                                                       const LevelTable::Flat& levels,
-                                                       Rgb* __restrict colours) {
+ORVANEL_AVX512_VBMI void ScaledIntensityGreysOfClasses(
+    const ApSample* samples, const float* magnitudes, int rows, const double* weights,
+    const WeightClasses& classes, const LevelTable::Flat& levels, Rgb* __restrict colours) {
   alignas(64) std::array<std::uint64_t, kTileRows> keys;
   alignas(64) std::array<std::uint32_t, kTileRows> buckets, found;
   const WeightLookUp look = LoadWeightLookUp(classes);
@@ -577,8 +573,8 @@ ORVANEL_AVX512_VBMI void ScaledIntensityGreysOfClasses(const ApSample* samples,
   const __m512i infinity = _mm512_set1_epi64(static_cast<long long>(kDoubleInfinityKey));
   for (int y = 0; y < whole; y += 8) {
     const __m512d m = _mm512_cvtps_pd(_mm256_loadu_ps(magnitudes + y));
-    __m512i key = _mm512_castpd_si512(
-        _mm512_mul_pd(_mm512_mul_pd(m, m), WeightsOfEight(look, samples + y)));
+    __m512i key =
+        _mm512_castpd_si512(_mm512_mul_pd(_mm512_mul_pd(m, m), WeightsOfEight(look, samples + y)));
     // NaN and the negative numbers: 0.
     key = _mm512_maskz_mov_epi64(_mm512_cmple_epu64_mask(key, infinity), key);
     _mm512_store_si512(keys.data() + y, key);
@@ -603,8 +599,7 @@ ORVANEL_AVX512_VBMI void ScaledIntensityGreysOfClasses(const ApSample* samples,
 
 // The largest intensity m m weight[phase] of columns first..last (a NaN is passed over), eight
 // running maxima down each column, the weights in registers.
-ORVANEL_AVX512_VBMI double LargestIntensityOfClasses(const FieldStore& store,
-                                                     const double* weights,
+ORVANEL_AVX512_VBMI double LargestIntensityOfClasses(const FieldStore& store, const double* weights,
                                                      const WeightClasses& classes, int first,
                                                      int last) {
   const WeightLookUp look = LoadWeightLookUp(classes);
@@ -618,8 +613,8 @@ ORVANEL_AVX512_VBMI double LargestIntensityOfClasses(const FieldStore& store,
     for (int y = 0; y < whole; y += 8) {
       const __m512d v = _mm512_cvtps_pd(_mm256_loadu_ps(m + y));
       // Where the intensity is NaN, max gives its second operand: the maxima so far.
-      largest = _mm512_max_pd(_mm512_mul_pd(_mm512_mul_pd(v, v), WeightsOfEight(look, s + y)),
-                              largest);
+      largest =
+          _mm512_max_pd(_mm512_mul_pd(_mm512_mul_pd(v, v), WeightsOfEight(look, s + y)), largest);
     }
     for (int y = whole; y < rows; ++y) {
       const double v = m[y];

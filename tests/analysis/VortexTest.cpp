@@ -504,6 +504,54 @@ TEST(VortexRows, RowsAroundCoresAreReadAgainOnceEach) {
     EXPECT_GT(asked[k], asked[k - 1]) << "row " << asked[k] << " read again out of order";
 }
 
+// Vortices placed eight at a time are placed where one at a time places them, bit for bit: in a
+// dense speckle (cells of all four kinds of fit, and batches that leave vectors part full), near
+// the edges, at the smallest and largest scales of the samples, and among zero samples.
+TEST(VortexPlaces, EightAtATimeAreOneAtATime) {
+  constexpr int width = 301;
+  constexpr int height = 257;
+  std::vector<std::complex<double>> speckle(std::size_t(width) * height);
+  unsigned state = 99;
+  auto uniform = [&state] {
+    state = state * 1103515245u + 12345u;
+    return double((state >> 8) & 0xFFFF) / 65536.0;
+  };
+  // A sum of plane waves of random directions: about one vortex in every ten samples.
+  for (int w = 0; w < 24; ++w) {
+    const double angle = 2.0 * std::numbers::pi * uniform();
+    const double k = 0.5 + 1.5 * uniform();
+    const double phase = 2.0 * std::numbers::pi * uniform();
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        speckle[std::size_t(y) * width + std::size_t(x)] +=
+            std::polar(1.0, k * (std::cos(angle) * x + std::sin(angle) * y) + phase);
+  }
+  const std::vector<std::pair<std::string, std::function<std::complex<double>(int, int)>>> cases = {
+      {"speckle", [&](int x, int y) { return speckle[std::size_t(y) * width + std::size_t(x)]; }},
+      {"tiny",
+       [&](int x, int y) { return 1e-300 * speckle[std::size_t(y) * width + std::size_t(x)]; }},
+      {"huge",
+       [&](int x, int y) { return 1e300 * speckle[std::size_t(y) * width + std::size_t(x)]; }},
+      {"with zeros", [&](int x, int y) {
+         return (x * 7 + y * 3) % 11 == 0 ? 0.0 : speckle[std::size_t(y) * width + std::size_t(x)];
+       }}};
+  for (const auto& [name, at] : cases) {
+    const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
+      for (int x = 0; x < width; ++x) out[x] = at(x, int(row));
+      return true;
+    };
+    std::vector<Vortex> byEight;
+    std::vector<Vortex> byOne;
+    ASSERT_TRUE(FindVortices(width, height, rows, {}, &byEight)) << name;
+    PlaceVorticesEightAtATime(false);
+    const bool found = FindVortices(width, height, rows, {}, &byOne);
+    PlaceVorticesEightAtATime(true);
+    ASSERT_TRUE(found) << name;
+    ASSERT_GT(byOne.size(), 1000u) << name;
+    EXPECT_EQ(byEight, byOne) << name;
+  }
+}
+
 // A large field's two bands, searched side by side, list exactly what one band over the whole
 // field lists: where the seam can lie below the middle, where a line of zeros or a dark stripe
 // pushes it down, where it cannot lie at all, with a threshold, and with a core on the middle.
