@@ -1459,13 +1459,7 @@ void Search<Policy>::Finish(std::int64_t c) {
 
   // The charged cells: each on its own, or into its group.
   m_.rowStart[std::size_t(c)] = m_.cells.size();
-  for (std::int64_t i = 0; i < cellColumns_; ++i) {
-    if (charge[i] == 0) {
-      // Eight cells at a time where there is nothing.
-      std::uint64_t word;
-      while (i + 8 <= cellColumns_ && (std::memcpy(&word, charge + i, 8), word == 0)) i += 8;
-      if (i >= cellColumns_ || charge[i] == 0) continue;
-    }
+  auto charged = [&](std::int64_t i) {
     const int g = label[std::size_t(i)];
     float strength = 1.0f;
     std::complex<double> corners[4];
@@ -1487,7 +1481,7 @@ void Search<Policy>::Finish(std::int64_t c) {
       CellPatch(c, i, &job);
       m_.cells.push_back({0.0, 0.0, charge[i], strength, 0.0f, false, false, 0.0, 0.0});
       placer_->Add(m_.cells);
-      continue;
+      return;
     }
     const auto [u, v] = CellZero(corners[0], corners[1], corners[2], corners[3]);
     const double x = double(i) + u;
@@ -1502,7 +1496,22 @@ void Search<Policy>::Finish(std::int64_t c) {
     group.maxX = std::max(group.maxX, float(i + 1));
     group.minY = std::min(group.minY, float(c));
     group.maxY = std::max(group.maxY, float(c + 1));
-  }
+  };
+  // Eight cells a word, the charged ones found from the word's bytes that are not zero, lowest
+  // first (the first cell's byte is the lowest where the processor is little-endian).
+  std::int64_t i = 0;
+  if constexpr (std::endian::native == std::endian::little)
+    for (; i + 8 <= cellColumns_; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, charge + i, sizeof word);
+      while (word != 0) {
+        const int byte = std::countr_zero(word) / 8;
+        word &= ~(std::uint64_t{0xFF} << (8 * byte));
+        charged(i + byte);
+      }
+    }
+  for (; i < cellColumns_; ++i)
+    if (charge[i] != 0) charged(i);
   CloseGroups(false);
 }
 
@@ -1517,6 +1526,27 @@ void Search<Policy>::CellPatch(std::int64_t c, std::int64_t i, ZeroJob* job) {
   job->row = c;
   job->cornerX = int(i - firstCol);
   job->cornerY = int(c - firstRow);
+  if (lastCol - firstCol == 3 && lastRow - firstRow == 3) {
+    // Four rows of four samples; where none of them is scaled, their values are the samples.
+    std::uint64_t scaled = 0;
+    for (int r = 0; r < 4; ++r) {
+      std::uint64_t four;
+      std::memcpy(&four, Exponents(firstRow + r) + firstCol, sizeof four);
+      scaled |= four;
+    }
+    static_assert(4 * sizeof(std::int16_t) == sizeof(std::uint64_t));
+    if (scaled == 0) {
+      for (int r = 0; r < 4; ++r) {
+        const Sample* samples = Row(firstRow + r) + firstCol;
+        for (int k = 0; k < 4; ++k) {
+          const std::complex<double> z = Policy::Value(samples[k], 0);
+          job->re[r][k] = z.real();
+          job->im[r][k] = z.imag();
+        }
+      }
+      return;
+    }
+  }
   for (std::int64_t row = firstRow; row <= lastRow; ++row) {
     const Sample* samples = Row(row);
     const std::int16_t* exponents = Exponents(row);
