@@ -1155,7 +1155,8 @@ class Search {
   std::size_t Slot(std::int64_t row) const { return std::size_t(row) & std::size_t(depth_ - 1); }
   std::size_t At(std::int64_t row) const { return Slot(row) * std::size_t(width_); }
   std::vector<Sample>& Rows();
-  std::vector<Input>& InputRow();
+  std::vector<Input>& InputRow() { return InputRowOf(m_); }
+  static std::vector<Input>& InputRowOf(VortexSearchMemory& memory);
   Sample* Row(std::int64_t row) { return Rows().data() + At(row); }
   const std::int16_t* Exponents(std::int64_t row) { return m_.exponents.data() + At(row); }
   bool Dark(std::int64_t row) const { return m_.darkRows[Slot(row)] != 0; }
@@ -1177,10 +1178,12 @@ class Search {
   void MarkSeeds(std::int64_t firstRow, std::int64_t endRow);
   void CloseGroups(bool all);
   float Strength(std::int64_t c, std::int64_t i, double cornerMax);
-  void GatherCores();
+  // second: memory for a second thread that reads rows again, where the reader allows it.
+  void GatherCores(VortexSearchMemory* second);
   std::optional<CoreWindow> WindowOf(const Vortex& v, long long charge, double reach) const;
-  void RefineCores(std::vector<CoreWindow>& windows);
-  void FitCore(const CoreWindow& w, Vortex& v) const;
+  void RefineCores(std::vector<CoreWindow>& windows, VortexSearchMemory* second);
+  void RefineCoresWith(CoreWindow* windows, std::size_t count, VortexSearchMemory& memory);
+  void FitCore(const CoreWindow& w, const double* patch, Vortex& v) const;
 
   VortexSearchMemory& m_;
   std::int64_t width_;
@@ -1208,12 +1211,12 @@ std::vector<MapSample>& Search<MapPolicy>::Rows() {
   return m_.mapRows;
 }
 template <>
-std::vector<std::complex<double>>& Search<ComplexPolicy>::InputRow() {
-  return m_.complexInput;
+std::vector<std::complex<double>>& Search<ComplexPolicy>::InputRowOf(VortexSearchMemory& memory) {
+  return memory.complexInput;
 }
 template <>
-std::vector<ApSample>& Search<MapPolicy>::InputRow() {
-  return m_.mapInput;
+std::vector<ApSample>& Search<MapPolicy>::InputRowOf(VortexSearchMemory& memory) {
+  return memory.mapInput;
 }
 
 // Whether the edge turns by half a turn more than the drift of its parallel neighbours: the
@@ -1783,7 +1786,7 @@ Core CoreFrom(const PieceSet& parts, double x, double y, double start, std::vect
 // as one: a high-order core comes out of the cells as several pieces. The cores and the groups
 // go to m_.others; the cells they took are taken out of m_.cells.
 template <class Policy>
-void Search<Policy>::GatherCores() {
+void Search<Policy>::GatherCores(VortexSearchMemory* second) {
   std::vector<Piece>& cells = m_.cells;
   const std::vector<Piece>& groups = m_.groupPieces;
   std::vector<Piece> kept;
@@ -1925,7 +1928,7 @@ void Search<Policy>::GatherCores() {
       }
     m_.others.push_back(v);
   }
-  RefineCores(windows);
+  RefineCores(windows, second);
   // The cells left, in place; the rows' starts follow them.
   std::size_t out = 0;
   std::size_t row = 0;
@@ -1960,23 +1963,59 @@ std::optional<CoreWindow> Search<Policy>::WindowOf(const Vortex& v, long long ch
 // patches at a time). A core is kept where it is when a row around it cannot be read again or
 // the fit has no vertex near it.
 template <class Policy>
-void Search<Policy>::RefineCores(std::vector<CoreWindow>& windows) {
+void Search<Policy>::RefineCores(std::vector<CoreWindow>& windows, VortexSearchMemory* second) {
   std::sort(windows.begin(), windows.end(),
             [](const CoreWindow& a, const CoreWindow& b) { return a.firstRow < b.firstRow; });
+  // Many cores (a field of noise, a dense speckle) are refined in two halves at once, each
+  // reading its rows again on its own thread: the rows where the halves meet are read twice.
+  constexpr std::size_t kSharedCores = 64;
+  if (second == nullptr || windows.size() < kSharedCores) {
+    RefineCoresWith(windows.data(), windows.size(), m_);
+    return;
+  }
+  const std::size_t half = windows.size() / 2;
+  std::exception_ptr failure;
+  std::thread lowerHalf;
+  try {
+    lowerHalf = std::thread([&] {
+      try {
+        RefineCoresWith(windows.data() + half, windows.size() - half, *second);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    RefineCoresWith(windows.data() + half, windows.size() - half, *second);
+  }
+  try {
+    RefineCoresWith(windows.data(), half, m_);
+  } catch (...) {
+    if (lowerHalf.joinable()) lowerHalf.join();
+    throw;
+  }
+  if (lowerHalf.joinable()) lowerHalf.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// The windows' patches filled from their rows, read again in order a few megabytes of patches at
+// a time, and each core fitted; memory holds the patches and the row being read.
+template <class Policy>
+void Search<Policy>::RefineCoresWith(CoreWindow* windows, std::size_t count,
+                                     VortexSearchMemory& memory) {
   constexpr std::size_t kPatchValues = std::size_t{1} << 20;
-  std::vector<double>& patch = m_.patch;
-  std::vector<Input>& input = InputRow();
+  std::vector<double>& patch = memory.patch;
+  std::vector<Input>& input = InputRowOf(memory);
   input.resize(std::size_t(width_));
   std::vector<Sample> samples;
   std::vector<std::int16_t> exponents;
   std::vector<CoreWindow*> active;
-  for (std::size_t begin = 0; begin < windows.size();) {
+  for (std::size_t begin = 0; begin < count;) {
     // The next windows whose patches fit, at least one.
     std::size_t end = begin;
     std::size_t values = 0;
     std::int64_t lastRow = 0;
     std::size_t widest = 0;
-    while (end < windows.size() && (end == begin || values + windows[end].Size() <= kPatchValues)) {
+    while (end < count && (end == begin || values + windows[end].Size() <= kPatchValues)) {
       windows[end].patchAt = values;
       values += windows[end].Size();
       lastRow = std::max(lastRow, windows[end].lastRow);
@@ -2017,16 +2056,16 @@ void Search<Policy>::RefineCores(std::vector<CoreWindow>& windows) {
       }
     }
     for (std::size_t k = begin; k < end; ++k)
-      if (windows[k].read) FitCore(windows[k], m_.others[windows[k].index]);
+      if (windows[k].read)
+        FitCore(windows[k], patch.data() + windows[k].patchAt, m_.others[windows[k].index]);
     begin = end;
   }
 }
 
 // The vertex of the paraboloid that best fits the core's patch, from its first place.
 template <class Policy>
-void Search<Policy>::FitCore(const CoreWindow& w, Vortex& v) const {
+void Search<Policy>::FitCore(const CoreWindow& w, const double* patch, Vortex& v) const {
   const std::size_t cols = w.Cols();
-  const double* patch = m_.patch.data() + w.patchAt;
   const double radius = w.radius;
   double cx = v.x;
   double cy = v.y;
@@ -2308,7 +2347,7 @@ bool Search<Policy>::Run(std::vector<Vortex>* found, VortexSearchMemory* lowerMe
     m_.groupPieces.clear();
     return false;
   }
-  GatherCores();
+  GatherCores(bands ? lowerMemory : nullptr);
   // In order of y, then x: the cells of each cell row lie within it, so each row is put in order
   // on its own; the others are merged in, and what a row's edge leaves out of order is mended.
   auto before = [](const Vortex& a, const Vortex& b) {

@@ -554,8 +554,9 @@ TEST(VortexPlaces, EightAtATimeAreOneAtATime) {
 
 // A large field's two bands, searched side by side, list exactly what one band over the whole
 // field lists: where the seam can lie below the middle, where a line of zeros or a dark stripe
-// pushes it down, where it cannot lie at all, with a threshold, and with a core on the middle.
-// A reader that stops in either band leaves nothing found.
+// pushes it down, where it cannot lie at all, with a threshold, with a core on the middle, and
+// with a band of noise, whose many cores are refined in two halves at once. A reader that stops
+// in either band leaves nothing found.
 TEST(VortexRows, TwoBandsListWhatOneDoes) {
   constexpr int n = 1024;
   // A speckle-like field: a sum of plane waves of random directions and phases, each the product
@@ -609,6 +610,13 @@ TEST(VortexRows, TwoBandsListWhatOneDoes) {
        },
        {}},
       {"the lower half dark", [&](int x, int y) { return y > 500 ? 0.0 : speckle(x, y); }, {}},
+      {"a band of noise, cores refined on two threads",
+       [&](int x, int y) {
+         if (y < 400 || y >= 464) return speckle(x, y);
+         const double re = uniform() - 0.5;
+         return std::complex<double>(re, uniform() - 0.5);
+       },
+       {}},
       {"a core of charge 5 on the middle",
        [&](int x, int y) {
          return std::pow(std::complex<double>(x - 600.3, y - 511.6), 5) *
