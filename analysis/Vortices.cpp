@@ -997,12 +997,13 @@ void PlaceCellsByEight(ZeroJob* jobs, std::size_t n, std::int64_t width, std::in
 }
 #endif
 
-std::atomic<bool> placeEightAtATime{true};
+// Off unless a test compares the shortcuts with one step at a time.
+std::atomic<bool> oneStepAtATime{false};
 
 // Each job's place, eight at a time where the processor can.
 void PlaceCells(ZeroJob* jobs, std::size_t n, std::int64_t width, std::int64_t height) {
 #if ORVANEL_AVX512_PLACING
-  if (placeEightAtATime.load(std::memory_order_relaxed) && HasAvx512()) {
+  if (!oneStepAtATime.load(std::memory_order_relaxed) && HasAvx512()) {
     PlaceCellsByEight(jobs, n, width, height);
     return;
   }
@@ -1796,17 +1797,22 @@ void Search<Policy>::GatherCores(VortexSearchMemory* second) {
                                                       [](const Piece& p) { return p.seed; });
   if (anySeed && cells.size() + groups.size() >= 2) {
     const PieceSet parts(cells, m_.rowStart, std::max<std::int64_t>(0, height_ - 1), groups);
-    std::vector<int> near;
-    std::vector<std::pair<double, int>> byDistance;
     std::vector<Core> candidates;
     // Only where two parts of one sign lie close together can a core begin; it is looked for in
     // discs of growing size around them.
     constexpr std::array<double, 8> kTrials = {0.75, 1.5, 2.5, 3.5, 5.0, 7.0, 10.0, 14.0};
-    // Discs of growing size around (x, y). Wider ones only help where the net charge grows
-    // with them as in a core, or around a core found (persist), which may be a piece of one.
-    std::vector<std::pair<double, int>> around;
-    std::vector<std::uint8_t> taken(parts.Size(), 0);
-    auto tryFrom = [&](double x, double y, bool persist) {
+    // What one thread's looks around a place work in.
+    struct Looking {
+      std::vector<int> near;
+      std::vector<std::pair<double, int>> byDistance;
+      std::vector<std::pair<double, int>> around;
+    };
+    // The cores in discs of growing size around (x, y), in the order found, onto found. Wider
+    // discs only help where the net charge grows with them as in a core, or around a core found
+    // (persist), which may be a piece of one.
+    auto tryFrom = [&](Looking& look, double x, double y, bool persist, std::vector<Core>& found) {
+      std::vector<int>& near = look.near;
+      std::vector<std::pair<double, int>>& around = look.around;
       // The first trials come from one look around.
       parts.Near(x, y, kTrials[2], &near);
       around.clear();
@@ -1842,15 +1848,80 @@ void Search<Policy>::GatherCores(VortexSearchMemory* second) {
         const bool same = count == previousCount;
         previousCount = count;
         if (std::llabs(net) < 2 || same) continue;
-        Core core = CoreFrom(parts, sx / double(net), sy / double(net), trial, near, byDistance);
+        Core core =
+            CoreFrom(parts, sx / double(net), sy / double(net), trial, near, look.byDistance);
         if (core.members.empty()) continue;
-        for (int k : core.members) taken[std::size_t(k)] = 1;
-        candidates.push_back(std::move(core));
+        found.push_back(std::move(core));
       }
     };
-    // A part of a core found is no new beginning: the cores found are tried again below.
+    // A part of a core found is no new beginning: the seeds are tried in order, each unless a
+    // core found before holds it (the cores found are tried again below).
+    std::vector<std::size_t> seeds;
     for (std::size_t s = 0; s < parts.Size(); ++s)
-      if (parts[s].seed && !taken[s]) tryFrom(parts[s].x, parts[s].y, false);
+      if (parts[s].seed) seeds.push_back(s);
+    std::vector<std::uint8_t> taken(parts.Size(), 0);
+    auto take = [&](Core& core) {
+      for (int k : core.members) taken[std::size_t(k)] = 1;
+      candidates.push_back(std::move(core));
+    };
+    // What a seed finds does not depend on the seeds before it. Where there are many, what each
+    // finds is looked for in two halves at once, then taken in order as above, a seed inside a
+    // core taken before passed over: the same cores as one seed after another.
+    constexpr std::size_t kSharedSeeds = 4096;
+    struct Finds {
+      std::vector<std::size_t> from;  // where each seed's cores begin in cores (one more: the end)
+      std::vector<Core> cores;
+    };
+    auto findAll = [&](std::size_t first, std::size_t end, Finds& finds) {
+      Looking look;
+      finds.from.assign(1, 0);
+      for (std::size_t i = first; i < end; ++i) {
+        const Piece& seed = parts[seeds[i]];
+        tryFrom(look, seed.x, seed.y, false, finds.cores);
+        finds.from.push_back(finds.cores.size());
+      }
+    };
+    if (seeds.size() >= kSharedSeeds && !oneStepAtATime.load(std::memory_order_relaxed) &&
+        std::thread::hardware_concurrency() > 1) {
+      const std::size_t half = seeds.size() / 2;
+      std::array<Finds, 2> finds;
+      std::exception_ptr failure;
+      std::thread lowerHalf;
+      try {
+        lowerHalf = std::thread([&] {
+          try {
+            findAll(half, seeds.size(), finds[1]);
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        });
+      } catch (const std::system_error&) {
+        findAll(half, seeds.size(), finds[1]);
+      }
+      try {
+        findAll(0, half, finds[0]);
+      } catch (...) {
+        if (lowerHalf.joinable()) lowerHalf.join();
+        throw;
+      }
+      if (lowerHalf.joinable()) lowerHalf.join();
+      if (failure) std::rethrow_exception(failure);
+      for (std::size_t i = 0; i < seeds.size(); ++i) {
+        if (taken[seeds[i]]) continue;
+        Finds& of = finds[i < half ? 0 : 1];
+        const std::size_t k = i < half ? i : i - half;
+        for (std::size_t c = of.from[k]; c < of.from[k + 1]; ++c) take(of.cores[c]);
+      }
+    } else {
+      Looking look;
+      std::vector<Core> found;
+      for (const std::size_t s : seeds) {
+        if (taken[s]) continue;
+        found.clear();
+        tryFrom(look, parts[s].x, parts[s].y, false, found);
+        for (Core& core : found) take(core);
+      }
+    }
     // The cores found are pieces of larger ones where those lie around them: where another of
     // the same sign lies close by.
     const std::size_t firstRound = candidates.size();
@@ -1881,8 +1952,9 @@ void Search<Policy>::GatherCores(VortexSearchMemory* second) {
           continue;
         persist[p] = persist[q] = 1;
       }
+    Looking look;
     for (std::size_t k = 0; k < firstRound; ++k)
-      if (persist[k]) tryFrom(centres[k].first, centres[k].second, true);
+      if (persist[k]) tryFrom(look, centres[k].first, centres[k].second, true, candidates);
     // The strongest cores first; a part belongs to one core at most.
     std::sort(candidates.begin(), candidates.end(), [](const Core& a, const Core& b) {
       if (std::llabs(a.charge) != std::llabs(b.charge))
@@ -2540,7 +2612,7 @@ std::vector<Vortex> FindVortices(const LegendGrid& grid, int lastCol, int lastRo
   return FindVortices(grid.front().data(), kLegendSize, kLegendSize, lastCol, lastRow, threshold);
 }
 
-void PlaceVorticesEightAtATime(bool on) { placeEightAtATime.store(on); }
+void FindVorticesOneStepAtATime(bool on) { oneStepAtATime.store(on); }
 
 Vortex ToInputSamples(const Vortex& vortex, float scaleX, float scaleY) {
   return {vortex.x * double(scaleX), vortex.y * double(scaleY), vortex.charge};

@@ -92,10 +92,12 @@ std::vector<Vortex> FindVortices(const FieldGrid& grid, int lastCol, int lastRow
 std::vector<Vortex> FindVortices(const LegendGrid& grid, int lastCol, int lastRow,
                                  const VortexThreshold& threshold = {});
 
-// Single cells' vortices are placed eight at a time where the processor has the vectors for it,
-// with the operations of one at a time in the same order: the same places bit for bit. Off,
-// they are placed one at a time everywhere, so that the two can be compared.
-void PlaceVorticesEightAtATime(bool on);
+// The finder places single cells' vortices eight at a time where the processor has the vectors
+// for it, with the operations of one at a time in the same order, and looks for cores around
+// many seeds on two threads, taking what they find in the order of the seeds: the same list bit
+// for bit as one step at a time. On, it takes one step at a time everywhere, so that the two can
+// be compared.
+void FindVorticesOneStepAtATime(bool on);
 
 struct VortexSearchMemory;
 

@@ -504,10 +504,12 @@ TEST(VortexRows, RowsAroundCoresAreReadAgainOnceEach) {
     EXPECT_GT(asked[k], asked[k - 1]) << "row " << asked[k] << " read again out of order";
 }
 
-// Vortices placed eight at a time are placed where one at a time places them, bit for bit: in a
-// dense speckle (cells of all four kinds of fit, and batches that leave vectors part full), near
-// the edges, at the smallest and largest scales of the samples, and among zero samples.
-TEST(VortexPlaces, EightAtATimeAreOneAtATime) {
+// The finder's shortcuts (single cells placed eight at a time, cores looked for around many
+// seeds on two threads) list what one step at a time lists, bit for bit: in a dense speckle
+// (cells of all four kinds of fit, batches that leave vectors part full), near the edges, at the
+// smallest and largest scales of the samples, among zero samples, and in noise, where thousands
+// of seeds are shared out and some lie in cores found from seeds in the other half.
+TEST(VortexFinderShortcuts, ListWhatOneStepAtATimeLists) {
   constexpr int width = 301;
   constexpr int height = 257;
   std::vector<std::complex<double>> speckle(std::size_t(width) * height);
@@ -526,7 +528,14 @@ TEST(VortexPlaces, EightAtATimeAreOneAtATime) {
         speckle[std::size_t(y) * width + std::size_t(x)] +=
             std::polar(1.0, k * (std::cos(angle) * x + std::sin(angle) * y) + phase);
   }
+  // Noise: a vortex in about every three samples, nearly every one a seed.
+  std::vector<std::complex<double>> noise(speckle.size());
+  for (auto& z : noise) {
+    const double re = uniform() - 0.5;
+    z = {re, uniform() - 0.5};
+  }
   const std::vector<std::pair<std::string, std::function<std::complex<double>(int, int)>>> cases = {
+      {"noise", [&](int x, int y) { return noise[std::size_t(y) * width + std::size_t(x)]; }},
       {"speckle", [&](int x, int y) { return speckle[std::size_t(y) * width + std::size_t(x)]; }},
       {"tiny",
        [&](int x, int y) { return 1e-300 * speckle[std::size_t(y) * width + std::size_t(x)]; }},
@@ -540,15 +549,20 @@ TEST(VortexPlaces, EightAtATimeAreOneAtATime) {
       for (int x = 0; x < width; ++x) out[x] = at(x, int(row));
       return true;
     };
-    std::vector<Vortex> byEight;
-    std::vector<Vortex> byOne;
-    ASSERT_TRUE(FindVortices(width, height, rows, {}, &byEight)) << name;
-    PlaceVorticesEightAtATime(false);
-    const bool found = FindVortices(width, height, rows, {}, &byOne);
-    PlaceVorticesEightAtATime(true);
+    std::vector<Vortex> shortcuts;
+    std::vector<Vortex> oneStep;
+    ASSERT_TRUE(FindVortices(width, height, rows, {}, &shortcuts)) << name;
+    FindVorticesOneStepAtATime(true);
+    const bool found = FindVortices(width, height, rows, {}, &oneStep);
+    FindVorticesOneStepAtATime(false);
     ASSERT_TRUE(found) << name;
-    ASSERT_GT(byOne.size(), 1000u) << name;
-    EXPECT_EQ(byEight, byOne) << name;
+    ASSERT_GT(oneStep.size(), 1000u) << name;
+    ASSERT_EQ(shortcuts.size(), oneStep.size()) << name;
+    const auto differ = std::mismatch(shortcuts.begin(), shortcuts.end(), oneStep.begin());
+    EXPECT_TRUE(differ.first == shortcuts.end())
+        << name << ": vortex " << differ.first - shortcuts.begin() << " (" << differ.first->x
+        << ", " << differ.first->y << ") " << differ.first->charge << " against ("
+        << differ.second->x << ", " << differ.second->y << ") " << differ.second->charge;
   }
 }
 
