@@ -27,19 +27,7 @@
 #include "platform/VectorClones.h"
 // Vortices are placed eight at a time where the processor has AVX-512, with the operations of
 // one at a time, in the same order: the same places bit for bit.
-#if defined(__GNUC__) && defined(__x86_64__)
-// g++ 12 warns of the unset first operand its own AVX-512 functions pass to the builtins
-// ("maybe" at -O2, for certain at -O3).
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#define ORVANEL_AVX512_PLACING 1
-#define ORVANEL_AVX512 __attribute__((target("avx512f")))
-#endif
+#include "platform/Avx512.h"
 
 namespace orvanel {
 
@@ -702,11 +690,7 @@ void PlaceCell(ZeroJob& job, std::int64_t width, std::int64_t height) {
   }
 }
 
-#if ORVANEL_AVX512_PLACING
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f");
-  return has;
-}
+#if ORVANEL_AVX512_KERNELS
 
 // The lanes' values, one per lane.
 ORVANEL_AVX512 inline __m512d Lanes(const double* values) { return _mm512_loadu_pd(values); }
@@ -1002,7 +986,7 @@ std::atomic<bool> oneStepAtATime{false};
 
 // Each job's place, eight at a time where the processor can.
 void PlaceCells(ZeroJob* jobs, std::size_t n, std::int64_t width, std::int64_t height) {
-#if ORVANEL_AVX512_PLACING
+#if ORVANEL_AVX512_KERNELS
   if (!oneStepAtATime.load(std::memory_order_relaxed) && HasAvx512()) {
     PlaceCellsByEight(jobs, n, width, height);
     return;

@@ -26,19 +26,7 @@
 #include "platform/VectorClones.h"
 // The kernels of the log and power-law scales look their tables up sixteen (or eight) pixels at
 // a time where the processor has AVX-512, with the same operations in the same order.
-#if defined(__GNUC__) && defined(__x86_64__)
-// g++ 12 warns of the unset first operand its own AVX-512 functions pass to the builtins
-// ("maybe" at -O2, for certain at -O3).
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#define ORVANEL_AVX512_KERNELS 1
-#define ORVANEL_AVX512 __attribute__((target("avx512f")))
-#endif
+#include "platform/Avx512.h"
 
 namespace orvanel {
 
@@ -189,11 +177,6 @@ void WalkColumns(const FieldStore& store, int first, int last, Paint paint) {
 }
 
 #if ORVANEL_AVX512_KERNELS
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f");
-  return has;
-}
-
 // Sixteen pixels of a row; where one is marked (kept is set), the picture's own stays. Where
 // the row is streamed, it is written past the caches (when it fills a 64-byte line).
 ORVANEL_AVX512 inline void PutRow(Rgb* at, __m512i colours, bool kept, bool streamed) {
@@ -490,6 +473,42 @@ __attribute__((noinline)) void LookUpLevels(const std::uint64_t* keys, const std
   }
 }
 
+// The keys of eight intensities (NaN and the negative numbers as 0) and their buckets, stored.
+struct IntensityBuckets {
+  __m512i low, last, below, infinity;
+  __m128i shift;
+  ORVANEL_AVX512 explicit IntensityBuckets(const LevelTable::Flat& levels)
+      : low(_mm512_set1_epi64(static_cast<long long>(levels.low))),
+        last(_mm512_set1_epi64(static_cast<long long>(levels.last))),
+        below(_mm512_set1_epi64(static_cast<long long>(levels.last + 1))),
+        infinity(_mm512_set1_epi64(static_cast<long long>(kDoubleInfinityKey))),
+        shift(_mm_cvtsi32_si128(levels.shift)) {}
+  ORVANEL_AVX512 void Store(__m512d intensity, std::uint64_t* keys, std::uint32_t* buckets) const {
+    __m512i key = _mm512_castpd_si512(intensity);
+    key = _mm512_maskz_mov_epi64(_mm512_cmple_epu64_mask(key, infinity), key);
+    _mm512_store_si512(keys, key);
+    const __m512i bucket =
+        _mm512_min_epu64(_mm512_srl_epi64(_mm512_sub_epi64(key, low), shift), last);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(buckets),
+                       _mm512_cvtepi64_epi32(_mm512_mask_mov_epi64(
+                           below, _mm512_cmpge_epu64_mask(key, low), bucket)));
+  }
+};
+
+// The greys of the levels of count keys in their buckets (count a multiple of eight).
+ORVANEL_AVX512 void GreysOfBuckets(const std::uint64_t* keys, const std::uint32_t* buckets,
+                                   int count, const LevelTable::Flat& levels,
+                                   Rgb* __restrict colours) {
+  alignas(64) std::array<std::uint32_t, kTileRows> found;
+  LookUpLevels(keys, buckets, count, levels, found.data());
+  for (int y = 0; y < count; y += 8) {
+    const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(found.data() + y));
+    // Grey: the level in red, green and blue.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + y),
+                        _mm256_mullo_epi32(level, _mm256_set1_epi32(0x010101)));
+  }
+}
+
 // The weight of each sample's phase.
 __attribute__((noinline)) void LookUpWeights(const ApSample* samples, int count,
                                              const double* weights, double* __restrict out) {
@@ -564,37 +583,18 @@ ORVANEL_AVX512_VBMI void ScaledIntensityGreysOfClasses(
     const ApSample* samples, const float* magnitudes, int rows, const double* weights,
     const WeightClasses& classes, const LevelTable::Flat& levels, Rgb* __restrict colours) {
   alignas(64) std::array<std::uint64_t, kTileRows> keys;
-  alignas(64) std::array<std::uint32_t, kTileRows> buckets, found;
+  alignas(64) std::array<std::uint32_t, kTileRows> buckets;
   const WeightLookUp look = LoadWeightLookUp(classes);
+  const IntensityBuckets bucketsOf(levels);
   const int whole = rows & ~7;
-  const __m512i low = _mm512_set1_epi64(static_cast<long long>(levels.low));
-  const __m512i last = _mm512_set1_epi64(static_cast<long long>(levels.last));
-  const __m512i below = _mm512_set1_epi64(static_cast<long long>(levels.last + 1));
-  const __m512i infinity = _mm512_set1_epi64(static_cast<long long>(kDoubleInfinityKey));
   for (int y = 0; y < whole; y += 8) {
     const __m512d m = _mm512_cvtps_pd(_mm256_loadu_ps(magnitudes + y));
-    __m512i key =
-        _mm512_castpd_si512(_mm512_mul_pd(_mm512_mul_pd(m, m), WeightsOfEight(look, samples + y)));
-    // NaN and the negative numbers: 0.
-    key = _mm512_maskz_mov_epi64(_mm512_cmple_epu64_mask(key, infinity), key);
-    _mm512_store_si512(keys.data() + y, key);
-    const __m512i bucket = _mm512_min_epu64(
-        _mm512_srl_epi64(_mm512_sub_epi64(key, low), _mm_cvtsi32_si128(levels.shift)), last);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(buckets.data() + y),
-                       _mm512_cvtepi64_epi32(_mm512_mask_mov_epi64(
-                           below, _mm512_cmpge_epu64_mask(key, low), bucket)));
+    bucketsOf.Store(_mm512_mul_pd(_mm512_mul_pd(m, m), WeightsOfEight(look, samples + y)),
+                    keys.data() + y, buckets.data() + y);
   }
-  LookUpLevels(keys.data(), buckets.data(), whole, levels, found.data());
-  for (int y = 0; y < whole; y += 8) {
-    const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(found.data() + y));
-    // Grey: the level in red, green and blue.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + y),
-                        _mm256_mullo_epi32(level, _mm256_set1_epi32(0x010101)));
-  }
-  for (int y = whole; y < rows; ++y) {
-    const double m = magnitudes[y];
-    colours[y] = Grey(levels.Level(DoubleKey(m * m * weights[samples[y].phase])));
-  }
+  GreysOfBuckets(keys.data(), buckets.data(), whole, levels, colours);
+  ScaledIntensityGreys(samples + whole, magnitudes + whole, rows - whole, weights, levels,
+                       colours + whole);
 }
 
 // The largest intensity m m weight[phase] of columns first..last (a NaN is passed over), eight
@@ -665,38 +665,20 @@ ORVANEL_AVX512 void ScaledIntensityGreys16(const ApSample* samples, const float*
                                            const LevelTable::Flat& levels,
                                            Rgb* __restrict colours) {
   alignas(64) std::array<double, kTileRows> intensities;
-  alignas(64) std::array<std::uint32_t, kTileRows> buckets, found;
+  alignas(64) std::array<std::uint32_t, kTileRows> buckets;
   const int whole = rows & ~7;
   LookUpWeights(samples, whole, weights, intensities.data());
+  // The keys take the weights' places.
   auto* const keys = reinterpret_cast<std::uint64_t*>(intensities.data());
-  const __m512i low = _mm512_set1_epi64(static_cast<long long>(levels.low));
-  const __m512i last = _mm512_set1_epi64(static_cast<long long>(levels.last));
-  const __m512i below = _mm512_set1_epi64(static_cast<long long>(levels.last + 1));
-  const __m512i infinity = _mm512_set1_epi64(static_cast<long long>(kDoubleInfinityKey));
+  const IntensityBuckets bucketsOf(levels);
   for (int y = 0; y < whole; y += 8) {
     const __m512d m = _mm512_cvtps_pd(_mm256_loadu_ps(magnitudes + y));
-    __m512i key = _mm512_castpd_si512(
-        _mm512_mul_pd(_mm512_mul_pd(m, m), _mm512_load_pd(intensities.data() + y)));
-    // NaN and the negative numbers: 0.
-    key = _mm512_maskz_mov_epi64(_mm512_cmple_epu64_mask(key, infinity), key);
-    _mm512_store_si512(keys + y, key);
-    const __m512i bucket = _mm512_min_epu64(
-        _mm512_srl_epi64(_mm512_sub_epi64(key, low), _mm_cvtsi32_si128(levels.shift)), last);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(buckets.data() + y),
-                       _mm512_cvtepi64_epi32(_mm512_mask_mov_epi64(
-                           below, _mm512_cmpge_epu64_mask(key, low), bucket)));
+    bucketsOf.Store(_mm512_mul_pd(_mm512_mul_pd(m, m), _mm512_load_pd(intensities.data() + y)),
+                    keys + y, buckets.data() + y);
   }
-  LookUpLevels(keys, buckets.data(), whole, levels, found.data());
-  for (int y = 0; y < whole; y += 8) {
-    const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(found.data() + y));
-    // Grey: the level in red, green and blue.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + y),
-                        _mm256_mullo_epi32(level, _mm256_set1_epi32(0x010101)));
-  }
-  for (int y = whole; y < rows; ++y) {
-    const double m = magnitudes[y];
-    colours[y] = Grey(levels.Level(DoubleKey(m * m * weights[samples[y].phase])));
-  }
+  GreysOfBuckets(keys, buckets.data(), whole, levels, colours);
+  ScaledIntensityGreys(samples + whole, magnitudes + whole, rows - whole, weights, levels,
+                       colours + whole);
 }
 #pragma GCC diagnostic pop
 #endif

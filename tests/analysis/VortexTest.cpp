@@ -544,9 +544,10 @@ TEST(VortexFinderShortcuts, ListWhatOneStepAtATimeLists) {
       {"with zeros", [&](int x, int y) {
          return (x * 7 + y * 3) % 11 == 0 ? 0.0 : speckle[std::size_t(y) * width + std::size_t(x)];
        }}};
-  for (const auto& [name, at] : cases) {
+  for (const auto& field : cases) {
+    const std::string& name = field.first;
     const ComplexRowReader rows = [&](std::int64_t row, std::complex<double>* out) {
-      for (int x = 0; x < width; ++x) out[x] = at(x, int(row));
+      for (int x = 0; x < width; ++x) out[x] = field.second(x, int(row));
       return true;
     };
     std::vector<Vortex> shortcuts;
