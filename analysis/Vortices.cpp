@@ -912,8 +912,7 @@ ORVANEL_AVX512 void CellZerosOfEight(const ZeroJob* jobs, double* u, double* v) 
 
 // The cells of one kind of fit waiting for a full vector.
 struct KindQueue {
-  const ZeroJob* jobs[8];
-  ZeroJob* place[8];
+  ZeroJob* jobs[8];
   int firstX[8], firstY[8];
   double centreX[8], centreY[8], u[8], v[8];
   int count = 0;
@@ -935,7 +934,7 @@ void PlaceQueue(KindQueue& queue) {
   }
   PlaceZerosOfEight<kCountX, kCountY>(queue.jobs, queue.firstX, queue.firstY, queue.centreX,
                                       queue.centreY, queue.u, queue.v, placeU, placeV);
-  for (int k = 0; k < queue.count; ++k) FinishPlacing(*queue.place[k], {placeU[k], placeV[k]});
+  for (int k = 0; k < queue.count; ++k) FinishPlacing(*queue.jobs[k], {placeU[k], placeV[k]});
   queue.count = 0;
 }
 
@@ -967,7 +966,6 @@ void PlaceCellsByEight(ZeroJob* jobs, std::size_t n, std::int64_t width, std::in
     KindQueue& queue = queues[std::size_t(kind)];
     const int k = queue.count++;
     queue.jobs[k] = &jobs[j];
-    queue.place[k] = &jobs[j];
     queue.firstX[k] = fit.firstX;
     queue.firstY[k] = fit.firstY;
     queue.centreX[k] = fit.ax.centre;
