@@ -979,6 +979,33 @@ void PlaceCellsByEight(ZeroJob* jobs, std::size_t n, std::int64_t width, std::in
 }
 #endif
 
+// upper() here and lower() on a thread of its own, at once (or both here, lower first, where no
+// thread can be had); what either throws is thrown here once both are done.
+template <typename Upper, typename Lower>
+void BothAtOnce(const Upper& upper, const Lower& lower) {
+  std::exception_ptr failure;
+  std::thread other;
+  try {
+    other = std::thread([&] {
+      try {
+        lower();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    lower();
+  }
+  try {
+    upper();
+  } catch (...) {
+    if (other.joinable()) other.join();
+    throw;
+  }
+  if (other.joinable()) other.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 // Off unless a test compares the shortcuts with one step at a time.
 std::atomic<bool> oneStepAtATime{false};
 
@@ -1867,27 +1894,8 @@ void Search<Policy>::GatherCores(VortexSearchMemory* second) {
         std::thread::hardware_concurrency() > 1) {
       const std::size_t half = seeds.size() / 2;
       std::array<Finds, 2> finds;
-      std::exception_ptr failure;
-      std::thread lowerHalf;
-      try {
-        lowerHalf = std::thread([&] {
-          try {
-            findAll(half, seeds.size(), finds[1]);
-          } catch (...) {
-            failure = std::current_exception();
-          }
-        });
-      } catch (const std::system_error&) {
-        findAll(half, seeds.size(), finds[1]);
-      }
-      try {
-        findAll(0, half, finds[0]);
-      } catch (...) {
-        if (lowerHalf.joinable()) lowerHalf.join();
-        throw;
-      }
-      if (lowerHalf.joinable()) lowerHalf.join();
-      if (failure) std::rethrow_exception(failure);
+      BothAtOnce([&] { findAll(0, half, finds[0]); },
+                 [&] { findAll(half, seeds.size(), finds[1]); });
       for (std::size_t i = 0; i < seeds.size(); ++i) {
         if (taken[seeds[i]]) continue;
         Finds& of = finds[i < half ? 0 : 1];
@@ -2028,27 +2036,8 @@ void Search<Policy>::RefineCores(std::vector<CoreWindow>& windows, VortexSearchM
     return;
   }
   const std::size_t half = windows.size() / 2;
-  std::exception_ptr failure;
-  std::thread lowerHalf;
-  try {
-    lowerHalf = std::thread([&] {
-      try {
-        RefineCoresWith(windows.data() + half, windows.size() - half, *second);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    RefineCoresWith(windows.data() + half, windows.size() - half, *second);
-  }
-  try {
-    RefineCoresWith(windows.data(), half, m_);
-  } catch (...) {
-    if (lowerHalf.joinable()) lowerHalf.join();
-    throw;
-  }
-  if (lowerHalf.joinable()) lowerHalf.join();
-  if (failure) std::rethrow_exception(failure);
+  BothAtOnce([&] { RefineCoresWith(windows.data(), half, m_); },
+             [&] { RefineCoresWith(windows.data() + half, windows.size() - half, *second); });
 }
 
 // The windows' patches filled from their rows, read again in order a few megabytes of patches at
@@ -2449,29 +2438,11 @@ bool Search<Policy>::Run(std::vector<Vortex>* found, VortexSearchMemory* lowerMe
   };
   const std::size_t cellRows = m_.rowStart.size() - 1;
   const std::size_t half = bands ? cellRows / 2 : cellRows;
-  std::exception_ptr failure;
-  std::thread lowerHalf;
-  if (half < cellRows) {
-    try {
-      lowerHalf = std::thread([&] {
-        try {
-          listRows(half, cellRows, m_.lowerBuckets);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      listRows(half, cellRows, m_.buckets);
-    }
-  }
-  try {
-    listRows(0, half, m_.buckets);
-  } catch (...) {
-    if (lowerHalf.joinable()) lowerHalf.join();
-    throw;
-  }
-  if (lowerHalf.joinable()) lowerHalf.join();
-  if (failure) std::rethrow_exception(failure);
+  if (half < cellRows)
+    BothAtOnce([&] { listRows(0, half, m_.buckets); },
+               [&] { listRows(half, cellRows, m_.lowerBuckets); });
+  else
+    listRows(0, cellRows, m_.buckets);
   if (!others.empty()) {
     // Merged in from the end, in place; of equal ones, the cells' come first.
     std::size_t i = found->size();
