@@ -14,12 +14,20 @@
 #pragma GCC diagnostic pop
 #define ORVANEL_AVX512_KERNELS 1
 #define ORVANEL_AVX512 __attribute__((target("avx512f")))
+// Byte permutes across a whole vector besides (AVX-512 VBMI).
+#define ORVANEL_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 namespace orvanel {
 
 // Whether the processor has the AVX-512 foundation instructions, asked once.
 inline bool HasAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+// Whether it has the byte permutes too.
+inline bool HasAvx512Vbmi() {
+  static const bool has =
+      HasAvx512() && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
   return has;
 }
 

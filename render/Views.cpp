@@ -544,14 +544,6 @@ WeightClasses ClassesOf(const std::array<double, kByteValues>& weights) {
   return classes;
 }
 
-bool HasAvx512Vbmi() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  return has;
-}
-
-#define ORVANEL_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-
 // The weights of eight samples' phases, from the classes held in registers: the class of every
 // byte of the sixteen (amplitudes too), then the phases' classes, the odd bytes, as weights.
 struct WeightLookUp {
@@ -792,18 +784,17 @@ void DrawScaledIntensity(const FieldStore& store, RasterSet& rasters,
   const WeightClasses classes = ClassesOf(weights);
   const bool inRegisters = classes.fits && HasAvx512Vbmi();
 #endif
-  // A field of no intensity is black: 0 / 1.
-  const double peak = std::max(
+  double largest;
 #if ORVANEL_AVX512_KERNELS
-      inRegisters ? LargestOverColumns<double>(store,
-                                               [&](int first, int last) {
-                                                 return LargestIntensityOfClasses(
-                                                     store, weights.data(), classes, first, last);
-                                               })
-                  :
+  if (inRegisters)
+    largest = LargestOverColumns<double>(store, [&](int first, int last) {
+      return LargestIntensityOfClasses(store, weights.data(), classes, first, last);
+    });
+  else
 #endif
-                  LargestIntensity(store, weights.data()),
-      0.0);
+    largest = LargestIntensity(store, weights.data());
+  // A field of no intensity is black: 0 / 1.
+  const double peak = std::max(largest, 0.0);
   const double divisor = peak > 0.0 ? peak : 1.0;
   const LevelTable& levels = IntensityLevelsOver(divisor, settings.scale);
   const LevelTable::Flat flat = levels.Flattened();
